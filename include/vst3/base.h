@@ -1,0 +1,162 @@
+// The scalar types, result codes and identifiers that every VST3 interface shares,
+// and FUnknown, the interface every object starts with.
+//
+// The plug-in compiles against these declarations alone. Every interface is a plain
+// record whose first (and only) field points at a table of functions in the
+// standard's slot order; every function takes the interface pointer first. One
+// calling convention serves all of them on x86-64 (System V on Linux and macOS, the
+// Microsoft x64 convention on Windows), so no calling-convention keyword is needed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(_WIN32)
+#define QM_WINDOWS 1
+#else
+#define QM_WINDOWS 0
+#endif
+
+// Symbols the host looks up by name. The Windows DLL exports through its .def file;
+// the ELF and Mach-O builds hide everything else (-fvisibility=hidden).
+#if QM_WINDOWS
+#define QM_EXPORT extern "C"
+#else
+#define QM_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+using int8 = std::int8_t;
+using int16 = std::int16_t;
+using int32 = std::int32_t;
+using int64 = std::int64_t;
+using uint8 = std::uint8_t;
+using uint16 = std::uint16_t;
+using uint32 = std::uint32_t;
+using uint64 = std::uint64_t;
+
+using tresult = int32;
+using TBool = uint8;
+using char8 = char;
+using char16 = char16_t;
+using TChar = char16;
+using String128 = TChar[128];
+using TUID = char[16];
+using FIDString = const char8*;
+
+static_assert(sizeof(char16) == 2);
+
+// ---------------------------------------------------------------------------
+// Result codes. Linux and macOS use small integers; Windows uses the COM HRESULTs,
+// so a host on each platform can test them the way it tests its own calls.
+
+#if QM_WINDOWS
+inline constexpr tresult kNoInterface = static_cast<tresult>(0x80004002u);
+inline constexpr tresult kResultOk = 0;
+inline constexpr tresult kResultTrue = kResultOk;
+inline constexpr tresult kResultFalse = 1;
+inline constexpr tresult kInvalidArgument = static_cast<tresult>(0x80070057u);
+inline constexpr tresult kNotImplemented = static_cast<tresult>(0x80004001u);
+inline constexpr tresult kOutOfMemory = static_cast<tresult>(0x8007000Eu);
+#else
+inline constexpr tresult kNoInterface = -1;
+inline constexpr tresult kResultOk = 0;
+inline constexpr tresult kResultTrue = kResultOk;
+inline constexpr tresult kResultFalse = 1;
+inline constexpr tresult kInvalidArgument = 2;
+inline constexpr tresult kNotImplemented = 3;
+inline constexpr tresult kOutOfMemory = 6;
+#endif
+
+// ---------------------------------------------------------------------------
+// 16-byte identifiers of classes and interfaces.
+//
+// An identifier is written as four 32-bit numbers. Linux and macOS store its bytes
+// in the written order. Windows stores COM order: the first number least significant
+// byte first, the second as two 16-bit halves (upper half first), each least
+// significant byte first, the last two numbers as written. That rule lives here
+// and nowhere else.
+
+struct Uid {
+    char bytes[16];
+};
+
+inline constexpr bool kUidComByteOrder = QM_WINDOWS;
+
+constexpr Uid makeUid(uint32 first, uint32 second, uint32 third, uint32 fourth)
+{
+    Uid uid{};
+    auto bigEndian = [&uid](int at, uint32 value, int width) {
+        for (int i = 0; i < width; ++i)
+            uid.bytes[at + i] = static_cast<char>(value >> (8 * (width - 1 - i)));
+    };
+    auto littleEndian = [&uid](int at, uint32 value, int width) {
+        for (int i = 0; i < width; ++i)
+            uid.bytes[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    if (kUidComByteOrder) {
+        littleEndian(0, first, 4);
+        littleEndian(4, second >> 16, 2);
+        littleEndian(6, second & 0xFFFFu, 2);
+    } else {
+        bigEndian(0, first, 4);
+        bigEndian(4, second, 4);
+    }
+    bigEndian(8, third, 4);
+    bigEndian(12, fourth, 4);
+    return uid;
+}
+
+// Identifiers are compared over all 16 bytes.
+inline bool uidEquals(const char* id, const Uid& uid)
+{
+    return std::memcmp(id, uid.bytes, sizeof uid.bytes) == 0;
+}
+
+static_assert(sizeof(Uid) == sizeof(TUID));
+
+// ---------------------------------------------------------------------------
+// FUnknown: reference counting and interface queries.
+
+inline constexpr Uid kFUnknownIid = makeUid(0x00000000, 0x00000000, 0xC0000000, 0x00000046);
+
+struct FUnknown;
+
+struct FUnknownVtbl {
+    // Any thread the object allows. Writes the asked interface (adding a reference)
+    // or null.
+    tresult (*queryInterface)(FUnknown* self, const TUID iid, void** obj);
+    uint32 (*addRef)(FUnknown* self);
+    uint32 (*release)(FUnknown* self);
+};
+
+struct FUnknown {
+    const FUnknownVtbl* vtbl;
+};
+
+// IPluginBase adds initialize and terminate to FUnknown; IComponent and
+// IEditController derive from it, so queryInterface answers its identifier too.
+inline constexpr Uid kIPluginBaseIid = makeUid(0x22888DDB, 0x156E45AE, 0x8358B348, 0x08190625);
+
+// Interfaces hosts commonly ask for that this plug-in does not offer.
+inline constexpr Uid kIConnectionPointIid = makeUid(0x70A4156F, 0x6E6E4026, 0x989148BF, 0xAA60D8D1);
+inline constexpr Uid kIEditController2Iid = makeUid(0x7F4EFE59, 0xF3204967, 0xAC27A3AE, 0xAFB63038);
+inline constexpr Uid kIUnitInfoIid = makeUid(0x3D4BD6B5, 0x913A4FD2, 0xA886E768, 0xA5EB92C1);
+
+#define QM_SLOT(Vtbl, field, slot) static_assert(offsetof(Vtbl, field) == (slot) * sizeof(void*))
+
+QM_SLOT(FUnknownVtbl, release, 2);
+
+// ---------------------------------------------------------------------------
+// The step back from an interface pointer to the object record behind it.
+//
+// An object record begins with one table pointer per interface it implements, and
+// an interface pointer is the address of its table pointer inside the record. Every
+// interface function starts by stepping back by that field's offset:
+//
+//     auto* self = recordOf<PluginObject>(iface, offsetof(PluginObject, vtblIAudioProcessor));
+template <class Record, class Interface>
+inline Record* recordOf(Interface* iface, std::size_t tableOffset)
+{
+    return reinterpret_cast<Record*>(reinterpret_cast<char*>(iface) - tableOffset);
+}

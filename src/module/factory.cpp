@@ -1,0 +1,157 @@
+// The plug-in factory: describes the vendor and the two classes in the three
+// record forms hosts read, and creates instances (instance.cpp). It is static,
+// keeps no state and counts no references, so any thread may call it at any time.
+#include <string.h>
+
+#include "module/class_ids.h"
+#include "module/factory.h"
+#include "vst3/module.h"
+
+// ---------------------------------------------------------------------------
+// What the host is told. Texts of the UTF-16 records are whole 64-unit arrays,
+// zero after the text, copied as they stand.
+
+constexpr char16 dataProductNameW[64] = u"Lumivarden notch filter example";
+constexpr char16 dataVST3ControllerNameW[64] = u"Lumivarden notch filter example Controller";
+constexpr char16 dataProductVersionW[64] = u"1.3.0.1";
+constexpr char16 dataVST3SDKVersionW[64] = u"VST 3.7.12";
+
+constexpr const char* dataVendor = "Corvanel";
+constexpr const char* dataUrl = "https://corvanel.example";
+constexpr const char* dataEmail = "mailto:info@corvanel.example";
+constexpr const char* dataProductVersion = "1.3.0.1";
+// The 8-bit records carry their own SDK text, which differs from the UTF-16 one.
+constexpr const char* dataVST3SDKVersion = "VST VST 3.7.12 | Morva";
+
+struct ClassDescription {
+    const Uid& cid;
+    const char* category;
+    const char* name;
+    const char16 (&nameW)[64];
+    uint32 classFlags;
+    const char* subCategories;
+};
+
+// Index 0 is the processor, index 1 its controller, in every record form.
+constexpr ClassDescription dataClasses[] = {
+    {dataPluginCID, "Audio Module Class", "Lumivarden notch filter example", dataProductNameW,
+     kClassFlagDistributable, "Fx|Filter"},
+    {dataControllerCID, "Component Controller Class", "Lumivarden notch filter example Controller",
+     dataVST3ControllerNameW, 0, ""},
+};
+constexpr int32 dataClassCount = sizeof dataClasses / sizeof dataClasses[0];
+
+static const ClassDescription* classAt(int32 index)
+{
+    return index >= 0 && index < dataClassCount ? &dataClasses[index] : nullptr;
+}
+
+// Each 8-bit text field gets its characters and a terminating zero; what lies
+// behind the terminator carries no meaning.
+static void copyText(char8* field, const char* text)
+{
+    memcpy(field, text, strlen(text) + 1);
+}
+
+static void fillClassInfo(PClassInfo& info, const ClassDescription& d)
+{
+    memcpy(info.cid, d.cid.bytes, sizeof info.cid);
+    info.cardinality = kManyInstances;
+    copyText(info.category, d.category);
+    copyText(info.name, d.name);
+}
+
+// ---------------------------------------------------------------------------
+// The operations, in slot order.
+
+static tresult factoryQueryInterface(IPluginFactory3* self, const TUID iid, void** obj)
+{
+    if (uidEquals(iid, kFUnknownIid) || uidEquals(iid, kIPluginFactoryIid) ||
+        uidEquals(iid, kIPluginFactory2Iid) || uidEquals(iid, kIPluginFactory3Iid)) {
+        *obj = self;  // static: no reference to take
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+static uint32 factoryAddRef(IPluginFactory3*) { return 1; }
+static uint32 factoryRelease(IPluginFactory3*) { return 1; }
+
+static tresult factoryGetFactoryInfo(IPluginFactory3*, PFactoryInfo* info)
+{
+    copyText(info->vendor, dataVendor);
+    copyText(info->url, dataUrl);
+    copyText(info->email, dataEmail);
+    info->flags = kFactoryFlagUnicode;
+    return kResultOk;
+}
+
+static int32 factoryCountClasses(IPluginFactory3*) { return dataClassCount; }
+
+static tresult factoryGetClassInfo(IPluginFactory3*, int32 index, PClassInfo* info)
+{
+    const ClassDescription* d = classAt(index);
+    if (d == nullptr)
+        return kInvalidArgument;
+    fillClassInfo(*info, *d);
+    return kResultOk;
+}
+
+static tresult factoryGetClassInfo2(IPluginFactory3*, int32 index, PClassInfo2* info)
+{
+    const ClassDescription* d = classAt(index);
+    if (d == nullptr)
+        return kInvalidArgument;
+    // PClassInfo2 begins with the four fields of PClassInfo.
+    PClassInfo head;
+    fillClassInfo(head, *d);
+    memcpy(info, &head, sizeof head);
+    info->classFlags = d->classFlags;
+    copyText(info->subCategories, d->subCategories);
+    copyText(info->vendor, "");
+    copyText(info->version, dataProductVersion);
+    copyText(info->sdkVersion, dataVST3SDKVersion);
+    return kResultOk;
+}
+
+static tresult factoryGetClassInfoUnicode(IPluginFactory3*, int32 index, PClassInfoW* info)
+{
+    const ClassDescription* d = classAt(index);
+    if (d == nullptr)
+        return kInvalidArgument;
+    memcpy(info->cid, d->cid.bytes, sizeof info->cid);
+    info->cardinality = kManyInstances;
+    copyText(info->category, d->category);
+    memcpy(info->name, d->nameW, sizeof info->name);
+    info->classFlags = d->classFlags;
+    copyText(info->subCategories, d->subCategories);
+    info->vendor[0] = 0;
+    memcpy(info->version, dataProductVersionW, sizeof info->version);
+    memcpy(info->sdkVersion, dataVST3SDKVersionW, sizeof info->sdkVersion);
+    return kResultOk;
+}
+
+// The factory keeps no host context.
+static tresult factorySetHostContext(IPluginFactory3*, FUnknown*) { return kNotImplemented; }
+
+constexpr IPluginFactory3Vtbl factoryVtbl = {
+    .queryInterface = factoryQueryInterface,
+    .addRef = factoryAddRef,
+    .release = factoryRelease,
+    .getFactoryInfo = factoryGetFactoryInfo,
+    .countClasses = factoryCountClasses,
+    .getClassInfo = factoryGetClassInfo,
+    .createInstance = factoryCreateInstance,
+    .getClassInfo2 = factoryGetClassInfo2,
+    .getClassInfoUnicode = factoryGetClassInfoUnicode,
+    .setHostContext = factorySetHostContext,
+};
+
+IPluginFactory3 factory = {&factoryVtbl};
+
+QM_EXPORT IPluginFactory* GetPluginFactory(void)
+{
+    // IPluginFactory's table is the first seven slots of IPluginFactory3's.
+    return reinterpret_cast<IPluginFactory*>(&factory);
+}
