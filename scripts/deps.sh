@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what the builds and tests need on a Debian 12 machine, when missing.
+#   scripts/deps.sh build   the Linux build and install
+#   scripts/deps.sh test    everything the test command runs
+set -euo pipefail
+
+want=(cmake ninja-build g++ make)
+if [ "${1:-build}" = test ]; then
+  want+=(googletest libbenchmark-dev clang lld llvm libclang-rt-14-dev
+         mingw-w64 wine wine64 binutils python3 ardour)
+fi
+
+missing=()
+for package in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the Linux plug-in and installs the bundle into ~/.vst3 (or the folder
+# given as the first argument).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh build
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF
+cmake --build build/release
+if [ $# -gt 0 ]; then
+  cmake --install build/release --prefix "$1"
+else
+  cmake --install build/release
+fi
