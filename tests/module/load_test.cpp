@@ -80,3 +80,42 @@ TEST_F(LoadedModuleTest, LoadingTwiceSharesOneModule)
 #endif
 
 }  // namespace
+
+#if QM_WINDOWS
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+// A DLL whose path is longer than the 260 characters of the classic path buffer
+// still loads: its attach reads the path again into a buffer that holds it.
+TEST(LongModulePath, LoadsFromADirectoryDeeperThanMaxPath)
+{
+    wchar_t base[MAX_PATH];
+    ASSERT_NE(GetTempPathW(MAX_PATH, base), 0u);
+    std::wstring dir = std::wstring(L"\\\\?\\") + base + L"quillmere-long";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    for (int i = 0; i < 12; ++i) {
+        dir += L"\\a-directory-name-of-thirty-chars";
+        CreateDirectoryW(dir.c_str(), nullptr);
+    }
+    wchar_t module[MAX_PATH];
+    std::string relative = builtModulePath();
+    ASSERT_NE(GetFullPathNameW(std::wstring(relative.begin(), relative.end()).c_str(), MAX_PATH, module, nullptr), 0u);
+    std::wstring copy = dir + L"\\quillmere.vst3";
+    ASSERT_GT(copy.size(), 300u);
+    ASSERT_TRUE(CopyFileW(module, copy.c_str(), FALSE)) << GetLastError();
+
+    HMODULE loaded = LoadLibraryW(copy.c_str());
+    EXPECT_NE(loaded, nullptr) << GetLastError();
+    if (loaded != nullptr) {
+        char reported[1024];
+        EXPECT_GT(GetModuleFileNameA(loaded, reported, sizeof reported), static_cast<DWORD>(MAX_PATH));
+        FreeLibrary(loaded);
+    }
+    DeleteFileW(copy.c_str());
+}
+
+}  // namespace
+#endif
