@@ -11,7 +11,6 @@
 #define FP_ZERO 3
 #define FP_NORMAL 4
 #define FP_SUBNORMAL 5
-#define FP_SUPERNORMAL 6
 
 __BEGIN_DECLS
 /* Called by the module. */

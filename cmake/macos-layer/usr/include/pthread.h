@@ -36,10 +36,6 @@ struct _opaque_pthread_cond_t {
     long __sig;
     char __opaque[40];
 };
-struct _opaque_pthread_condattr_t {
-    long __sig;
-    char __opaque[8];
-};
 struct _opaque_pthread_once_t {
     long __sig;
     char __opaque[8];
@@ -50,13 +46,11 @@ typedef struct _opaque_pthread_attr_t pthread_attr_t;
 typedef struct _opaque_pthread_mutex_t pthread_mutex_t;
 typedef struct _opaque_pthread_mutexattr_t pthread_mutexattr_t;
 typedef struct _opaque_pthread_cond_t pthread_cond_t;
-typedef struct _opaque_pthread_condattr_t pthread_condattr_t;
 typedef struct _opaque_pthread_once_t pthread_once_t;
 typedef unsigned long pthread_key_t;
 
 #define PTHREAD_MUTEX_INITIALIZER {0x32AAABA7, {0}}
 #define PTHREAD_COND_INITIALIZER {0x3CB0B1BB, {0}}
-#define PTHREAD_ONCE_INIT {0x30B1BCBA, {0}}
 #define PTHREAD_MUTEX_RECURSIVE 2
 
 __BEGIN_DECLS

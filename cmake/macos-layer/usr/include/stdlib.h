@@ -6,10 +6,6 @@
 #include <sys/cdefs.h>
 
 typedef struct {
-    int quot;
-    int rem;
-} div_t;
-typedef struct {
     long quot;
     long rem;
 } ldiv_t;

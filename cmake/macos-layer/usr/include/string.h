@@ -14,12 +14,6 @@ char* strdup(const char* __s1);
 size_t strlen(const char* __s);
 char* strrchr(const char* __s, int __c);
 
-/* Referred to by the C++ library's <string.h>, which gives these const-correct
- * overloads; the module calls none of them. */
-void* memchr(const void* __s, int __c, size_t __n);
-char* strchr(const char* __s, int __c);
-char* strpbrk(const char* __s, const char* __charset);
-char* strstr(const char* __big, const char* __little);
 __END_DECLS
 
 #endif

@@ -3,11 +3,9 @@
 #ifndef _TIME_H_
 #define _TIME_H_
 
-#include <stddef.h>
 #include <sys/cdefs.h>
 
 typedef long time_t;
-typedef unsigned long clock_t;
 
 struct timespec {
     time_t tv_sec;
