@@ -1,6 +1,9 @@
 // The parameter tables as the host reads them, and the mapping between normalised
-// and plain values. Values are compared to the bit; the logarithmic ones assume a
-// correctly rounded exp and log, as glibc's are.
+// and plain values. Values are compared to the bit. Cutoff's are those of a
+// correctly rounded exp and log; the maths libraries of Linux and of the Windows
+// runtime both give them for these values, though neither rounds correctly for
+// every argument and the two differ in the last bit for about one Cutoff value in
+// two thousand.
 #include <gtest/gtest.h>
 
 #include <cmath>

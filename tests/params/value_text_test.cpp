@@ -1,6 +1,7 @@
 // The value text a host shows and the parse of what a user types: exactly two
-// truncated decimals, the plug-in's own digits, no locale. Cutoff's texts assume a
-// correctly rounded exp, as glibc's is.
+// truncated decimals, the plug-in's own digits, no locale. Cutoff's texts are
+// those of a correctly rounded exp, which both the Linux and the Windows maths
+// library give for these values.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
