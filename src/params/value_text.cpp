@@ -15,8 +15,8 @@ static constexpr int textUnits = sizeof(String128) / sizeof(TChar);
 // What follows the integer digits: ".", two digits and the zero unit.
 static constexpr int fractionUnits = 4;
 
-// The digit of a quotient, its integer part. The quotients of a finite value
-// always lie in 0 to 9 (below ten); those of a NaN give the digit 0.
+// The digit of a quotient, its integer part. The quotients of a finite value lie
+// below ten (a hair below zero gives 0, as truncation would); a NaN's give 0.
 static int digitOf(double quotient)
 {
     return quotient >= 0 && quotient < 10 ? static_cast<int>(quotient) : 0;
@@ -43,7 +43,7 @@ static int integerDigitCount(double v, int limit, double& powerAbove)
     return count;
 }
 
-// The count integer digits of v, highest first; returns what is left below one.
+// Writes count integer digits of v, highest first; returns what is left below one.
 static double putIntegerDigits(TChar*& out, double v, int count, double powerAbove)
 {
     double p = powerAbove * tenth;  // the highest power of ten not above v
