@@ -44,6 +44,8 @@ static_assert(sineQuadratic == -0.05738534f);
 
 constexpr bool signBitSet(float x) { return (bitsOfFloat(x) & floatSignMask) != 0; }
 constexpr float absolute(float x) { return floatFromBits(bitsOfFloat(x) & ~floatSignMask); }
+// A mask of all ones where condition holds, else zero.
+constexpr uint32_t allOnesIf(bool condition) { return 0u - static_cast<uint32_t>(condition); }
 
 }  // namespace fast_math_detail
 
@@ -59,21 +61,26 @@ constexpr float fastReciprocal(float x)
     return y;
 }
 
-// The largest whole number not above x, by clearing fraction bits.
+// The largest whole number not above x: x truncated toward zero, less one where x
+// is negative and not whole.
+//
+// The truncation is x with its fraction bits cleared, so it keeps the sign of x
+// (-0.5 gives -0.0). Below 2^23 that is the conversion through int32, which is
+// exact there, with the sign put back; from 2^23 on (infinities and NaNs too)
+// every float is whole and its own truncation. The choices are made with bit
+// masks rather than branches, so that a loop over many values runs four at a time.
 constexpr float fastFloor(float x)
 {
     using namespace fast_math_detail;
     const uint32_t bits = bitsOfFloat(x);
     const int32_t exponent = int32_t((bits >> 23) & 0xFFu);
-    // How many low bits of the pattern hold fraction: 150 - exponent, within 0 to 23.
-    const int32_t unlimited = wholeExponent - exponent;
-    const int32_t fractionBits = unlimited < 0 ? 0 : (unlimited > 23 ? 23 : unlimited);
-    // Below 1 in magnitude only the sign survives; otherwise the whole part.
-    uint32_t mask = exponent < exponentOfOne ? floatSignMask : 0xFFFFFFFFu;
-    mask = (mask >> fractionBits) << fractionBits;
-    const float truncated = floatFromBits(bits & mask);  // toward zero
-    const bool negativeWithFraction = signBitSet(x - truncated) && signBitSet(x);
-    return negativeWithFraction ? truncated - 1.0f : truncated;
+    const uint32_t mayHaveFraction = allOnesIf(exponent < wholeExponent);
+    const float inRange = floatFromBits(bits & mayHaveFraction);  // 0 where x is whole
+    const uint32_t converted = bitsOfFloat(static_cast<float>(static_cast<int32_t>(inRange))) | (bits & floatSignMask);
+    const float truncated = floatFromBits((converted & mayHaveFraction) | (bits & ~mayHaveFraction));
+    // Both x and x - truncated negative: x lies below its truncation.
+    const bool negativeWithFraction = (bitsOfFloat(x - truncated) & bits & floatSignMask) != 0;
+    return truncated - floatFromBits(bitsOfFloat(1.0f) & allOnesIf(negativeWithFraction));
 }
 
 // Approximately sin(2*pi*x), x in turns: the angle folded into a quarter turn and

@@ -1,6 +1,8 @@
 // The notch engine: the filter's lowpass plus highpass output, block by block.
 #include "dsp/notch_engine.h"
 
+#include "dsp/svf_run.h"
+
 // Engine parameter indices, as the parameter table's rows give them.
 constexpr int64_t engineCutoffIndex = 0;
 constexpr int64_t engineQIndex = 1;
@@ -25,11 +27,14 @@ void engineSetParameter(NotchEngine& engine, int64_t index, float value)
 }
 
 // The notch: lowpass plus highpass, summed as written (not x - k * bandpass).
-static float notchSample(const SvfCoeffs& coeffs, SvfState& state, float x)
+template <class Coeffs>
+static float notchSample(const Coeffs& coeffs, SvfState& state, float x)
 {
     const SvfOutputs outputs = svfTick(coeffs, state, x);
     return outputs.highpass + outputs.lowpass;
 }
+
+static int32_t smaller(int32_t a, int32_t b) { return a < b ? a : b; }
 
 // Each sample is read before it is written and nothing else is touched between,
 // so input and output may be the same buffer. A count of 0 does nothing, not even
@@ -41,14 +46,29 @@ void engineProcess(NotchEngine& engine, const float* input, float* output, int32
     // memory would go through memory on every sample.
     SvfCoeffs coeffs = engine.filterCoeffs;
     SvfState state = engine.filterState;
+    const float prewarpTarget = svfPrewarpTarget(coeffs);  // the inputs hold still during a block
     int32_t i = 0;
-    // While anything moves, each sample takes its smoothing step and update.
-    for (; i < count && !svfAtRest(coeffs); ++i) {
-        lv_svf_do_update_coeffs(coeffs, false);
-        output[i] = notchSample(coeffs, state, input[i]);
+
+    // While anything moves, the updates come in runs (svf_run.h). The smoothing
+    // steps of the next run are taken while the current one is filtered: the two
+    // chains of operations do not depend on each other and so overlap.
+    SvfRunSmoothing ahead;
+    svfRunSmoothingFill(coeffs, ahead, prewarpTarget, smaller(count, svfRunCapacity));
+    while (ahead.length > 0) {
+        SvfRun run;
+        svfRunCoefficients(coeffs, ahead, run);
+        const int32_t length = ahead.length;
+        const int32_t nextLength = smaller(count - i - length, svfRunCapacity);
+        ahead = SvfRunSmoothing{};
+        for (int32_t j = 0; j < length; ++j, ++i) {
+            output[i] = notchSample(run.at(j), state, input[i]);
+            if (ahead.length < nextLength)
+                svfRunSmoothingStep(coeffs, ahead, prewarpTarget);
+        }
+        svfRunSmoothingFill(coeffs, ahead, prewarpTarget, nextLength);
     }
-    // At rest the update writes nothing, and the inputs change only between
-    // calls, so the rest of the block is the tick alone.
+
+    // At rest the update writes nothing, so the rest of the block is the tick alone.
     for (; i < count; ++i)
         output[i] = notchSample(coeffs, state, input[i]);
     engine.filterCoeffs = coeffs;

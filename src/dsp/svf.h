@@ -17,15 +17,15 @@ struct SvfCoeffs {
     float qSmoothed;
     float prewarpSmoothed;
     float piOverRate;
-    float prewarpLimit;     // Hz, upper clamp of the prewarp frequency
-    float prewarpRatio;     // tangent of the prewarp angle / clamped prewarp frequency
-    float integratorGain;   // g
-    float damping;          // k, 1 / qSmoothed
-    float gainPlusDamping;  // k + g
-    float highpassScale;    // 1 / (1 + g * (g + k))
-    float cutoff;           // input: target of cutoffSmoothed, Hz
-    float q;                // input: target of qSmoothed
-    float prewarpWeight;    // weight of the cutoff in the prewarp target
+    float prewarpLimit;      // Hz, upper clamp of the prewarp frequency
+    float prewarpRatio;      // tangent of the prewarp angle / clamped prewarp frequency
+    float integratorGain;    // g
+    float damping;           // k, 1 / qSmoothed
+    float gainPlusDamping;   // k + g
+    float highpassScale;     // 1 / (1 + g * (g + k))
+    float cutoff;            // input: target of cutoffSmoothed, Hz
+    float q;                 // input: target of qSmoothed
+    float prewarpWeight;     // weight of the cutoff in the prewarp target
     float prewarpFrequency;  // fixed part of the prewarp target, Hz
 };
 
@@ -58,51 +58,97 @@ constexpr float svfPrewarpTarget(const SvfCoeffs& coeffs)
     return ((coeffs.cutoff - coeffs.prewarpFrequency) * coeffs.prewarpWeight) + coeffs.prewarpFrequency;
 }
 
-// True when every smoothed value sits on its target bit for bit: then an update
-// writes nothing, and stays that way until an input changes. A NaN always moves.
-constexpr bool svfAtRest(const SvfCoeffs& coeffs)
+// Which smoothed values are off their targets, by exact comparison, so that a NaN
+// on either side always moves.
+struct SvfMoves {
+    bool cutoff;
+    bool prewarp;
+    bool q;
+
+    constexpr bool any() const { return cutoff || prewarp || q; }
+};
+
+constexpr SvfMoves svfMoves(const SvfCoeffs& coeffs, float prewarpTarget)
 {
-    return coeffs.cutoff == coeffs.cutoffSmoothed && svfPrewarpTarget(coeffs) == coeffs.prewarpSmoothed &&
-           coeffs.q == coeffs.qSmoothed;
+    return {coeffs.cutoff != coeffs.cutoffSmoothed, prewarpTarget != coeffs.prewarpSmoothed,
+            coeffs.q != coeffs.qSmoothed};
+}
+
+// True when every smoothed value sits on its target bit for bit: then an update
+// writes nothing, and it stays so until an input changes.
+constexpr bool svfAtRest(const SvfCoeffs& coeffs) { return !svfMoves(coeffs, svfPrewarpTarget(coeffs)).any(); }
+
+// One smoothing step for each value in moves; the snap rule is relative for the
+// two frequencies, absolute for Q.
+constexpr void svfSmoothingSteps(SvfCoeffs& coeffs, SvfMoves moves, float prewarpTarget)
+{
+    if (moves.cutoff)
+        coeffs.cutoffSmoothed = smoothRelative(coeffs.smoothing, coeffs.cutoffSmoothed, coeffs.cutoff);
+    if (moves.prewarp)
+        coeffs.prewarpSmoothed = smoothRelative(coeffs.smoothing, coeffs.prewarpSmoothed, prewarpTarget);
+    if (moves.q)
+        coeffs.qSmoothed = smoothAbsolute(coeffs.smoothing, coeffs.qSmoothed, coeffs.q);
+}
+
+// The coefficients are functions of the smoothed values alone (and of what the
+// sample rate fixed), so computing one again from an unchanged value gives the
+// bits it already has; the update skips that work, it does not change the result.
+
+// tan(pi * w / sampleRate) / w for the prewarp frequency w, clamped so that the
+// angle stays below a quarter turn, where the tangent's cosine is positive. A NaN
+// takes the clamp.
+constexpr float svfPrewarpRatio(const SvfCoeffs& coeffs, float prewarpSmoothed)
+{
+    const float w = prewarpSmoothed < coeffs.prewarpLimit ? prewarpSmoothed : coeffs.prewarpLimit;
+    const float tangent = fastTan(coeffs.piOverRate * w);
+    return fastReciprocal(w) * tangent;
+}
+
+// 1 / (1 + g * (g + k)), which solves the filter's loop for the highpass output.
+constexpr float svfHighpassScale(float gainPlusDamping, float integratorGain)
+{
+    return fastReciprocal((gainPlusDamping * integratorGain) + 1.0f);
 }
 
 // Ahead of each sample: one smoothing step for whatever moves and the coefficients
 // that depend on it; with force, everything. With nothing moving it returns after
-// three comparisons and writes no field.
+// three comparisons and writes no field; with only Q moving the tangent is not
+// recomputed.
 inline void lv_svf_do_update_coeffs(SvfCoeffs& coeffs, bool force)
 {
     const float prewarpTarget = svfPrewarpTarget(coeffs);
-    const bool cutoffMoves = force || coeffs.cutoff != coeffs.cutoffSmoothed;
-    const bool prewarpMoves = force || prewarpTarget != coeffs.prewarpSmoothed;
-    const bool qMoves = force || coeffs.q != coeffs.qSmoothed;
-    if (!cutoffMoves && !prewarpMoves && !qMoves)
+    const SvfMoves moves = force ? SvfMoves{true, true, true} : svfMoves(coeffs, prewarpTarget);
+    if (!moves.any())
         return;
 
-    if (cutoffMoves)
-        coeffs.cutoffSmoothed = smoothRelative(coeffs.smoothing, coeffs.cutoffSmoothed, coeffs.cutoff);
-    if (prewarpMoves) {
-        coeffs.prewarpSmoothed = smoothRelative(coeffs.smoothing, coeffs.prewarpSmoothed, prewarpTarget);
-        // The clamp keeps the angle below a quarter turn; a NaN takes the limit.
-        const float w = coeffs.prewarpSmoothed < coeffs.prewarpLimit ? coeffs.prewarpSmoothed : coeffs.prewarpLimit;
-        const float tangent = fastTan(coeffs.piOverRate * w);
-        coeffs.prewarpRatio = fastReciprocal(w) * tangent;
+    svfSmoothingSteps(coeffs, moves, prewarpTarget);
+    if (moves.prewarp) {
+        coeffs.prewarpRatio = svfPrewarpRatio(coeffs, coeffs.prewarpSmoothed);
         coeffs.integratorGain = coeffs.prewarpRatio * coeffs.cutoffSmoothed;
-    } else if (cutoffMoves) {
+    } else if (moves.cutoff) {
         coeffs.integratorGain = coeffs.cutoffSmoothed * coeffs.prewarpRatio;
     }
-    if (qMoves) {
-        coeffs.qSmoothed = smoothAbsolute(coeffs.smoothing, coeffs.qSmoothed, coeffs.q);
+    if (moves.q)
         coeffs.damping = fastReciprocal(coeffs.qSmoothed);
-    }
     coeffs.gainPlusDamping = coeffs.damping + coeffs.integratorGain;
-    coeffs.highpassScale = fastReciprocal((coeffs.gainPlusDamping * coeffs.integratorGain) + 1.0f);
+    coeffs.highpassScale = svfHighpassScale(coeffs.gainPlusDamping, coeffs.integratorGain);
 }
+
+// What the tick reads of the coefficients: the ratio and the smoothed cutoff (for
+// the previous sample's gain) and the current gains.
+struct SvfTickCoeffs {
+    float prewarpRatio;
+    float integratorGain;
+    float gainPlusDamping;
+    float highpassScale;
+    float cutoffSmoothed;
+};
 
 // One sample through the filter, after the sample's update. Each integrator adds
 // the previous input times the previous gain and the current input times the
 // current gain, so a gain that changes per sample enters without a jump; the
 // highpass line solves highpass = x - k * bandpass - lowpass for this sample.
-inline SvfOutputs svfTick(const SvfCoeffs& coeffs, SvfState& state, float x)
+inline SvfOutputs svfTick(const SvfTickCoeffs& coeffs, SvfState& state, float x)
 {
     const float previousGain = state.previousCutoff * coeffs.prewarpRatio;
     const float bandpassCarry = (previousGain * state.highpassMemory) + state.bandpassMemory;
@@ -115,4 +161,11 @@ inline SvfOutputs svfTick(const SvfCoeffs& coeffs, SvfState& state, float x)
     state.bandpassMemory = bandpass;
     state.previousCutoff = coeffs.cutoffSmoothed;
     return {lowpass, bandpass, highpass};
+}
+
+inline SvfOutputs svfTick(const SvfCoeffs& coeffs, SvfState& state, float x)
+{
+    const SvfTickCoeffs tickCoeffs = {coeffs.prewarpRatio, coeffs.integratorGain, coeffs.gainPlusDamping,
+                                      coeffs.highpassScale, coeffs.cutoffSmoothed};
+    return svfTick(tickCoeffs, state, x);
 }

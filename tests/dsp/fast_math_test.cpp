@@ -1,5 +1,6 @@
 // The fast approximations give their exact results, and are as close to the true
 // functions as the filter's prewarping assumes.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -66,15 +67,31 @@ TEST(FastFloor, RoundsTowardMinusInfinity)
     checkTable(fastFloor, std::begin(cases), std::end(cases));
 }
 
-TEST(FastFloor, AgreesWithFloorOnEveryFiniteFloatSampled)
+// The floor's steps as first defined: the fraction bits cleared with a shifted mask.
+float floorByMask(float x)
 {
-    // Every 4097th pattern of both signs, with the exact floor as reference.
-    for (uint64_t bits = 0; bits <= 0xffffffff; bits += 4097) {
+    const uint32_t bits = bitsOfFloat(x);
+    const int32_t exponent = static_cast<int32_t>((bits >> 23) & 0xFF);
+    const int32_t shift = std::clamp(150 - exponent, 0, 23);
+    uint32_t mask = exponent < 127 ? 0x80000000u : 0xFFFFFFFFu;
+    mask = (mask >> shift) << shift;
+    const float truncated = floatFromBits(bits & mask);
+    const bool negativeWithFraction = (bitsOfFloat(x - truncated) & 0x80000000u) && (bits & 0x80000000u);
+    return negativeWithFraction ? truncated - 1.0f : truncated;
+}
+
+TEST(FastFloor, AgreesWithTheMaskStepsAndWithFloor)
+{
+    // Every 97th pattern of both signs: all exponents, mantissas well spread.
+    for (uint64_t bits = 0; bits <= 0xffffffff; bits += 97) {
         const float x = floatFromBits(static_cast<uint32_t>(bits));
-        if (!std::isfinite(x))
+        const float result = fastFloor(opaque(x));
+        if (std::isnan(x)) {
+            ASSERT_TRUE(std::isnan(result)) << std::hex << bits;
             continue;
-        const float expected = std::floor(x);
-        ASSERT_TRUE(sameBits(expected, fastFloor(opaque(x)))) << "x = " << x;
+        }
+        ASSERT_TRUE(sameBits(floorByMask(x), result)) << std::hex << bits;
+        ASSERT_TRUE(sameBits(std::floor(x), result)) << std::hex << bits;
     }
 }
 

@@ -162,6 +162,7 @@ constexpr Step sweepScript[] = {
     {700, 5000.0f, 0.5f},    // a cutoff sweep, interrupted
     {1000, 5000.0f, 7.0f},   // Q joins while the cutoff still moves
     {3000, 20.0f, 7.0f},     // down to the bottom of the range, and to rest
+    {2500, 20.0f, 0.5f},     // Q alone
     {1, 20000.0f, 0.5f},     // a one-sample block
     {4000, 20000.0f, 0.5f},
     {2500, 632.4555f, 10.0f},
@@ -253,10 +254,10 @@ TEST(NotchEngine, SweepsGiveTheSameBitsInEveryBuild)
     // Noise through every kind of move; the fingerprint is the same on Linux and Windows.
     NotchEngine engine = activeEngine();
     const std::vector<float> output = runScript(engine, noise(scriptLength()), 512, false);
-    EXPECT_EQ(fingerprint(output), 0x4224880a41c52b9cu);
+    EXPECT_EQ(fingerprint(output), 0xab0e285fa819c87fu);
     std::vector<float> records(sizeof engine / sizeof(float));
     std::memcpy(records.data(), &engine, sizeof engine);
-    EXPECT_EQ(fingerprint(records), 0x7455c1d51299cb30u);
+    EXPECT_EQ(fingerprint(records), 0x50d8c3da321033e7u);
 }
 
 TEST(NotchEngine, AReactivationDropsTheSweepAndTheMemory)
