@@ -27,12 +27,7 @@ void engineSetParameter(NotchEngine& engine, int64_t index, float value)
 }
 
 // The notch: lowpass plus highpass, summed as written (not x - k * bandpass).
-template <class Coeffs>
-static float notchSample(const Coeffs& coeffs, SvfState& state, float x)
-{
-    const SvfOutputs outputs = svfTick(coeffs, state, x);
-    return outputs.highpass + outputs.lowpass;
-}
+static float notchOf(const SvfOutputs& outputs) { return outputs.highpass + outputs.lowpass; }
 
 static int32_t smaller(int32_t a, int32_t b) { return a < b ? a : b; }
 
@@ -61,16 +56,24 @@ void engineProcess(NotchEngine& engine, const float* input, float* output, int32
         const int32_t nextLength = smaller(count - i - length, svfRunCapacity);
         ahead = SvfRunSmoothing{};
         for (int32_t j = 0; j < length; ++j, ++i) {
-            output[i] = notchSample(run.at(j), state, input[i]);
+            output[i] = notchOf(svfTick(run.at(j), state, input[i]));
             if (ahead.length < nextLength)
                 svfRunSmoothingStep(coeffs, ahead, prewarpTarget);
         }
         svfRunSmoothingFill(coeffs, ahead, prewarpTarget, nextLength);
     }
 
-    // At rest the update writes nothing, so the rest of the block is the tick alone.
+    // At rest the update writes nothing, so the rest of the block is the tick
+    // alone. After its first sample the previous cutoff is the current one, so the
+    // previous gain holds still too and is computed once.
+    const SvfTickCoeffs atRest = svfTickCoeffs(coeffs);
+    if (i < count) {
+        output[i] = notchOf(svfTick(atRest, state, input[i]));
+        ++i;
+    }
+    const float previousGain = state.previousCutoff * atRest.prewarpRatio;
     for (; i < count; ++i)
-        output[i] = notchSample(coeffs, state, input[i]);
+        output[i] = notchOf(svfTickWithPreviousGain(atRest, previousGain, state, input[i]));
     engine.filterCoeffs = coeffs;
     engine.filterState = state;
 }

@@ -148,9 +148,10 @@ struct SvfTickCoeffs {
 // the previous input times the previous gain and the current input times the
 // current gain, so a gain that changes per sample enters without a jump; the
 // highpass line solves highpass = x - k * bandpass - lowpass for this sample.
-inline SvfOutputs svfTick(const SvfTickCoeffs& coeffs, SvfState& state, float x)
+// previousGain is the previous sample's smoothed cutoff scaled with the current
+// ratio: state.previousCutoff * coeffs.prewarpRatio.
+inline SvfOutputs svfTickWithPreviousGain(const SvfTickCoeffs& coeffs, float previousGain, SvfState& state, float x)
 {
-    const float previousGain = state.previousCutoff * coeffs.prewarpRatio;
     const float bandpassCarry = (previousGain * state.highpassMemory) + state.bandpassMemory;
     const float lowpassCarry = (previousGain * state.bandpassMemory) + state.lowpassMemory;
     const float highpass = ((x - (coeffs.gainPlusDamping * bandpassCarry)) - lowpassCarry) * coeffs.highpassScale;
@@ -163,9 +164,18 @@ inline SvfOutputs svfTick(const SvfTickCoeffs& coeffs, SvfState& state, float x)
     return {lowpass, bandpass, highpass};
 }
 
+inline SvfOutputs svfTick(const SvfTickCoeffs& coeffs, SvfState& state, float x)
+{
+    return svfTickWithPreviousGain(coeffs, state.previousCutoff * coeffs.prewarpRatio, state, x);
+}
+
+inline SvfTickCoeffs svfTickCoeffs(const SvfCoeffs& coeffs)
+{
+    return {coeffs.prewarpRatio, coeffs.integratorGain, coeffs.gainPlusDamping, coeffs.highpassScale,
+            coeffs.cutoffSmoothed};
+}
+
 inline SvfOutputs svfTick(const SvfCoeffs& coeffs, SvfState& state, float x)
 {
-    const SvfTickCoeffs tickCoeffs = {coeffs.prewarpRatio, coeffs.integratorGain, coeffs.gainPlusDamping,
-                                      coeffs.highpassScale, coeffs.cutoffSmoothed};
-    return svfTick(tickCoeffs, state, x);
+    return svfTick(svfTickCoeffs(coeffs), state, x);
 }
