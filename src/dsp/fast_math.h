@@ -6,10 +6,10 @@
 // Each step is one float operation rounded to nearest-even, in the order written
 // (built with -ffp-contract=off: no fused multiply-add, no reassociation).
 //
-// All of them are pure, branch-light, call nothing and touch no floating-point
-// state, so any thread may use them; they are inline because the filter calls
-// them per sample. Being constexpr, their results can also be checked while
-// compiling.
+// All of them are pure, call nothing and touch no floating-point state, so any
+// thread may use them. They are inline because the filter calls them per sample,
+// and free of branches, so that a loop over many values runs four at a time.
+// Being constexpr, their results can also be checked while compiling.
 #pragma once
 
 #include <bit>
@@ -29,7 +29,6 @@ static_assert(turnsPerRadian == 0.15915494f);
 namespace fast_math_detail {
 
 inline constexpr uint32_t reciprocalSeed = 0x7ef0e840u;
-inline constexpr int32_t exponentOfOne = 127;
 // From this biased exponent on, every float is a whole number (127 + 23).
 inline constexpr int32_t wholeExponent = 150;
 
@@ -68,14 +67,14 @@ constexpr float fastReciprocal(float x)
 // (-0.5 gives -0.0). Below 2^23 that is the conversion through int32, which is
 // exact there, with the sign put back; from 2^23 on (infinities and NaNs too)
 // every float is whole and its own truncation. The choices are made with bit
-// masks rather than branches, so that a loop over many values runs four at a time.
+// masks rather than branches.
 constexpr float fastFloor(float x)
 {
     using namespace fast_math_detail;
     const uint32_t bits = bitsOfFloat(x);
     const int32_t exponent = int32_t((bits >> 23) & 0xFFu);
     const uint32_t mayHaveFraction = allOnesIf(exponent < wholeExponent);
-    const float inRange = floatFromBits(bits & mayHaveFraction);  // 0 where x is whole
+    const float inRange = floatFromBits(bits & mayHaveFraction);  // 0 from 2^23 on: no overflow
     const uint32_t converted = bitsOfFloat(static_cast<float>(static_cast<int32_t>(inRange))) | (bits & floatSignMask);
     const float truncated = floatFromBits((converted & mayHaveFraction) | (bits & ~mayHaveFraction));
     // Both x and x - truncated negative: x lies below its truncation.
@@ -89,12 +88,12 @@ constexpr float fastFloor(float x)
 constexpr float fastSinTurns(float x)
 {
     using namespace fast_math_detail;
-    const float fraction = x - fastFloor(x);       // [0, 1)
-    const float u = (fraction + fraction) - 1.0f;  // [-1, 1)
+    const float fraction = x - fastFloor(x);          // [0, 1)
+    const float u = (fraction + fraction) - 1.0f;     // [-1, 1)
     const float sign = signBitSet(u) ? 1.0f : -1.0f;  // + in the first half turn
     const float a = absolute(u);
     const float b = absolute((a + a) - 1.0f);
-    const float t = halfPi - (b * halfPi);  // folded angle in [0, pi/2]
+    const float t = halfPi - (b * halfPi);            // folded angle in [0, pi/2]
     const float p = (((t * sineCubic) + sineQuadratic) * (t * t)) + t;
     return p * sign;
 }

@@ -54,7 +54,7 @@ void engineProcess(NotchEngine& engine, const float* input, float* output, int32
         svfRunCoefficients(coeffs, ahead, run);
         const int32_t length = ahead.length;
         const int32_t nextLength = smaller(count - i - length, svfRunCapacity);
-        ahead = SvfRunSmoothing{};
+        ahead.clear();
         for (int32_t j = 0; j < length; ++j, ++i) {
             output[i] = notchOf(svfTick(run.at(j), state, input[i]));
             if (ahead.length < nextLength)

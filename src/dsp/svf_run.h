@@ -27,6 +27,13 @@ struct SvfRunSmoothing {
     int32_t length = 0;
     bool prewarpMoved = false;
     bool qMoved = false;
+
+    // Empty again, for the next run (the arrays are simply overwritten).
+    void clear()
+    {
+        length = 0;
+        prewarpMoved = qMoved = false;
+    }
 };
 
 // One more sample's smoothing steps, appended to the run (which has room for it).

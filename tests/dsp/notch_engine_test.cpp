@@ -12,13 +12,14 @@ namespace {
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
-// As the processor does it: defaults, then an activation at sampleRate.
+// An activation at sampleRate, as the processor's setActive does it.
 void activate(NotchEngine& engine, float sampleRate = 48000.0f)
 {
     engineSetSampleRate(engine, opaque(sampleRate));
     engineReset(engine);
 }
 
+// Initialised with the given targets (the defaults unless told) and activated.
 NotchEngine activeEngine(float cutoff = 1000.0f, float q = 0.5f)
 {
     NotchEngine engine;
