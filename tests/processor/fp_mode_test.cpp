@@ -34,13 +34,12 @@ void watchIntake(ParamChanges&, void* context)
     ++watch.calls;
 }
 
-class FloatingPointModeTest : public ProcessorTest {
+class FloatingPointModeTest : public StartedProcessorTest {
 protected:
     void SetUp() override
     {
         entryMode = _mm_getcsr();
-        ProcessorTest::SetUp();
-        startProcessing();
+        StartedProcessorTest::SetUp();
     }
     void TearDown() override
     {

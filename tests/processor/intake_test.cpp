@@ -12,14 +12,8 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-class IntakeTest : public ProcessorTest {
+class IntakeTest : public StartedProcessorTest {
 protected:
-    void SetUp() override
-    {
-        ProcessorTest::SetUp();
-        startProcessing();
-    }
-
     void expectValues(float cutoff, float q)
     {
         EXPECT_EQ(plugin->paramValues[0], cutoff);

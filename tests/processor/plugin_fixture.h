@@ -56,3 +56,13 @@ protected:
     PluginObject* plugin = nullptr;
     CountingContext context;
 };
+
+// The same processor, started: ready for blocks.
+class StartedProcessorTest : public ProcessorTest {
+protected:
+    void SetUp() override
+    {
+        ProcessorTest::SetUp();
+        startProcessing();
+    }
+};

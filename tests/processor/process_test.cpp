@@ -66,12 +66,11 @@ bool allEqual(const float* samples, int32 count, float value)
     return true;
 }
 
-class ProcessCallTest : public ProcessorTest {
+class ProcessCallTest : public StartedProcessorTest {
 protected:
     void SetUp() override
     {
-        ProcessorTest::SetUp();
-        startProcessing();
+        StartedProcessorTest::SetUp();
         // The filter's answer to the layout's signal on the first channel, from
         // a twin processor with one mono bus each way.
         PluginObject* twin = createPlugin();

@@ -12,14 +12,8 @@ namespace {
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
-class StateExchangeTest : public ProcessorTest {
+class StateExchangeTest : public StartedProcessorTest {
 protected:
-    void SetUp() override
-    {
-        ProcessorTest::SetUp();
-        startProcessing();
-    }
-
     // A block without parameter changes: only the reconciliation can act.
     void processQuietly()
     {
