@@ -48,6 +48,7 @@ struct Shared {
     std::atomic<bool> go{false};
     std::atomic<bool> audioDone{false};
     std::atomic<int> finished{0};
+    std::atomic<bool> release{false};
     Clock::time_point deadline;
     std::vector<Pair> saves;
     int saveCount = 0;
@@ -61,6 +62,15 @@ void waitForGo(Shared& s)
 {
     ++s.ready;
     while (!s.go)
+        std::this_thread::yield();
+}
+
+// Done, but parked until the heap has been counted: a thread's own teardown
+// frees blocks of the thread library's.
+void finish(Shared& s)
+{
+    ++s.finished;
+    while (!s.release)
         std::this_thread::yield();
 }
 
@@ -95,7 +105,7 @@ void audioThread(Shared& s)
     }
     s.blocksRun = i;
     s.audioDone = true;
-    ++s.finished;
+    finish(s);
 }
 
 void saverThread(Shared& s)
@@ -111,7 +121,7 @@ void saverThread(Shared& s)
         }
         std::memcpy(&s.saves[static_cast<size_t>(s.saveCount++)], stream.bytes, 8);
     }
-    ++s.finished;
+    finish(s);
 }
 
 Pair restorePair(int i)
@@ -131,7 +141,7 @@ void restorerThread(Shared& s)
             ++s.restoreFailures;
         ++s.restoreCount;
     }
-    ++s.finished;
+    finish(s);
 }
 
 bool known(const std::vector<Pair>& pairs, Pair p)
@@ -177,6 +187,7 @@ TEST(StateExchangeStress, SavesAndRestoresDuringPlaybackKeepPairsWholeAndTheHeap
     while (s.finished < 3)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const long heapAfter = heapBlocksInUse();
+    s.release = true;
     for (std::thread& t : threads)
         t.join();
 
