@@ -18,7 +18,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int automationPairs = 12;
 constexpr int restorePairs = 7;
-constexpr int blocks = 20000;
+constexpr int blocks = 50000;
 constexpr int maxSaves = 200000;
 constexpr auto timeLimit = std::chrono::seconds(20);
 
