@@ -5,8 +5,10 @@
 // Each pair runs the same signal and the same parameter targets: without
 // automation, and with one automation point per block that moves the cutoff
 // between two values, which the engine baseline gets through engineSetParameter.
-// The engine baselines run with denormals flushed to zero, as inside the call.
-// Time is reported per_sample.
+// The engine baselines run with denormals flushed to zero, as inside the call;
+// the process call runs on a thread whose mode is clear, as the call finds it
+// from most hosts, or (the HostFlushes variants) set already. Time is reported
+// per_sample.
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
 
@@ -132,9 +134,14 @@ void engineAlone(benchmark::State& state, bool automated)
     reportPerSample(state);
 }
 
-void processCall(benchmark::State& state, bool automated)
+// hostFlushes: the host runs its audio thread with FTZ and DAZ set already, so
+// the call finds the mode it needs and writes no MXCSR.
+void processCall(benchmark::State& state, bool automated, bool hostFlushes = false)
 {
     Host host(static_cast<int32>(state.range(0)));
+    const unsigned saved = _mm_getcsr();
+    if (hostFlushes)
+        _mm_setcsr(saved | 0x8040);
     uint64_t n = 0;
     for (auto _ : state) {
         if (automated)
@@ -143,6 +150,7 @@ void processCall(benchmark::State& state, bool automated)
         benchmark::DoNotOptimize(host.signal.output);
         benchmark::ClobberMemory();
     }
+    _mm_setcsr(saved);
     reportPerSample(state);
 }
 
@@ -162,10 +170,20 @@ void processAutomated(benchmark::State& state)
 {
     processCall(state, true);
 }
+void processOnlyHostFlushes(benchmark::State& state)
+{
+    processCall(state, false, true);
+}
+void processAutomatedHostFlushes(benchmark::State& state)
+{
+    processCall(state, true, true);
+}
 
 BENCHMARK(engineOnly)->Arg(1)->Arg(32)->Arg(512);
 BENCHMARK(processOnly)->Arg(1)->Arg(32)->Arg(512);
 BENCHMARK(engineAutomated)->Arg(1)->Arg(32)->Arg(512);
 BENCHMARK(processAutomated)->Arg(1)->Arg(32)->Arg(512);
+BENCHMARK(processOnlyHostFlushes)->Arg(1)->Arg(32)->Arg(512);
+BENCHMARK(processAutomatedHostFlushes)->Arg(1)->Arg(32)->Arg(512);
 
 }  // namespace

@@ -21,19 +21,31 @@ struct FlushModeSaved {
     unsigned denormalsAreZero;
 };
 
+// Writes MXCSR only when the value changes: on some processors a write waits
+// for every floating-point operation in flight, and many hosts run their audio
+// threads with both bits set already.
+inline void mxcsrUpdate(unsigned current, unsigned next)
+{
+    if (next != current)
+        _mm_setcsr(next);
+}
+
 // Two read-modify-writes, FTZ first.
 inline FlushModeSaved flushModeEnter()
 {
     const unsigned entry = _mm_getcsr();
     const FlushModeSaved saved = {entry & mxcsrFlushToZero, entry & mxcsrDenormalsAreZero};
-    _mm_setcsr(entry | mxcsrFlushToZero);
-    _mm_setcsr(_mm_getcsr() | mxcsrDenormalsAreZero);
+    mxcsrUpdate(entry, entry | mxcsrFlushToZero);
+    const unsigned flushing = _mm_getcsr();
+    mxcsrUpdate(flushing, flushing | mxcsrDenormalsAreZero);
     return saved;
 }
 
 // Each bit back to its entry value, again FTZ first, one read-modify-write each.
 inline void flushModeLeave(FlushModeSaved saved)
 {
-    _mm_setcsr((_mm_getcsr() & ~mxcsrFlushToZero) | saved.flushToZero);
-    _mm_setcsr((_mm_getcsr() & ~mxcsrDenormalsAreZero) | saved.denormalsAreZero);
+    const unsigned leaving = _mm_getcsr();
+    mxcsrUpdate(leaving, (leaving & ~mxcsrFlushToZero) | saved.flushToZero);
+    const unsigned left = _mm_getcsr();
+    mxcsrUpdate(left, (left & ~mxcsrDenormalsAreZero) | saved.denormalsAreZero);
 }
