@@ -8,6 +8,7 @@
 #include "controller/controller_object.h"
 #include "module/class_ids.h"
 #include "module/factory.h"
+#include "processor/plugin_object.h"
 
 namespace {
 
@@ -16,6 +17,15 @@ namespace {
 struct Offered {
     const Uid& iid;
     std::size_t tableOffset;
+};
+
+// The processor is created through any of its three interfaces.
+constexpr Offered processorOffered[] = {
+    {kFUnknownIid, offsetof(PluginObject, vtblIComponent)},
+    {kIPluginBaseIid, offsetof(PluginObject, vtblIComponent)},
+    {kIComponentIid, offsetof(PluginObject, vtblIComponent)},
+    {kIAudioProcessorIid, offsetof(PluginObject, vtblIAudioProcessor)},
+    {kIProcessContextRequirementsIid, offsetof(PluginObject, vtblIProcessContextRequirements)},
 };
 
 // The controller is created through IEditController and its bases only. Its
@@ -51,6 +61,23 @@ void* interfaceOf(void* record, const Offered& offered)
     return static_cast<char*>(record) + offered.tableOffset;
 }
 
+tresult createProcessor(FIDString iid, void** obj)
+{
+    const Offered* offered = offeredFor(processorOffered, iid);
+    if (offered == nullptr)
+        return kNoInterface;
+    auto* self = newRecord<PluginObject>();
+    if (self == nullptr)
+        return kOutOfMemory;
+    self->vtblIComponent = &pluginVtblIComponent;
+    self->vtblIAudioProcessor = &pluginVtblIAudioProcessor;
+    self->vtblIProcessContextRequirements = &pluginVtblIProcessContextRequirements;
+    self->refCount = 1;
+    self->context = nullptr;
+    *obj = interfaceOf(self, *offered);
+    return kResultOk;
+}
+
 tresult createController(FIDString iid, void** obj)
 {
     const Offered* offered = offeredFor(controllerOffered, iid);
@@ -75,6 +102,8 @@ tresult createController(FIDString iid, void** obj)
 // as it was.
 tresult factoryCreateInstance(IPluginFactory3*, FIDString cid, FIDString iid, void** obj)
 {
+    if (uidEquals(cid, dataPluginCID))
+        return createProcessor(iid, obj);
     if (uidEquals(cid, dataControllerCID))
         return createController(iid, obj);
     *obj = nullptr;

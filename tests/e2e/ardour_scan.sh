@@ -7,7 +7,7 @@
 #   ardour_scan.sh BUNDLE
 # Exits 77 (a skip) when the scanner is not installed.
 set -uo pipefail
-bundle=$1
+bundle=$(realpath "$1")
 
 scanner=""
 if command -v dpkg >/dev/null 2>&1; then
@@ -30,7 +30,7 @@ trap 'rm -rf "$cache"' EXIT
 export XDG_CACHE_HOME=$cache
 export LD_LIBRARY_PATH=$(dirname "$scanner")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
 
-"$scanner" --force --verbose "$bundle"
+timeout 300 "$scanner" --force --verbose "$bundle"
 echo "scanner exit status: $? (not the verdict)"
 
 status=0
@@ -45,17 +45,25 @@ for file in "${files[@]}"; do
   echo
 done
 
-expect() {
-  local what=$1 pattern=$2
-  if grep -q -- "$pattern" "${files[@]}"; then
-    echo "found $what"
+# The cache names the bundle and holds one class, the processor: its id, name,
+# vendor (from the factory, as the class record leaves it empty) and category.
+mapfile -t ours < <(grep -l -F "bundle=\"$bundle\"" "${files[@]}")
+if [ ${#ours[@]} -eq 0 ]; then
+  echo "FAIL: no cache file names the bundle $bundle"
+  exit 1
+fi
+classes=$(grep -h '<VST3Info ' "${ours[@]}")
+if [ "$(grep -c '<VST3Info ' <<<"$classes")" -ne 1 ]; then
+  echo "FAIL: expected one class in the cache, found: $classes"
+  exit 1
+fi
+for attribute in 'uid="CB433B8C50014E06963C1D7805D8D5BE"' 'name="Lumivarden notch filter example"' \
+                 'vendor="Corvanel"' 'category="Fx|Filter"'; do
+  if grep -q -F -- "$attribute" <<<"$classes"; then
+    echo "found $attribute"
   else
-    echo "FAIL: no $what ($pattern) in the cache"
+    echo "FAIL: the class lacks $attribute"
     status=1
   fi
-}
-expect "bundle path" "$(basename "$bundle")"
-expect "processor name" 'name="Lumivarden notch filter example"'
-expect "vendor" 'vendor="Corvanel"'
-expect "category" 'category="Fx|Filter"'
+done
 exit $status

@@ -314,7 +314,7 @@ TEST_F(HostSession, AutomatesSavesRestoresAndHearsTheNotch)
     };
     const Tone tones[] = {
         {996.8, 0.0, 0.001},    // the notch's centre: silenced
-        {1000.0, 0.03, 0.1},    // just beside it: about 0.065
+        {1000.0, 0.06, 0.07},   // just beside it: about 0.065
         {100.0, 0.99, 1.001},   // far below: passed
         {10000.0, 0.99, 1.001}, // far above: passed
     };
