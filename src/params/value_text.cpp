@@ -1,0 +1,138 @@
+// The value text and its parse. The arithmetic is double precision, one rounded
+// operation at a time in the order written: the digits it truncates are part of
+// the text a host shows, so it must not be reordered or "improved".
+#include "params/value_text.h"
+
+#include "params/parameters.h"
+
+// The double nearest to 0.1, and its square as a double: one unit in the last
+// place above the double nearest to 0.01.
+static constexpr double tenth = 0.1;
+static constexpr double hundredth = tenth * tenth;
+static_assert(hundredth == 0.010000000000000002);
+
+static constexpr int textUnits = sizeof(String128) / sizeof(TChar);
+// What follows the integer digits: ".", two digits and the zero unit.
+static constexpr int fractionUnits = 4;
+
+// The digit of a quotient, its integer part. The quotients of a finite value lie
+// below ten (a hair below zero gives 0, as truncation would); a NaN's give 0.
+static int digitOf(double quotient)
+{
+    return quotient >= 0 && quotient < 10 ? static_cast<int>(quotient) : 0;
+}
+
+static TChar* putDigit(TChar* out, int digit)
+{
+    *out = static_cast<TChar>(u'0' + digit);
+    return out + 1;
+}
+
+// The first power of ten above v >= 1, as the repeated products p = 1, 10, 100, ...
+// give it, and the number of products: v's count of integer digits. Counting stops
+// past limit, so an infinite v ends too.
+static int integerDigitCount(double v, int limit, double& powerAbove)
+{
+    double p = 1;
+    int count = 0;
+    while (v >= p && count <= limit) {
+        p = p * 10;
+        ++count;
+    }
+    powerAbove = p;
+    return count;
+}
+
+// Writes count integer digits of v, highest first; returns what is left below one.
+static double putIntegerDigits(TChar*& out, double v, int count, double powerAbove)
+{
+    double p = powerAbove * tenth;  // the highest power of ten not above v
+    // p >= 1 ends the loop; the count only makes the bound on the units plain.
+    for (int i = 0; i < count && p >= 1; ++i) {
+        int d = digitOf(v / p);
+        out = putDigit(out, d);
+        v = v - d * p;
+        p = p * tenth;
+    }
+    return v;
+}
+
+void paramPlainToString(double plain, String128 string)
+{
+    TChar* out = string;
+    double v = plain;
+    // Negative zero is not below zero and gets no sign.
+    if (v < 0) {
+        *out++ = u'-';
+        v = -v;
+    }
+
+    // A NaN is neither below one nor at least one: no integer digit at all.
+    if (v < 1) {
+        *out++ = u'0';
+    } else if (v >= 1) {
+        int room = textUnits - static_cast<int>(out - string) - fractionUnits;
+        double powerAbove;
+        int count = integerDigitCount(v, room, powerAbove);
+        if (count > room) {
+            // Infinite, or more digits than the string holds.
+            for (TChar unit : u"inf")
+                *out++ = unit;
+            return;
+        }
+        v = putIntegerDigits(out, v, count, powerAbove);
+    }
+
+    *out++ = u'.';
+    int d = digitOf(v / tenth);
+    out = putDigit(out, d);
+    v = v - d * tenth;
+    out = putDigit(out, digitOf(v / hundredth));
+    *out = 0;
+}
+
+tresult paramValueToString(ParamID id, ParamValue valueNormalized, String128 string)
+{
+    std::size_t position = paramIndexOfId(id);
+    if (position >= parameterCount)
+        return kResultFalse;
+    paramPlainToString(paramNormToPlain(paramDataOfPosition(position), valueNormalized), string);
+    return kResultOk;
+}
+
+tresult paramStringToValue(ParamID id, const TChar* string, ParamValue* valueNormalized)
+{
+    std::size_t position = paramIndexOfId(id);
+    if (position >= parameterCount)
+        return kResultFalse;
+    double plain;
+    TCharToD(string, &plain);
+    *valueNormalized = paramPlainToNorm(paramDataOfPosition(position), plain);
+    return kResultOk;
+}
+
+// Tested as one unsigned comparison: units below "0" wrap around to large values.
+static bool isDigit(TChar unit)
+{
+    return static_cast<unsigned>(unit - u'0') <= 9;
+}
+
+void TCharToD(const TChar* text, double* value)
+{
+    bool negative = *text == u'-';
+    if (negative)
+        ++text;
+
+    double v = 0;
+    for (; isDigit(*text); ++text)
+        v = v * 10 + (*text - u'0');
+    // A point counts only with a digit behind it; "5." stops at the point.
+    if (*text == u'.' && isDigit(text[1])) {
+        double s = 1;
+        for (++text; isDigit(*text); ++text) {
+            s = s * tenth;
+            v = v + (*text - u'0') * s;
+        }
+    }
+    *value = negative ? -v : v;
+}

@@ -1,0 +1,201 @@
+// The parameter tables as the host reads them, and the mapping between normalised
+// and plain values. Values are compared to the bit. Cutoff's are those of a
+// correctly rounded exp and log; the maths libraries of Linux and of the Windows
+// runtime both give them for these values, though neither rounds correctly for
+// every argument and the two differ in the last bit for about one Cutoff value in
+// two thousand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "params/parameters.h"
+#include "same_value.h"
+
+namespace {
+
+const ParameterData& cutoff = parameterInData[0];
+const ParameterData& q = parameterInData[1];
+
+// A String128 as the host receives it: the text, then zero units to the end.
+bool sameText(const String128 field, const char16_t* text)
+{
+    String128 expected{};
+    std::memcpy(expected, text, std::char_traits<char16_t>::length(text) * sizeof(TChar));
+    return std::memcmp(field, expected, sizeof expected) == 0;
+}
+
+TEST(ParameterInfo, DescribesCutoffThenQ)
+{
+    struct Expected {
+        ParamID id;
+        const char16_t* title;
+        const char16_t* units;
+        double defaultNormalized;
+    };
+    const Expected rows[] = {
+        {0x6A566FCD, u"Cutoff", u"Hz", 0.5663233347786729},
+        {113, u"Q", u"", 0.0},
+    };
+    for (std::size_t position = 0; position < parameterCount; ++position) {
+        const ParameterInfo& info = parameterInfo[position];
+        SCOPED_TRACE(position);
+        EXPECT_EQ(info.id, rows[position].id);
+        EXPECT_TRUE(sameText(info.title, rows[position].title));
+        EXPECT_TRUE(sameText(info.shortTitle, rows[position].title));
+        EXPECT_TRUE(sameText(info.units, rows[position].units));
+        EXPECT_EQ(info.stepCount, 0);
+        EXPECT_TRUE(sameValue(rows[position].defaultNormalized, info.defaultNormalizedValue));
+        EXPECT_EQ(info.unitId, 0);
+        EXPECT_EQ(info.flags, kCanAutomate);
+        EXPECT_EQ(parameterInfoToDataIndex[position], position);
+    }
+}
+
+// The host's default is the normalised form of the row's default, so a host that
+// resets a parameter lands on exactly what initialisation set.
+TEST(ParameterInfo, DefaultsAreTheMappedPlainDefaults)
+{
+    for (std::size_t position = 0; position < parameterCount; ++position) {
+        const ParameterData& row = paramDataOfPosition(position);
+        SCOPED_TRACE(position);
+        EXPECT_TRUE(sameValue(paramPlainToNorm(row, row.defaultValue),
+                              parameterInfo[position].defaultNormalizedValue));
+    }
+}
+
+TEST(ParameterData, RowsHoldRangesFlagsAndLogRange)
+{
+    EXPECT_EQ(cutoff.index, 0);
+    EXPECT_EQ(cutoff.min, 20.0);
+    EXPECT_EQ(cutoff.max, 20000.0);
+    EXPECT_EQ(cutoff.defaultValue, 1000.0);
+    EXPECT_EQ(cutoff.flags, paramFlagMapLog);
+    EXPECT_TRUE(sameValue(std::log(cutoff.max / cutoff.min), cutoff.logRange));
+
+    EXPECT_EQ(q.index, 1);
+    EXPECT_EQ(q.min, 0.5);
+    EXPECT_EQ(q.max, 10.0);
+    EXPECT_EQ(q.defaultValue, 0.5);
+    EXPECT_EQ(q.flags, 0u);
+    EXPECT_EQ(q.logRange, 0.0);
+}
+
+TEST(ParamIndexOfId, FindsEachParameterAndNothingElse)
+{
+    const std::size_t none = static_cast<std::size_t>(-1);
+    const struct {
+        ParamID id;
+        std::size_t position;
+    } cases[] = {
+        {0x6A566FCD, 0}, {113, 1}, {0, none}, {1, none}, {112, none}, {114, none},
+        {0x6A566FCC, none}, {0xFFFFFFFF, none},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(paramIndexOfId(c.id), c.position) << "id " << c.id;
+}
+
+struct MappingCase {
+    const ParameterData& row;
+    const char* name;
+    double from;
+    double to;
+};
+
+TEST(ParamNormToPlain, MapsWithoutClamping)
+{
+    const MappingCase cases[] = {
+        {cutoff, "Cutoff", 0.0, 20.0},
+        {cutoff, "Cutoff", 0.5, 632.4555320336758},
+        {cutoff, "Cutoff", 0.5663233347786729, 999.9999999999999},  // a hair below 1000
+        {cutoff, "Cutoff", 1.0, 19999.999999999996},                // not 20000
+        {cutoff, "Cutoff", 1.1, 39905.246299377606},
+        {q, "Q", 0.0, 0.5},
+        {q, "Q", 0.25, 2.875},
+        {q, "Q", 0.5, 5.25},
+        {q, "Q", 1.0, 10.0},
+        {q, "Q", 1.1, 10.950000000000001},
+        {q, "Q", -0.1, -0.45000000000000007},
+        {q, "Q", kNaN, kNaN},
+    };
+    for (const MappingCase& c : cases)
+        EXPECT_TRUE(sameValue(c.to, paramNormToPlain(c.row, c.from))) << c.name << " at " << c.from;
+}
+
+TEST(ParamPlainToNorm, MapsWithoutClamping)
+{
+    const MappingCase cases[] = {
+        {cutoff, "Cutoff", 1000.0, 0.5663233347786729},
+        {cutoff, "Cutoff", 20000.0, 1.0},
+        {cutoff, "Cutoff", 20.0, 0.0},
+        {cutoff, "Cutoff", 30000.0, 1.0586970863518939},
+        {cutoff, "Cutoff", 0.0, -kInf},
+        {cutoff, "Cutoff", -5.0, kNaN},
+        {q, "Q", 0.5, 0.0},
+        {q, "Q", 5.25, 0.5},
+        {q, "Q", 5.24, 0.49894736842105264},
+        {q, "Q", 10.0, 1.0},
+        {q, "Q", 10.950000000000001, 1.1},
+    };
+    for (const MappingCase& c : cases)
+        EXPECT_TRUE(sameValue(c.to, paramPlainToNorm(c.row, c.from))) << c.name << " at " << c.from;
+}
+
+// The plug-in's own rows set no rounding flag; these rows carry each kind.
+constexpr ParameterData switchLow{.min = 0, .max = 1, .flags = 1};
+constexpr ParameterData switchHigh{.min = 0, .max = 1, .flags = 2};
+constexpr ParameterData switchBoth{.min = 0, .max = 1, .flags = paramFlagsSwitch};
+constexpr ParameterData switchAndInteger{.min = 0, .max = 1, .flags = paramFlagsSwitch | paramFlagInteger};
+constexpr ParameterData integer{.min = -10, .max = 10, .flags = paramFlagInteger};
+constexpr ParameterData wideInteger{.min = -1e12, .max = 1e12, .flags = paramFlagInteger};
+constexpr ParameterData logInteger{.min = 1, .max = 100, .flags = paramFlagInteger | paramFlagMapLog};
+constexpr ParameterData unknownFlag{.min = 0, .max = 1, .flags = 16};
+
+TEST(ParamRoundClamp, RoundsPerFlagsThenClamps)
+{
+    const MappingCase cases[] = {
+        // No rounding flag: the clamp alone, and a NaN passes it.
+        {cutoff, "Cutoff", 25000.0, 20000.0},
+        {cutoff, "Cutoff", 5.0, 20.0},
+        {cutoff, "Cutoff", 632.4555320336758, 632.4555320336758},
+        {cutoff, "Cutoff", kInf, 20000.0},
+        {cutoff, "Cutoff", -kInf, 20.0},
+        {cutoff, "Cutoff", kNaN, kNaN},
+        {q, "Q", 0.2, 0.5},
+        {q, "Q", 10.5, 10.0},
+        {q, "Q", 5.25, 5.25},
+        {unknownFlag, "unknown flag", 0.25, 0.25},
+        // Either switch bit: 1 from 0.5 up, else 0; a NaN gives 0.
+        {switchLow, "switch (bit 0)", 0.5, 1.0},
+        {switchLow, "switch (bit 0)", 0.4999, 0.0},
+        {switchHigh, "switch (bit 1)", 0.5, 1.0},
+        {switchHigh, "switch (bit 1)", 0.4999, 0.0},
+        {switchBoth, "switch", 7.0, 1.0},
+        {switchBoth, "switch", -3.0, 0.0},
+        {switchBoth, "switch", kNaN, 0.0},
+        {switchAndInteger, "switch and integer", 0.6, 1.0},  // the switch wins
+        {switchAndInteger, "switch and integer", 0.4, 0.0},
+        // Integer: halves away from zero, then the clamp.
+        {integer, "integer", 2.5, 3.0},
+        {integer, "integer", -2.5, -3.0},
+        {integer, "integer", 2.4999, 2.0},
+        {integer, "integer", -2.4999, -2.0},
+        {integer, "integer", 0.4, 0.0},
+        {integer, "integer", -0.4, 0.0},  // through an integer: no negative zero
+        {integer, "integer", 9.7, 10.0},
+        {integer, "integer", 10.6, 10.0},
+        {integer, "integer", -12.0, -10.0},
+        {integer, "integer", kNaN, kNaN},
+        {logInteger, "log and integer", 31.6, 32.0},
+        // Beyond the 32-bit integer the rounding goes through, it saturates.
+        {wideInteger, "wide integer", 2147483646.5, 2147483647.0},
+        {wideInteger, "wide integer", 3e9, 2147483647.0},
+        {wideInteger, "wide integer", -3e9, -2147483648.0},
+        {wideInteger, "wide integer", kInf, 2147483647.0},
+        {wideInteger, "wide integer", -kInf, -2147483648.0},
+    };
+    for (const MappingCase& c : cases)
+        EXPECT_TRUE(sameValue(c.to, paramRoundClamp(c.row, c.from))) << c.name << " at " << c.from;
+}
+
+}  // namespace
