@@ -56,56 +56,53 @@ Record* newRecord()
     return static_cast<Record*>(memory);
 }
 
-void* interfaceOf(void* record, const Offered& offered)
+// The processor's three tables; its initialize sets the rest.
+void wireProcessor(PluginObject& self)
 {
-    return static_cast<char*>(record) + offered.tableOffset;
+    self.vtblIComponent = &pluginVtblIComponent;
+    self.vtblIAudioProcessor = &pluginVtblIAudioProcessor;
+    self.vtblIProcessContextRequirements = &pluginVtblIProcessContextRequirements;
+    self.refCount = 1;
+    self.context = nullptr;
 }
 
-tresult createProcessor(FIDString iid, void** obj)
+// The controller's two tables, and no handler yet; its initialize sets the values.
+void wireController(ControllerObject& self)
 {
-    const Offered* offered = offeredFor(processorOffered, iid);
-    if (offered == nullptr)
-        return kNoInterface;
-    auto* self = newRecord<PluginObject>();
-    if (self == nullptr)
-        return kOutOfMemory;
-    self->vtblIComponent = &pluginVtblIComponent;
-    self->vtblIAudioProcessor = &pluginVtblIAudioProcessor;
-    self->vtblIProcessContextRequirements = &pluginVtblIProcessContextRequirements;
-    self->refCount = 1;
-    self->context = nullptr;
-    *obj = interfaceOf(self, *offered);
-    return kResultOk;
+    self.vtblIEditController = &controllerVtblIEditController;
+    self.vtblIMidiMapping = &controllerVtblIMidiMapping;
+    self.refCount = 1;
+    self.context = nullptr;
+    self.componentHandler = nullptr;
 }
 
-tresult createController(FIDString iid, void** obj)
+// For a known class: choose the interface first, so that a refusal allocates
+// nothing; then allocate and wire the record and hand out the chosen pointer. A
+// refusal and a failed allocation leave obj as it was.
+template <class Record, std::size_t count>
+tresult createRecord(const Offered (&offered)[count], void (*wire)(Record&), FIDString iid, void** obj)
 {
-    const Offered* offered = offeredFor(controllerOffered, iid);
-    if (offered == nullptr)
+    const Offered* chosen = offeredFor(offered, iid);
+    if (chosen == nullptr)
         return kNoInterface;
-    auto* self = newRecord<ControllerObject>();
+    Record* self = newRecord<Record>();
     if (self == nullptr)
         return kOutOfMemory;
-    self->vtblIEditController = &controllerVtblIEditController;
-    self->vtblIMidiMapping = &controllerVtblIMidiMapping;
-    self->refCount = 1;
-    self->context = nullptr;
-    self->componentHandler = nullptr;
-    *obj = interfaceOf(self, *offered);
+    wire(*self);
+    *obj = reinterpret_cast<char*>(self) + chosen->tableOffset;
     return kResultOk;
 }
 
 }  // namespace
 
-// A class this module does not define sets obj to null; a known class asked for an
-// interface it does not offer here, or whose record cannot be allocated, leaves obj
-// as it was.
+// The new object's one reference belongs to the caller. A class this module does
+// not define sets obj to null.
 tresult factoryCreateInstance(IPluginFactory3*, FIDString cid, FIDString iid, void** obj)
 {
     if (uidEquals(cid, dataPluginCID))
-        return createProcessor(iid, obj);
+        return createRecord(processorOffered, wireProcessor, iid, obj);
     if (uidEquals(cid, dataControllerCID))
-        return createController(iid, obj);
+        return createRecord(controllerOffered, wireController, iid, obj);
     *obj = nullptr;
     return kNoInterface;
 }

@@ -12,6 +12,16 @@
 
 #include "vst3/host.h"
 
+// queryInterface of a test object that offers FUnknown and one interface of its
+// own, and counts nothing.
+template <class Interface>
+tresult answerQuery(Interface* self, const TUID iid, const Uid& own, void** obj)
+{
+    bool known = uidEquals(iid, kFUnknownIid) || uidEquals(iid, own);
+    *obj = known ? self : nullptr;
+    return known ? kResultOk : kNoInterface;
+}
+
 // ---------------------------------------------------------------------------
 // A host stream over a byte vector, as hosts hand one to getState, setState and
 // setComponentState.
@@ -39,9 +49,7 @@ private:
 
     static tresult queryInterface(IBStream* self, const TUID iid, void** obj)
     {
-        bool known = uidEquals(iid, kFUnknownIid) || uidEquals(iid, kIBStreamIid);
-        *obj = known ? self : nullptr;
-        return known ? kResultOk : kNoInterface;
+        return answerQuery(self, iid, kIBStreamIid, obj);
     }
     static uint32 addRef(IBStream*) { return 1; }
     static uint32 release(IBStream*) { return 1; }
@@ -110,11 +118,10 @@ private:
 
     static tresult queryInterface(IComponentHandler* self, const TUID iid, void** obj)
     {
-        bool known = uidEquals(iid, kFUnknownIid) || uidEquals(iid, kIComponentHandlerIid);
-        *obj = known ? self : nullptr;
-        if (known)
+        tresult result = answerQuery(self, iid, kIComponentHandlerIid, obj);
+        if (result == kResultOk)
             of(self)->refCount += 1;
-        return known ? kResultOk : kNoInterface;
+        return result;
     }
     static uint32 addRef(IComponentHandler* self) { return static_cast<uint32>(++of(self)->refCount); }
     static uint32 release(IComponentHandler* self) { return static_cast<uint32>(--of(self)->refCount); }
@@ -169,9 +176,7 @@ private:
 
     static tresult queryInterface(IParamValueQueue* self, const TUID iid, void** obj)
     {
-        bool known = uidEquals(iid, kFUnknownIid) || uidEquals(iid, kIParamValueQueueIid);
-        *obj = known ? self : nullptr;
-        return known ? kResultOk : kNoInterface;
+        return answerQuery(self, iid, kIParamValueQueueIid, obj);
     }
     static uint32 addRef(IParamValueQueue*) { return 1; }
     static uint32 release(IParamValueQueue*) { return 1; }
@@ -234,9 +239,7 @@ private:
 
     static tresult queryInterface(IParameterChanges* self, const TUID iid, void** obj)
     {
-        bool known = uidEquals(iid, kFUnknownIid) || uidEquals(iid, kIParameterChangesIid);
-        *obj = known ? self : nullptr;
-        return known ? kResultOk : kNoInterface;
+        return answerQuery(self, iid, kIParameterChangesIid, obj);
     }
     static uint32 addRef(IParameterChanges*) { return 1; }
     static uint32 release(IParameterChanges*) { return 1; }
