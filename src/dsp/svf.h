@@ -1,7 +1,14 @@
 // The state-variable filter: two trapezoidal integrators, prewarped with a tangent,
 // with smoothed cutoff, Q and prewarp frequency.
+//
+// Calling order: svfDefaults once; on each activation svfPrepare, svfSnapToInputs,
+// svfClearMemory; then per sample lv_svf_do_update_coeffs (force clear) and
+// svfTick. The owner may write `cutoff` and `q` between samples; the smoothers
+// take the filter there over the following samples. One thread at a time: the
+// filter has no lock. The per-sample operations are inline and call nothing.
 #pragma once
 
+#include "dsp/fast_math.h"
 #include "dsp/smoothing.h"
 
 struct SvfCoeffs {
@@ -10,23 +17,23 @@ struct SvfCoeffs {
     float qSmoothed;
     float prewarpSmoothed;
     float piOverRate;
-    float prewarpLimit;
-    float prewarpRatio;
-    float integratorGain;
-    float damping;
-    float gainPlusDamping;
-    float highpassScale;
-    float cutoff;  // input: target of cutoffSmoothed, Hz
-    float q;       // input: target of qSmoothed
-    float prewarpWeight;
-    float prewarpFrequency;
+    float prewarpLimit;      // Hz, upper clamp of the prewarp frequency
+    float prewarpRatio;      // tangent of the prewarp angle / clamped prewarp frequency
+    float integratorGain;    // g
+    float damping;           // k, 1 / qSmoothed
+    float gainPlusDamping;   // k + g
+    float highpassScale;     // 1 / (1 + g * (g + k))
+    float cutoff;            // input: target of cutoffSmoothed, Hz
+    float q;                 // input: target of qSmoothed
+    float prewarpWeight;     // weight of the cutoff in the prewarp target
+    float prewarpFrequency;  // fixed part of the prewarp target, Hz
 };
 
 struct SvfState {
     float highpassMemory;
     float lowpassMemory;
     float bandpassMemory;
-    float previousCutoff;
+    float previousCutoff;  // cutoffSmoothed after the previous sample's update
 };
 
 struct SvfOutputs {
@@ -35,9 +42,140 @@ struct SvfOutputs {
     float highpass;
 };
 
+// Initialisation: smoothing settings and inputs; the rest waits for activation.
 void svfDefaults(SvfCoeffs& coeffs);
+// Activation: what depends on the sample rate (Hz, not checked).
 void svfPrepare(SvfCoeffs& coeffs, float sampleRate);
+// Activation: the smoothed values jump to their targets, every coefficient afresh.
 void svfSnapToInputs(SvfCoeffs& coeffs);
-void lv_svf_do_update_coeffs(SvfCoeffs& coeffs, bool force);
+// Activation: empties the memory.
 void svfClearMemory(const SvfCoeffs& coeffs, SvfState& state);
-SvfOutputs svfTick(const SvfCoeffs& coeffs, SvfState& state, float x);
+
+// What the prewarp smoother follows: the cutoff as it comes out of the weighting,
+// a few units in the last place off the cutoff for some values.
+constexpr float svfPrewarpTarget(const SvfCoeffs& coeffs)
+{
+    return ((coeffs.cutoff - coeffs.prewarpFrequency) * coeffs.prewarpWeight) + coeffs.prewarpFrequency;
+}
+
+// Which smoothed values are off their targets, by exact comparison, so that a NaN
+// on either side always moves.
+struct SvfMoves {
+    bool cutoff;
+    bool prewarp;
+    bool q;
+
+    constexpr bool any() const { return cutoff || prewarp || q; }
+};
+
+constexpr SvfMoves svfMoves(const SvfCoeffs& coeffs, float prewarpTarget)
+{
+    return {coeffs.cutoff != coeffs.cutoffSmoothed, prewarpTarget != coeffs.prewarpSmoothed,
+            coeffs.q != coeffs.qSmoothed};
+}
+
+// True when every smoothed value sits on its target bit for bit: then an update
+// writes nothing, and it stays so until an input changes.
+constexpr bool svfAtRest(const SvfCoeffs& coeffs) { return !svfMoves(coeffs, svfPrewarpTarget(coeffs)).any(); }
+
+// One smoothing step for each value in moves; the snap rule is relative for the
+// two frequencies, absolute for Q.
+constexpr void svfSmoothingSteps(SvfCoeffs& coeffs, SvfMoves moves, float prewarpTarget)
+{
+    if (moves.cutoff)
+        coeffs.cutoffSmoothed = smoothRelative(coeffs.smoothing, coeffs.cutoffSmoothed, coeffs.cutoff);
+    if (moves.prewarp)
+        coeffs.prewarpSmoothed = smoothRelative(coeffs.smoothing, coeffs.prewarpSmoothed, prewarpTarget);
+    if (moves.q)
+        coeffs.qSmoothed = smoothAbsolute(coeffs.smoothing, coeffs.qSmoothed, coeffs.q);
+}
+
+// The coefficients are functions of the smoothed values alone (and of what the
+// sample rate fixed), so computing one again from an unchanged value gives the
+// bits it already has; the update skips that work, it does not change the result.
+
+// tan(pi * w / sampleRate) / w for the prewarp frequency w, clamped so that the
+// angle stays below a quarter turn, where the tangent's cosine is positive. A NaN
+// takes the clamp.
+constexpr float svfPrewarpRatio(const SvfCoeffs& coeffs, float prewarpSmoothed)
+{
+    const float w = prewarpSmoothed < coeffs.prewarpLimit ? prewarpSmoothed : coeffs.prewarpLimit;
+    const float tangent = fastTan(coeffs.piOverRate * w);
+    return fastReciprocal(w) * tangent;
+}
+
+// 1 / (1 + g * (g + k)), which solves the filter's loop for the highpass output.
+constexpr float svfHighpassScale(float gainPlusDamping, float integratorGain)
+{
+    return fastReciprocal((gainPlusDamping * integratorGain) + 1.0f);
+}
+
+// Ahead of each sample: one smoothing step for whatever moves and the coefficients
+// that depend on it; with force, everything. With nothing moving it returns after
+// three comparisons and writes no field; with only Q moving the tangent is not
+// recomputed.
+inline void lv_svf_do_update_coeffs(SvfCoeffs& coeffs, bool force)
+{
+    const float prewarpTarget = svfPrewarpTarget(coeffs);
+    const SvfMoves moves = force ? SvfMoves{true, true, true} : svfMoves(coeffs, prewarpTarget);
+    if (!moves.any())
+        return;
+
+    svfSmoothingSteps(coeffs, moves, prewarpTarget);
+    if (moves.prewarp) {
+        coeffs.prewarpRatio = svfPrewarpRatio(coeffs, coeffs.prewarpSmoothed);
+        coeffs.integratorGain = coeffs.prewarpRatio * coeffs.cutoffSmoothed;
+    } else if (moves.cutoff) {
+        coeffs.integratorGain = coeffs.cutoffSmoothed * coeffs.prewarpRatio;
+    }
+    if (moves.q)
+        coeffs.damping = fastReciprocal(coeffs.qSmoothed);
+    coeffs.gainPlusDamping = coeffs.damping + coeffs.integratorGain;
+    coeffs.highpassScale = svfHighpassScale(coeffs.gainPlusDamping, coeffs.integratorGain);
+}
+
+// What the tick reads of the coefficients: the ratio and the smoothed cutoff (for
+// the previous sample's gain) and the current gains.
+struct SvfTickCoeffs {
+    float prewarpRatio;
+    float integratorGain;
+    float gainPlusDamping;
+    float highpassScale;
+    float cutoffSmoothed;
+};
+
+// One sample through the filter, after the sample's update. Each integrator adds
+// the previous input times the previous gain and the current input times the
+// current gain, so a gain that changes per sample enters without a jump; the
+// highpass line solves highpass = x - k * bandpass - lowpass for this sample.
+// previousGain is the previous sample's smoothed cutoff scaled with the current
+// ratio: state.previousCutoff * coeffs.prewarpRatio.
+inline SvfOutputs svfTickWithPreviousGain(const SvfTickCoeffs& coeffs, float previousGain, SvfState& state, float x)
+{
+    const float bandpassCarry = (previousGain * state.highpassMemory) + state.bandpassMemory;
+    const float lowpassCarry = (previousGain * state.bandpassMemory) + state.lowpassMemory;
+    const float highpass = ((x - (coeffs.gainPlusDamping * bandpassCarry)) - lowpassCarry) * coeffs.highpassScale;
+    const float bandpass = (coeffs.integratorGain * highpass) + bandpassCarry;
+    const float lowpass = (coeffs.integratorGain * bandpass) + lowpassCarry;
+    state.highpassMemory = highpass;
+    state.lowpassMemory = lowpass;
+    state.bandpassMemory = bandpass;
+    state.previousCutoff = coeffs.cutoffSmoothed;
+    return {lowpass, bandpass, highpass};
+}
+
+inline SvfOutputs svfTick(const SvfTickCoeffs& coeffs, SvfState& state, float x)
+{
+    return svfTickWithPreviousGain(coeffs, state.previousCutoff * coeffs.prewarpRatio, state, x);
+}
+
+inline SvfTickCoeffs svfTickCoeffs(const SvfCoeffs& coeffs)
+{
+    return {coeffs.prewarpRatio, coeffs.integratorGain, coeffs.gainPlusDamping, coeffs.highpassScale,
+            coeffs.cutoffSmoothed};
+}
+
+inline SvfOutputs svfTick(const SvfCoeffs& coeffs, SvfState& state, float x)
+{
+    return svfTick(svfTickCoeffs(coeffs), state, x);
+}
