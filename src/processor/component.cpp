@@ -1,0 +1,187 @@
+// IComponent: the processor's lifetime, its two mono buses and its activation.
+// Main thread, one call at a time, never while process runs; setState and
+// getState (state_exchange.cpp) are the exceptions the host may call from any
+// thread.
+#include <stdlib.h>
+#include <string.h>
+
+#include "module/class_ids.h"
+#include "processor/plugin_object.h"
+#include "processor/state_exchange.h"
+#include "processor/sync_lock.h"
+
+// ---------------------------------------------------------------------------
+// The two buses, as the host is told about them: copied whole, every byte.
+
+constexpr BusInfo busInfoAudioInput = {
+    .mediaType = kAudio,
+    .direction = kInput,
+    .channelCount = 1,
+    .name = u"Input",
+    .busType = kMain,
+    .flags = kDefaultActive,
+};
+
+constexpr BusInfo busInfoAudioOutput = {
+    .mediaType = kAudio,
+    .direction = kOutput,
+    .channelCount = 1,
+    .name = u"Output",
+    .busType = kMain,
+    .flags = kDefaultActive,
+};
+
+// The description of an existing bus, or null.
+static const BusInfo* busInfoOf(MediaType type, BusDirection dir, int32 index)
+{
+    if (type != kAudio || index != 0)
+        return nullptr;
+    if (dir == kInput)
+        return &busInfoAudioInput;
+    if (dir == kOutput)
+        return &busInfoAudioOutput;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Initialisation and activation.
+
+// Everything the other operations read, set to the state of a new processor:
+// the engine and both value arrays at the defaults, the exchange settled and
+// the lock free, both buses inactive.
+static void initialiseFields(PluginObject& plugin)
+{
+    engineInit(plugin.engine);
+    for (size_t row = 0; row < parameterCount; ++row) {
+        const float value = static_cast<float>(parameterInData[row].defaultValue);
+        plugin.paramValues[row] = value;
+        engineSetParameter(plugin.engine, parameterInData[row].index, value);
+        plugin.stateValues[row] = value;
+    }
+    syncLockRelease(plugin.syncLock);
+    plugin.synced = 1;
+    plugin.stateChanged = 0;
+    plugin.busesActive = 0;
+    plugin.inputActive = 0;
+    plugin.outputActive = 0;
+    plugin.mem = nullptr;
+}
+
+static void freeScratch(PluginObject& plugin)
+{
+    free(plugin.mem);
+    plugin.mem = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The operations, in slot order.
+
+static tresult pluginIComponentQueryInterface(IComponent* self, const TUID iid, void** obj)
+{
+    return pluginQueryInterface(pluginOf(self), iid, obj);
+}
+
+static uint32 pluginIComponentAddRef(IComponent* self)
+{
+    return pluginAddRef(pluginOf(self));
+}
+
+static uint32 pluginIComponentRelease(IComponent* self)
+{
+    return pluginRelease(pluginOf(self));
+}
+
+// The stored context alone marks an initialised object: after terminate, or
+// after an initialize with a null context, the next initialize starts over.
+static tresult pluginInitialize(IComponent* self, FUnknown* context)
+{
+    PluginObject& plugin = *pluginOf(self);
+    if (plugin.context != nullptr)
+        return kResultFalse;
+    plugin.context = context;
+    initialiseFields(plugin);
+    return kResultOk;
+}
+
+static tresult pluginTerminate(IComponent* self)
+{
+    PluginObject& plugin = *pluginOf(self);
+    plugin.context = nullptr;
+    freeScratch(plugin);
+    return kResultOk;
+}
+
+static tresult pluginGetControllerClassId(IComponent*, TUID classId)
+{
+    if (classId == nullptr)
+        return kResultFalse;
+    memcpy(classId, dataControllerCID.bytes, sizeof dataControllerCID.bytes);
+    return kResultOk;
+}
+
+static tresult pluginSetIoMode(IComponent*, IoMode)
+{
+    return kNotImplemented;
+}
+
+static int32 pluginGetBusCount(IComponent*, MediaType type, BusDirection dir)
+{
+    return type == kAudio && (dir == kInput || dir == kOutput) ? 1 : 0;
+}
+
+static tresult pluginGetBusInfo(IComponent*, MediaType type, BusDirection dir, int32 index, BusInfo* bus)
+{
+    const BusInfo* info = busInfoOf(type, dir, index);
+    if (info == nullptr)
+        return kInvalidArgument;
+    memcpy(bus, info, sizeof *bus);
+    return kResultOk;
+}
+
+static tresult pluginGetRoutingInfo(IComponent*, RoutingInfo*, RoutingInfo*)
+{
+    return kNotImplemented;
+}
+
+// Recorded only; setActive(true) reads the two flags.
+static tresult pluginActivateBus(IComponent* self, MediaType type, BusDirection dir, int32 index,
+                                 TBool state)
+{
+    PluginObject& plugin = *pluginOf(self);
+    if (busInfoOf(type, dir, index) == nullptr)
+        return kInvalidArgument;
+    uint8& flag = dir == kInput ? plugin.inputActive : plugin.outputActive;
+    flag = state != 0;
+    return kResultOk;
+}
+
+// Activation prepares the engine for the rate of the last setupProcessing and
+// empties it; deactivation leaves everything but the scratch memory alone.
+static tresult pluginSetActive(IComponent* self, TBool state)
+{
+    PluginObject& plugin = *pluginOf(self);
+    freeScratch(plugin);
+    if (!state)
+        return kResultOk;
+    plugin.busesActive = plugin.inputActive && plugin.outputActive;
+    engineSetSampleRate(plugin.engine, plugin.sampleRate);
+    engineReset(plugin.engine);
+    return kResultOk;
+}
+
+constexpr IComponentVtbl pluginVtblIComponent = {
+    .queryInterface = pluginIComponentQueryInterface,
+    .addRef = pluginIComponentAddRef,
+    .release = pluginIComponentRelease,
+    .initialize = pluginInitialize,
+    .terminate = pluginTerminate,
+    .getControllerClassId = pluginGetControllerClassId,
+    .setIoMode = pluginSetIoMode,
+    .getBusCount = pluginGetBusCount,
+    .getBusInfo = pluginGetBusInfo,
+    .getRoutingInfo = pluginGetRoutingInfo,
+    .activateBus = pluginActivateBus,
+    .setActive = pluginSetActive,
+    .setState = pluginSetState,
+    .getState = pluginGetState,
+};

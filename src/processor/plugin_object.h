@@ -1,0 +1,94 @@
+// The audio processor component: one heap record behind three interfaces,
+// IComponent, IAudioProcessor and IProcessContextRequirements.
+//
+// The factory brings a record into being with malloc, points its three table
+// fields at the tables below, sets refCount to 1 and context to null, and hands
+// the host that one reference. initialize sets every other field that the
+// operations read, except sampleRate (setupProcessing), inputs and outputs (each
+// process call) and stateStream (getState).
+#pragma once
+
+#include <cstddef>
+
+#include "dsp/notch_engine.h"
+#include "params/parameters.h"
+#include "vst3/component.h"
+
+// One mono input bus and one mono output bus: the process call gathers at most
+// this many channel pointers in each direction.
+inline constexpr int32 pluginInputChannels = 1;
+inline constexpr int32 pluginOutputChannels = 1;
+
+struct PluginObject {
+    // Interface pointers are the addresses of these three fields; the IComponent
+    // pointer is the record's start.
+    const IComponentVtbl* vtblIComponent;
+    const IAudioProcessorVtbl* vtblIAudioProcessor;
+    const IProcessContextRequirementsVtbl* vtblIProcessContextRequirements;
+    // Shared by the three interfaces; plain, since the host does not count one
+    // object from two threads at once.
+    int32 refCount;
+    // The host context of initialize, kept as the mark of an initialised object:
+    // never called, never counted. Null while not initialised.
+    FUnknown* context;
+    NotchEngine engine;
+    float sampleRate;  // Hz, from setupProcessing; the engine sees it at setActive(true)
+    // Plain values by parameterInData row (Cutoff, Q). paramValues belong to the
+    // audio thread; stateValues, synced and stateChanged cross threads and are
+    // touched only by the holder of syncLock (param_intake.cpp has the protocol).
+    float paramValues[parameterCount];
+    float stateValues[parameterCount];
+    uint8 syncLock;      // 0 free, 1 held; changed by atomic exchange only
+    uint8 synced;        // clear while a state call waits for the audio side
+    uint8 stateChanged;  // set while stateValues hold a restored state not yet applied
+    // The channel pointers gathered by the last process call that filtered.
+    const float* inputs[pluginInputChannels];
+    float* outputs[pluginOutputChannels];
+    uint8 busesActive;  // both buses were active at the last setActive(true)
+    uint8 inputActive;
+    uint8 outputActive;
+    // Engine scratch memory, owned. The notch engine needs none, so it stays null;
+    // setActive and terminate free it when set.
+    void* mem;
+    // The stream of the latest getState; no reference held.
+    IBStream* stateStream;
+};
+
+extern const IComponentVtbl pluginVtblIComponent;
+extern const IAudioProcessorVtbl pluginVtblIAudioProcessor;
+extern const IProcessContextRequirementsVtbl pluginVtblIProcessContextRequirements;
+
+// From an interface pointer back to its record, and from the record to each
+// interface pointer.
+inline PluginObject* pluginOf(IComponent* iface)
+{
+    return recordOf<PluginObject>(iface, offsetof(PluginObject, vtblIComponent));
+}
+inline PluginObject* pluginOf(IAudioProcessor* iface)
+{
+    return recordOf<PluginObject>(iface, offsetof(PluginObject, vtblIAudioProcessor));
+}
+inline PluginObject* pluginOf(IProcessContextRequirements* iface)
+{
+    return recordOf<PluginObject>(iface, offsetof(PluginObject, vtblIProcessContextRequirements));
+}
+inline IComponent* componentOf(PluginObject* plugin)
+{
+    return reinterpret_cast<IComponent*>(&plugin->vtblIComponent);
+}
+inline IAudioProcessor* audioProcessorOf(PluginObject* plugin)
+{
+    return reinterpret_cast<IAudioProcessor*>(&plugin->vtblIAudioProcessor);
+}
+inline IProcessContextRequirements* contextRequirementsOf(PluginObject* plugin)
+{
+    return reinterpret_cast<IProcessContextRequirements*>(&plugin->vtblIProcessContextRequirements);
+}
+
+// The FUnknown operations that all three interfaces share. queryInterface
+// answers FUnknown, IPluginBase and IComponent with the IComponent pointer, and
+// each other interface with its own, adding a reference; anything else gets null
+// and kNoInterface. release frees the record when the count reaches 0.
+tresult pluginQueryInterface(PluginObject* plugin, const TUID iid, void** obj);
+uint32 pluginAddRef(PluginObject* plugin);
+uint32 pluginRelease(PluginObject* plugin);

@@ -1,0 +1,295 @@
+#include "host_doubles.h"
+
+#include <cstring>
+
+// ---------------------------------------------------------------------------
+// MemoryStream
+
+static MemoryStream& streamOf(IBStream* self)
+{
+    return *recordOf<MemoryStream>(self, offsetof(MemoryStream, vtbl));
+}
+
+static tresult streamQueryInterface(IBStream*, const TUID, void** obj)
+{
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+static uint32 streamCount(IBStream*)
+{
+    return 1;
+}
+
+static int32 deliverable(const MemoryStream& s, int64 wanted)
+{
+    if (s.deliverLimit >= 0 && wanted > s.deliverLimit)
+        wanted = s.deliverLimit;
+    return static_cast<int32>(wanted);
+}
+
+static tresult streamRead(IBStream* self, void* buffer, int32 numBytes, int32* numBytesRead)
+{
+    MemoryStream& s = streamOf(self);
+    ++s.reads;
+    int64 available = s.size - s.position;
+    int32 n = deliverable(s, numBytes < available ? numBytes : available);
+    std::memcpy(buffer, s.bytes + s.position, static_cast<size_t>(n));
+    s.position += n;
+    if (numBytesRead != nullptr)
+        *numBytesRead = n;
+    return kResultOk;
+}
+
+static tresult streamWrite(IBStream* self, void* buffer, int32 numBytes, int32* numBytesWritten)
+{
+    MemoryStream& s = streamOf(self);
+    ++s.writes;
+    const int64 room = static_cast<int64>(sizeof s.bytes) - s.position;
+    const int32 n = deliverable(s, numBytes < room ? numBytes : room);
+    std::memcpy(s.bytes + s.position, buffer, static_cast<size_t>(n));
+    s.position += n;
+    if (s.position > s.size)
+        s.size = s.position;
+    if (numBytesWritten != nullptr)
+        *numBytesWritten = n;
+    return kResultOk;
+}
+
+static tresult streamSeek(IBStream* self, int64 pos, int32 mode, int64* result)
+{
+    MemoryStream& s = streamOf(self);
+    const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? s.position : s.size;
+    if (base + pos < 0 || base + pos > s.size)
+        return kResultFalse;
+    s.position = base + pos;
+    if (result != nullptr)
+        *result = s.position;
+    return kResultOk;
+}
+
+static tresult streamTell(IBStream* self, int64* pos)
+{
+    *pos = streamOf(self).position;
+    return kResultOk;
+}
+
+constexpr IBStreamVtbl memoryStreamVtbl = {
+    .queryInterface = streamQueryInterface,
+    .addRef = streamCount,
+    .release = streamCount,
+    .read = streamRead,
+    .write = streamWrite,
+    .seek = streamSeek,
+    .tell = streamTell,
+};
+
+void memoryStreamInit(MemoryStream& stream, const void* bytes, int64 size)
+{
+    std::memset(&stream, 0, sizeof stream);
+    stream.vtbl = &memoryStreamVtbl;
+    if (bytes != nullptr)
+        std::memcpy(stream.bytes, bytes, static_cast<size_t>(size));
+    stream.size = size;
+    stream.deliverLimit = -1;
+}
+
+void memoryStreamInitFloats(MemoryStream& stream, float cutoff, float q)
+{
+    const float values[2] = {cutoff, q};
+    memoryStreamInit(stream, values, sizeof values);
+}
+
+IBStream* asStream(MemoryStream& stream)
+{
+    return reinterpret_cast<IBStream*>(&stream.vtbl);
+}
+
+// ---------------------------------------------------------------------------
+// ParamQueue and ParamChanges
+
+static void logCall(ParamChanges* changes, char call)
+{
+    if (changes != nullptr && changes->callCount < static_cast<int32>(sizeof changes->calls) - 1)
+        changes->calls[changes->callCount++] = call;
+}
+
+static ParamQueue& queueOf(IParamValueQueue* self)
+{
+    return *recordOf<ParamQueue>(self, offsetof(ParamQueue, vtbl));
+}
+
+static tresult queueQueryInterface(IParamValueQueue*, const TUID, void** obj)
+{
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+static uint32 queueCount(IParamValueQueue*)
+{
+    return 1;
+}
+
+static ParamID queueGetParameterId(IParamValueQueue* self)
+{
+    ParamQueue& q = queueOf(self);
+    logCall(q.owner, 'I');
+    return q.id;
+}
+
+static int32 queueGetPointCount(IParamValueQueue* self)
+{
+    ParamQueue& q = queueOf(self);
+    logCall(q.owner, 'N');
+    return q.pointCount;
+}
+
+static tresult queueGetPoint(IParamValueQueue* self, int32 index, int32* sampleOffset, ParamValue* value)
+{
+    ParamQueue& q = queueOf(self);
+    logCall(q.owner, 'P');
+    if (q.readCount < maxQueuePoints)
+        q.pointsRead[q.readCount++] = index;
+    if (q.getPointResult != kResultOk)
+        return q.getPointResult;
+    if (index < 0 || index >= q.pointCount || index >= maxQueuePoints)
+        return kInvalidArgument;
+    *sampleOffset = q.points[index].offset;
+    *value = q.points[index].value;
+    return kResultOk;
+}
+
+static tresult queueAddPoint(IParamValueQueue*, int32, ParamValue, int32*)
+{
+    return kResultFalse;  // the processor only reads
+}
+
+constexpr IParamValueQueueVtbl paramQueueVtbl = {
+    .queryInterface = queueQueryInterface,
+    .addRef = queueCount,
+    .release = queueCount,
+    .getParameterId = queueGetParameterId,
+    .getPointCount = queueGetPointCount,
+    .getPoint = queueGetPoint,
+    .addPoint = queueAddPoint,
+};
+
+void paramQueueInit(ParamQueue& queue, ParamID id)
+{
+    std::memset(&queue, 0, sizeof queue);
+    queue.vtbl = &paramQueueVtbl;
+    queue.id = id;
+    queue.getPointResult = kResultOk;
+}
+
+void paramQueueAdd(ParamQueue& queue, int32 offset, ParamValue value)
+{
+    queue.points[queue.pointCount++] = {offset, value};
+}
+
+IParamValueQueue* asQueue(ParamQueue& queue)
+{
+    return reinterpret_cast<IParamValueQueue*>(&queue.vtbl);
+}
+
+static ParamChanges& changesOf(IParameterChanges* self)
+{
+    return *recordOf<ParamChanges>(self, offsetof(ParamChanges, vtbl));
+}
+
+static tresult changesQueryInterface(IParameterChanges*, const TUID, void** obj)
+{
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+static uint32 changesCount(IParameterChanges*)
+{
+    return 1;
+}
+
+static int32 changesGetParameterCount(IParameterChanges* self)
+{
+    ParamChanges& c = changesOf(self);
+    logCall(&c, 'C');
+    ++c.countCalls;
+    if (c.onCount != nullptr)
+        c.onCount(c, c.context);
+    return c.count;
+}
+
+static IParamValueQueue* changesGetParameterData(IParameterChanges* self, int32 index)
+{
+    ParamChanges& c = changesOf(self);
+    logCall(&c, 'D');
+    return index >= 0 && index < c.count && index < maxQueues ? c.queues[index] : nullptr;
+}
+
+static IParamValueQueue* changesAddParameterData(IParameterChanges*, const ParamID*, int32*)
+{
+    return nullptr;  // the processor only reads
+}
+
+constexpr IParameterChangesVtbl paramChangesVtbl = {
+    .queryInterface = changesQueryInterface,
+    .addRef = changesCount,
+    .release = changesCount,
+    .getParameterCount = changesGetParameterCount,
+    .getParameterData = changesGetParameterData,
+    .addParameterData = changesAddParameterData,
+};
+
+void paramChangesInit(ParamChanges& changes)
+{
+    std::memset(&changes, 0, sizeof changes);
+    changes.vtbl = &paramChangesVtbl;
+}
+
+void paramChangesAdd(ParamChanges& changes, ParamQueue* queue)
+{
+    if (queue != nullptr)
+        queue->owner = &changes;
+    changes.queues[changes.count++] = queue != nullptr ? asQueue(*queue) : nullptr;
+}
+
+IParameterChanges* asChanges(ParamChanges& changes)
+{
+    return reinterpret_cast<IParameterChanges*>(&changes.vtbl);
+}
+
+// ---------------------------------------------------------------------------
+// CountingContext
+
+static CountingContext& contextOf(FUnknown* self)
+{
+    return *recordOf<CountingContext>(self, offsetof(CountingContext, vtbl));
+}
+
+static tresult contextQueryInterface(FUnknown* self, const TUID, void** obj)
+{
+    ++contextOf(self).calls;
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+static uint32 contextCount(FUnknown* self)
+{
+    return static_cast<uint32>(++contextOf(self).calls);
+}
+
+constexpr FUnknownVtbl countingContextVtbl = {
+    .queryInterface = contextQueryInterface,
+    .addRef = contextCount,
+    .release = contextCount,
+};
+
+void countingContextInit(CountingContext& context)
+{
+    context.vtbl = &countingContextVtbl;
+    context.calls = 0;
+}
+
+FUnknown* asUnknown(CountingContext& context)
+{
+    return reinterpret_cast<FUnknown*>(&context.vtbl);
+}

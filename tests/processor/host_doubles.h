@@ -1,0 +1,88 @@
+// The host's side of the processor's calls, written as a host writes them: plain
+// records that begin with a pointer to a static function table. None of them
+// allocates, so the heap counts of the tests see the processor alone.
+#pragma once
+
+#include "vst3/component.h"
+
+// ---------------------------------------------------------------------------
+// A byte stream in memory, for setState and getState.
+
+struct MemoryStream {
+    const IBStreamVtbl* vtbl;
+    unsigned char bytes[64];
+    int64 size;
+    int64 position;
+    // At most this many bytes of a read or a write are delivered (a short read, a
+    // full disk); -1 for no limit.
+    int32 deliverLimit;
+    int32 reads;
+    int32 writes;
+};
+
+// A stream holding size bytes (none for a null pointer), positioned at 0.
+void memoryStreamInit(MemoryStream& stream, const void* bytes = nullptr, int64 size = 0);
+// A stream holding the two floats of a blob.
+void memoryStreamInitFloats(MemoryStream& stream, float cutoff, float q);
+IBStream* asStream(MemoryStream& stream);
+
+// ---------------------------------------------------------------------------
+// Parameter changes of one block: queues of points, as a host fills them.
+
+struct QueuePoint {
+    int32 offset;
+    ParamValue value;
+};
+
+inline constexpr int32 maxQueuePoints = 8;
+
+struct ParamChanges;
+
+struct ParamQueue {
+    const IParamValueQueueVtbl* vtbl;
+    ParamChanges* owner;  // whose call log the queue's calls go to; set when added
+    ParamID id;
+    int32 pointCount;  // what getPointCount reports
+    QueuePoint points[maxQueuePoints];
+    tresult getPointResult;
+    // The indexes of the points read, in order, and how many.
+    int32 pointsRead[maxQueuePoints];
+    int32 readCount;
+};
+
+inline constexpr int32 maxQueues = 8;
+
+struct ParamChanges {
+    const IParameterChangesVtbl* vtbl;
+    int32 count;  // what getParameterCount reports
+    IParamValueQueue* queues[maxQueues];
+    // Called at each getParameterCount, once per intake: a look at the audio
+    // thread from inside the call.
+    void (*onCount)(ParamChanges& changes, void* context);
+    void* context;
+    int32 countCalls;
+    // The host calls of all intakes, one letter each: C getParameterCount,
+    // D getParameterData, N getPointCount, P getPoint, I getParameterId.
+    char calls[64];
+    int32 callCount;
+};
+
+void paramQueueInit(ParamQueue& queue, ParamID id);
+void paramQueueAdd(ParamQueue& queue, int32 offset, ParamValue value);
+IParamValueQueue* asQueue(ParamQueue& queue);
+
+void paramChangesInit(ParamChanges& changes);
+// Appends a queue (or a null queue) to the changes.
+void paramChangesAdd(ParamChanges& changes, ParamQueue* queue);
+IParameterChanges* asChanges(ParamChanges& changes);
+
+// ---------------------------------------------------------------------------
+// A host context that counts any call made on it (none is expected).
+
+struct CountingContext {
+    const FUnknownVtbl* vtbl;
+    int32 calls;
+};
+
+void countingContextInit(CountingContext& context);
+FUnknown* asUnknown(CountingContext& context);

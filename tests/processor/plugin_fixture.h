@@ -1,0 +1,68 @@
+// A processor as the factory creates it, a host that drives it through its
+// interfaces, and the buffers of one mono block.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "host_doubles.h"
+#include "plugin_creation.h"
+
+inline constexpr ParamID cutoffId = 0x6A566FCD;
+inline constexpr ParamID qId = 113;
+inline constexpr int32 maxBlock = 512;
+
+// One block as a host lays it out: one mono input bus, one mono output bus, and
+// the parameter changes.
+struct MonoBlock {
+    float input[maxBlock];
+    float output[maxBlock];
+    float* inputChannels[1];
+    float* outputChannels[1];
+    AudioBusBuffers inputBus;
+    AudioBusBuffers outputBus;
+    ParamChanges changes;
+    ProcessData data;
+};
+
+// numSamples samples of input (zeros), output filled with a marker value.
+void monoBlockInit(MonoBlock& block, int32 numSamples);
+inline constexpr float outputMarker = 123.0f;
+
+// What a host does before the first block: initialize, setupProcessing at 48000
+// Hz, both buses active, setActive(true). And what it does at the end:
+// setActive(false), terminate, and the release of its one reference.
+void startPlugin(PluginObject* plugin, FUnknown* context);
+void finishPlugin(PluginObject* plugin);
+
+// A processor that the host has initialised, set up for 48000 Hz, and, unless
+// told otherwise, activated with both buses.
+class ProcessorTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void startProcessing() { startPlugin(plugin, asUnknown(context)); }
+    tresult process(MonoBlock& block);
+    tresult setState(MemoryStream& stream);
+    tresult getState(MemoryStream& stream);
+    // Runs a block of silence with a single point for id at offset 0.
+    void automate(ParamID id, ParamValue normalised);
+
+    IComponent* component() { return componentOf(plugin); }
+    IAudioProcessor* processor() { return audioProcessorOf(plugin); }
+    float engineCutoff() const { return plugin->engine.filterCoeffs.cutoff; }
+    float engineQ() const { return plugin->engine.filterCoeffs.q; }
+
+    PluginObject* plugin = nullptr;
+    CountingContext context;
+};
+
+// The same processor, started: ready for blocks.
+class StartedProcessorTest : public ProcessorTest {
+protected:
+    void SetUp() override
+    {
+        ProcessorTest::SetUp();
+        startProcessing();
+    }
+};

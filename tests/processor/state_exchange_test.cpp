@@ -1,0 +1,320 @@
+// setState and getState, and the exchange between them and the audio side,
+// driven step by step: the test holds syncLock itself where a state call on
+// another thread would.
+#include <cstring>
+#include <limits>
+
+#include "heap_count.h"
+#include "plugin_fixture.h"
+
+namespace {
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+class StateExchangeTest : public StartedProcessorTest {
+protected:
+    // A block without parameter changes: only the reconciliation can act.
+    void processQuietly()
+    {
+        MonoBlock block;
+        monoBlockInit(block, 16);
+        process(block);
+    }
+
+    tresult restore(float cutoff, float q)
+    {
+        MemoryStream stream;
+        memoryStreamInitFloats(stream, cutoff, q);
+        return setState(stream);
+    }
+
+    void saveInto(MemoryStream& stream, tresult expected = kResultOk)
+    {
+        memoryStreamInit(stream);
+        EXPECT_EQ(getState(stream), expected);
+    }
+
+    void expectSaved(float cutoff, float q)
+    {
+        MemoryStream stream;
+        saveInto(stream);
+        ASSERT_EQ(stream.size, 8);
+        float values[2];
+        std::memcpy(values, stream.bytes, sizeof values);
+        EXPECT_EQ(values[0], cutoff);
+        EXPECT_EQ(values[1], q);
+    }
+
+    void holdLock() { plugin->syncLock = 1; }
+    void freeLock() { plugin->syncLock = 0; }
+
+    void setFlags(uint8 synced, uint8 changed)
+    {
+        plugin->synced = synced;
+        plugin->stateChanged = changed;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// getState
+
+TEST_F(StateExchangeTest, GetStateAfterInitializeWritesTheDefaultBlobInOneWrite)
+{
+    MemoryStream stream;
+    saveInto(stream);
+    const unsigned char expected[8] = {0x00, 0x00, 0x7a, 0x44, 0x00, 0x00, 0x00, 0x3f};
+    ASSERT_EQ(stream.size, 8);
+    EXPECT_EQ(std::memcmp(stream.bytes, expected, 8), 0);
+    EXPECT_EQ(stream.writes, 1);
+    EXPECT_EQ(stream.reads, 0);
+    EXPECT_EQ(plugin->stateStream, asStream(stream));
+    EXPECT_EQ(plugin->synced, 0);
+    EXPECT_EQ(plugin->syncLock, 0);
+}
+
+TEST_F(StateExchangeTest, GetStateFailsForANullStreamAndAShortWrite)
+{
+    EXPECT_EQ(component()->vtbl->getState(component(), nullptr), kResultFalse);
+    EXPECT_EQ(plugin->synced, 1) << "refused before the lock";
+
+    MemoryStream stream;
+    memoryStreamInit(stream);
+    stream.deliverLimit = 4;
+    EXPECT_EQ(getState(stream), kResultFalse);
+    EXPECT_EQ(stream.writes, 1);
+    EXPECT_EQ(plugin->synced, 0) << "the write comes after the lock";
+    EXPECT_EQ(plugin->syncLock, 0);
+}
+
+TEST_F(StateExchangeTest, GetStateFailsWhenItsBufferCannotBeAllocated)
+{
+    if (!heapCounting())
+        GTEST_SKIP() << "no allocation failures without the wrapped heap";
+    MemoryStream stream;
+    memoryStreamInit(stream);
+    const long before = heapBlocksInUse();
+    heapFailNextMalloc(8);
+    EXPECT_EQ(getState(stream), kResultFalse);
+    EXPECT_EQ(stream.writes, 0);
+    EXPECT_EQ(plugin->synced, 1) << "refused before the lock";
+    EXPECT_EQ(heapBlocksInUse(), before);
+}
+
+// ---------------------------------------------------------------------------
+// setState
+
+struct RestoreCase {
+    float cutoff, q;
+    float storedCutoff, storedQ;
+};
+
+const RestoreCase restoreCases[] = {
+    {1000.0f, 0.5f, 1000.0f, 0.5f}, {5000.0f, 2.0f, 5000.0f, 2.0f}, {inf, -inf, 20000.0f, 0.5f},
+    {-inf, inf, 20.0f, 10.0f},      {5.0f, 0.1f, 20.0f, 0.5f},      {30000.0f, 12.0f, 20000.0f, 10.0f},
+};
+
+TEST_F(StateExchangeTest, SetStateStoresTheClampedBlobForTheAudioSideOnly)
+{
+    for (const RestoreCase& c : restoreCases) {
+        SCOPED_TRACE(testing::Message() << c.cutoff << ", " << c.q);
+        setFlags(1, 0);
+        EXPECT_EQ(restore(c.cutoff, c.q), kResultOk);
+        EXPECT_EQ(plugin->stateValues[0], c.storedCutoff);
+        EXPECT_EQ(plugin->stateValues[1], c.storedQ);
+        EXPECT_EQ(plugin->synced, 0);
+        EXPECT_EQ(plugin->stateChanged, 1);
+        EXPECT_EQ(plugin->syncLock, 0);
+        EXPECT_EQ(plugin->paramValues[0], 1000.0f);
+        EXPECT_EQ(engineCutoff(), 1000.0f);
+        // Saved again before any block: the restored, clamped values.
+        expectSaved(c.storedCutoff, c.storedQ);
+    }
+}
+
+struct RefusedCase {
+    const char* name;
+    unsigned char bytes[12];
+    int64 size;
+    int32 deliverLimit;
+};
+
+const RefusedCase refusedCases[] = {
+    {"empty", {}, 0, -1},
+    {"4 bytes", {0x00, 0x00, 0x7a, 0x44}, 4, -1},
+    {"12 bytes", {0x00, 0x00, 0x7a, 0x44, 0x00, 0x00, 0x00, 0x3f, 0, 0, 0, 0}, 12, -1},
+    {"NaN Cutoff", {0x00, 0x00, 0xc0, 0x7f, 0x00, 0x00, 0x00, 0x3f}, 8, -1},
+    {"negative NaN Q", {0x00, 0x00, 0x7a, 0x44, 0x00, 0x00, 0xc0, 0xff}, 8, -1},
+    {"signalling NaN Q", {0x00, 0x00, 0x7a, 0x44, 0x01, 0x00, 0x80, 0x7f}, 8, -1},
+    {"short read", {0x00, 0x00, 0x7a, 0x44, 0x00, 0x00, 0x00, 0x3f}, 8, 4},
+};
+
+TEST_F(StateExchangeTest, ARefusedBlobChangesNothing)
+{
+    ASSERT_EQ(component()->vtbl->setState(component(), nullptr), kResultFalse);
+    for (const RefusedCase& c : refusedCases) {
+        SCOPED_TRACE(c.name);
+        MemoryStream stream;
+        memoryStreamInit(stream, c.bytes, c.size);
+        stream.deliverLimit = c.deliverLimit;
+        EXPECT_EQ(setState(stream), kResultFalse);
+        EXPECT_EQ(plugin->stateValues[0], 1000.0f);
+        EXPECT_EQ(plugin->stateValues[1], 0.5f);
+        EXPECT_EQ(plugin->synced, 1);
+        EXPECT_EQ(plugin->stateChanged, 0);
+        EXPECT_EQ(plugin->syncLock, 0);
+    }
+}
+
+TEST_F(StateExchangeTest, StateCallsGiveBackEveryBlockTheyTake)
+{
+    if (!heapCounting())
+        GTEST_SKIP() << "the heap is counted only where the link can wrap malloc";
+    const long before = heapBlocksInUse();
+    for (int i = 0; i < 1000; ++i) {
+        MemoryStream stream;
+        saveInto(stream);
+        EXPECT_EQ(restore(static_cast<float>(100 + i), 1.0f), kResultOk);
+    }
+    for (const RefusedCase& c : refusedCases) {
+        MemoryStream stream;
+        memoryStreamInit(stream, c.bytes, c.size);
+        stream.deliverLimit = c.deliverLimit;
+        setState(stream);
+    }
+    MemoryStream full;
+    memoryStreamInit(full);
+    full.deliverLimit = 0;
+    getState(full);
+    EXPECT_EQ(heapBlocksInUse(), before);
+}
+
+// ---------------------------------------------------------------------------
+// The exchange, one transition at a time
+
+enum class Event { GetState, SetState, IntakeWithLock, IntakeWithoutLock };
+
+struct Transition {
+    uint8 synced, changed;
+    Event event;
+    uint8 toSynced, toChanged;
+};
+
+const Transition transitions[] = {
+    {1, 0, Event::GetState, 0, 0},          {0, 0, Event::GetState, 0, 0},
+    {0, 1, Event::GetState, 0, 1},          {1, 0, Event::SetState, 0, 1},
+    {0, 0, Event::SetState, 0, 1},          {0, 1, Event::SetState, 0, 1},
+    {0, 0, Event::IntakeWithLock, 1, 0},    {0, 1, Event::IntakeWithLock, 1, 0},
+    {1, 0, Event::IntakeWithLock, 1, 0},    {1, 0, Event::IntakeWithoutLock, 1, 0},
+    {0, 0, Event::IntakeWithoutLock, 0, 0}, {0, 1, Event::IntakeWithoutLock, 0, 1},
+};
+
+TEST_F(StateExchangeTest, EachEventMovesTheFlagsAsTheProtocolSays)
+{
+    for (const Transition& t : transitions) {
+        SCOPED_TRACE(testing::Message() << "from (" << int{t.synced} << ", " << int{t.changed}
+                                        << "), event " << static_cast<int>(t.event));
+        setFlags(t.synced, t.changed);
+        MemoryStream stream;
+        switch (t.event) {
+        case Event::GetState: saveInto(stream); break;
+        case Event::SetState: EXPECT_EQ(restore(2000.0f, 2.0f), kResultOk); break;
+        case Event::IntakeWithLock: processQuietly(); break;
+        case Event::IntakeWithoutLock:
+            holdLock();
+            processQuietly();
+            EXPECT_EQ(plugin->syncLock, 1) << "the audio side frees only a lock it took";
+            freeLock();
+            break;
+        }
+        EXPECT_EQ(plugin->synced, t.toSynced);
+        EXPECT_EQ(plugin->stateChanged, t.toChanged);
+        EXPECT_EQ(plugin->syncLock, 0);
+    }
+}
+
+// What an intake with the lock does to the values, from each state. The engine
+// inputs start at a marker, so every engine call shows.
+struct Reconciliation {
+    const char* name;
+    uint8 synced, changed;
+    float param[2], state[2];
+    float expectParam[2], expectState[2], expectEngine[2];
+};
+
+constexpr float marker = -7.0f;
+
+const Reconciliation reconciliations[] = {
+    {"settled: nothing moves", 1, 0, {2000, 2}, {1000, 0.5f}, {2000, 2}, {1000, 0.5f}, {marker, marker}},
+    {"saved: differing values are pushed", 0, 0, {1000, 2}, {1000, 0.5f}, {1000, 2}, {1000, 2}, {marker, 2}},
+    {"restored: both values are pulled", 0, 1, {1000, 2}, {1000, 0.5f}, {1000, 0.5f}, {1000, 0.5f}, {1000, 0.5f}},
+};
+
+TEST_F(StateExchangeTest, AnIntakeWithTheLockReconcilesByTheFlags)
+{
+    for (const Reconciliation& r : reconciliations) {
+        SCOPED_TRACE(r.name);
+        setFlags(r.synced, r.changed);
+        for (size_t k = 0; k < 2; ++k) {
+            plugin->paramValues[k] = r.param[k];
+            plugin->stateValues[k] = r.state[k];
+        }
+        plugin->engine.filterCoeffs.cutoff = marker;
+        plugin->engine.filterCoeffs.q = marker;
+        processQuietly();
+        for (size_t k = 0; k < 2; ++k) {
+            EXPECT_EQ(plugin->paramValues[k], r.expectParam[k]) << k;
+            EXPECT_EQ(plugin->stateValues[k], r.expectState[k]) << k;
+        }
+        EXPECT_EQ(engineCutoff(), r.expectEngine[0]);
+        EXPECT_EQ(engineQ(), r.expectEngine[1]);
+    }
+}
+
+TEST_F(StateExchangeTest, WithoutTheLockAChangeLandsInParamValuesAlone)
+{
+    holdLock();
+    automate(qId, 1.0);
+    EXPECT_EQ(plugin->paramValues[1], 10.0f);
+    EXPECT_EQ(plugin->stateValues[1], 0.5f);
+    EXPECT_EQ(engineQ(), 0.5f);
+    EXPECT_EQ(plugin->syncLock, 1);
+    freeLock();
+}
+
+// setState's values win over a change the audio side took while the state side
+// held the lock.
+TEST_F(StateExchangeTest, ARestoredStateReplacesAChangeTakenWithoutTheLock)
+{
+    ASSERT_EQ(restore(3000.0f, 4.0f), kResultOk);
+    holdLock();
+    automate(qId, 1.0);
+    EXPECT_EQ(plugin->paramValues[1], 10.0f);
+    EXPECT_EQ(engineQ(), 0.5f);
+    freeLock();
+    processQuietly();
+    EXPECT_EQ(plugin->paramValues[0], 3000.0f);
+    EXPECT_EQ(plugin->paramValues[1], 4.0f);
+    EXPECT_EQ(engineCutoff(), 3000.0f);
+    EXPECT_EQ(engineQ(), 4.0f);
+    expectSaved(3000.0f, 4.0f);
+}
+
+// After a getState, a change taken without the lock is pushed by the next
+// intake that gets it, and the next getState saves it.
+TEST_F(StateExchangeTest, AChangeTakenDuringASaveReachesTheEngineAndTheNextSave)
+{
+    MemoryStream stream;
+    saveInto(stream);
+    holdLock();
+    automate(qId, 1.0);
+    EXPECT_EQ(plugin->stateValues[1], 0.5f);
+    EXPECT_EQ(engineQ(), 0.5f);
+    freeLock();
+    processQuietly();
+    EXPECT_EQ(plugin->stateValues[1], 10.0f);
+    EXPECT_EQ(engineQ(), 10.0f);
+    expectSaved(1000.0f, 10.0f);
+}
+
+}  // namespace
