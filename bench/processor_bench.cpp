@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "host_doubles.h"
+#include "support/host_doubles.h"
 #include "plugin_creation.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host_doubles.h"
+#include "support/host_doubles.h"
 #include "plugin_creation.h"
 
 namespace {

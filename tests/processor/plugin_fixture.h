@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host_doubles.h"
+#include "support/host_doubles.h"
 #include "plugin_creation.h"
 
 inline constexpr ParamID cutoffId = 0x6A566FCD;

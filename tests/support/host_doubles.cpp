@@ -1,5 +1,6 @@
-#include "host_doubles.h"
+#include "support/host_doubles.h"
 
+#include <cstdlib>
 #include <cstring>
 
 // ---------------------------------------------------------------------------
@@ -25,7 +26,7 @@ static int32 deliverable(const MemoryStream& s, int64 wanted)
 {
     if (s.deliverLimit >= 0 && wanted > s.deliverLimit)
         wanted = s.deliverLimit;
-    return static_cast<int32>(wanted);
+    return static_cast<int32>(wanted < 0 ? 0 : wanted);
 }
 
 static tresult streamRead(IBStream* self, void* buffer, int32 numBytes, int32* numBytesRead)
@@ -86,6 +87,8 @@ constexpr IBStreamVtbl memoryStreamVtbl = {
 
 void memoryStreamInit(MemoryStream& stream, const void* bytes, int64 size)
 {
+    if (size < 0 || size > static_cast<int64>(sizeof stream.bytes))
+        std::abort();  // a test asking for more than the stream holds
     std::memset(&stream, 0, sizeof stream);
     stream.vtbl = &memoryStreamVtbl;
     if (bytes != nullptr)
@@ -98,6 +101,13 @@ void memoryStreamInitFloats(MemoryStream& stream, float cutoff, float q)
 {
     const float values[2] = {cutoff, q};
     memoryStreamInit(stream, values, sizeof values);
+}
+
+MemoryStream memoryStreamOf(const void* bytes, int64 size)
+{
+    MemoryStream stream;
+    memoryStreamInit(stream, bytes, size);
+    return stream;
 }
 
 IBStream* asStream(MemoryStream& stream)
@@ -292,4 +302,81 @@ void countingContextInit(CountingContext& context)
 FUnknown* asUnknown(CountingContext& context)
 {
     return reinterpret_cast<FUnknown*>(&context.vtbl);
+}
+
+// ---------------------------------------------------------------------------
+// CountingHandler
+
+static CountingHandler& handlerOf(IComponentHandler* self)
+{
+    return *recordOf<CountingHandler>(self, offsetof(CountingHandler, vtbl));
+}
+
+static uint32 handlerAddRef(IComponentHandler* self)
+{
+    return static_cast<uint32>(++handlerOf(self).refCount);
+}
+
+static uint32 handlerRelease(IComponentHandler* self)
+{
+    return static_cast<uint32>(--handlerOf(self).refCount);
+}
+
+static tresult handlerQueryInterface(IComponentHandler* self, const TUID iid, void** obj)
+{
+    if (!uidEquals(iid, kFUnknownIid) && !uidEquals(iid, kIComponentHandlerIid)) {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    handlerAddRef(self);
+    *obj = self;
+    return kResultOk;
+}
+
+static tresult handlerEdit(IComponentHandler* self)
+{
+    ++handlerOf(self).editCalls;
+    return kResultOk;
+}
+
+static tresult handlerBeginEdit(IComponentHandler* self, ParamID)
+{
+    return handlerEdit(self);
+}
+
+static tresult handlerPerformEdit(IComponentHandler* self, ParamID, ParamValue)
+{
+    return handlerEdit(self);
+}
+
+static tresult handlerEndEdit(IComponentHandler* self, ParamID)
+{
+    return handlerEdit(self);
+}
+
+static tresult handlerRestartComponent(IComponentHandler* self, int32)
+{
+    return handlerEdit(self);
+}
+
+constexpr IComponentHandlerVtbl countingHandlerVtbl = {
+    .queryInterface = handlerQueryInterface,
+    .addRef = handlerAddRef,
+    .release = handlerRelease,
+    .beginEdit = handlerBeginEdit,
+    .performEdit = handlerPerformEdit,
+    .endEdit = handlerEndEdit,
+    .restartComponent = handlerRestartComponent,
+};
+
+void countingHandlerInit(CountingHandler& handler)
+{
+    handler.vtbl = &countingHandlerVtbl;
+    handler.refCount = 1;
+    handler.editCalls = 0;
+}
+
+IComponentHandler* asHandler(CountingHandler& handler)
+{
+    return reinterpret_cast<IComponentHandler*>(&handler.vtbl);
 }
