@@ -13,12 +13,12 @@
 
 #include "bench_support.h"
 #include "support/host_doubles.h"
+#include "support/param_ids.h"
 #include "plugin_creation.h"
 
 namespace {
 
 constexpr int32 maxBlock = noiseBlockSize;
-constexpr ParamID cutoffId = 0x6A566FCD;
 // Two normalised cutoffs a few semitones apart, near 1 kHz.
 constexpr ParamValue automationNorm[2] = {0.55, 0.58};
 

@@ -8,12 +8,11 @@
 
 #include "controller/controller_object.h"
 #include "support/host_doubles.h"
+#include "support/param_ids.h"
 #include "vst3/component.h"
 
 namespace {
 
-constexpr ParamID cutoffId = 0x6A566FCD;
-constexpr ParamID qId = 113;
 constexpr ParamID unknownId = 114;
 constexpr double cutoffDefaultNormalized = 0.5663233347786729;
 constexpr double infinity = std::numeric_limits<double>::infinity();

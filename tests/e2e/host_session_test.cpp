@@ -11,13 +11,12 @@
 
 #include "support/host_doubles.h"
 #include "support/loaded_module.h"
+#include "support/param_ids.h"
 #include "vst3/component.h"
 #include "vst3/controller.h"
 
 namespace {
 
-constexpr ParamID cutoffId = 0x6A566FCD;
-constexpr ParamID qId = 113;
 constexpr double sampleRate = 48000.0;
 constexpr int32 blockSize = 512;
 // The normalised Cutoff of 1000 Hz (its default) and of 632.46 Hz.

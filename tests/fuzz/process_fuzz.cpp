@@ -17,12 +17,13 @@
 #include <vector>
 
 #include "support/host_doubles.h"
+#include "support/param_ids.h"
 #include "plugin_creation.h"
 
 namespace {
 
 constexpr float outputMarker = 77.0f;
-constexpr ParamID knownIds[] = {0x6A566FCD, 113};
+constexpr ParamID knownIds[] = {cutoffId, qId};
 
 void check(bool condition)
 {

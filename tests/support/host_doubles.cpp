@@ -3,23 +3,27 @@
 #include <cstdlib>
 #include <cstring>
 
+// The FUnknown slots of the records that answer no query and whose reference
+// count the tests do not watch.
+template <class Interface>
+static tresult offersNothing(Interface*, const TUID, void** obj)
+{
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+template <class Interface>
+static uint32 countsNothing(Interface*)
+{
+    return 1;
+}
+
 // ---------------------------------------------------------------------------
 // MemoryStream
 
 static MemoryStream& streamOf(IBStream* self)
 {
     return *recordOf<MemoryStream>(self, offsetof(MemoryStream, vtbl));
-}
-
-static tresult streamQueryInterface(IBStream*, const TUID, void** obj)
-{
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-static uint32 streamCount(IBStream*)
-{
-    return 1;
 }
 
 static int32 deliverable(const MemoryStream& s, int64 wanted)
@@ -76,9 +80,9 @@ static tresult streamTell(IBStream* self, int64* pos)
 }
 
 constexpr IBStreamVtbl memoryStreamVtbl = {
-    .queryInterface = streamQueryInterface,
-    .addRef = streamCount,
-    .release = streamCount,
+    .queryInterface = offersNothing<IBStream>,
+    .addRef = countsNothing<IBStream>,
+    .release = countsNothing<IBStream>,
     .read = streamRead,
     .write = streamWrite,
     .seek = streamSeek,
@@ -129,17 +133,6 @@ static ParamQueue& queueOf(IParamValueQueue* self)
     return *recordOf<ParamQueue>(self, offsetof(ParamQueue, vtbl));
 }
 
-static tresult queueQueryInterface(IParamValueQueue*, const TUID, void** obj)
-{
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-static uint32 queueCount(IParamValueQueue*)
-{
-    return 1;
-}
-
 static ParamID queueGetParameterId(IParamValueQueue* self)
 {
     ParamQueue& q = queueOf(self);
@@ -175,9 +168,9 @@ static tresult queueAddPoint(IParamValueQueue*, int32, ParamValue, int32*)
 }
 
 constexpr IParamValueQueueVtbl paramQueueVtbl = {
-    .queryInterface = queueQueryInterface,
-    .addRef = queueCount,
-    .release = queueCount,
+    .queryInterface = offersNothing<IParamValueQueue>,
+    .addRef = countsNothing<IParamValueQueue>,
+    .release = countsNothing<IParamValueQueue>,
     .getParameterId = queueGetParameterId,
     .getPointCount = queueGetPointCount,
     .getPoint = queueGetPoint,
@@ -207,17 +200,6 @@ static ParamChanges& changesOf(IParameterChanges* self)
     return *recordOf<ParamChanges>(self, offsetof(ParamChanges, vtbl));
 }
 
-static tresult changesQueryInterface(IParameterChanges*, const TUID, void** obj)
-{
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-static uint32 changesCount(IParameterChanges*)
-{
-    return 1;
-}
-
 static int32 changesGetParameterCount(IParameterChanges* self)
 {
     ParamChanges& c = changesOf(self);
@@ -241,9 +223,9 @@ static IParamValueQueue* changesAddParameterData(IParameterChanges*, const Param
 }
 
 constexpr IParameterChangesVtbl paramChangesVtbl = {
-    .queryInterface = changesQueryInterface,
-    .addRef = changesCount,
-    .release = changesCount,
+    .queryInterface = offersNothing<IParameterChanges>,
+    .addRef = countsNothing<IParameterChanges>,
+    .release = countsNothing<IParameterChanges>,
     .getParameterCount = changesGetParameterCount,
     .getParameterData = changesGetParameterData,
     .addParameterData = changesAddParameterData,
