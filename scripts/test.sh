@@ -81,9 +81,26 @@ stage_wine() {
     ctest --test-dir build/windows --output-on-failure -j "$jobs"
 }
 
+# No Mac is here to load the macOS bundle: it is cross-built with clang and LLVM's
+# Mach-O linker against the project's stand-in for Apple's SDK (cmake/macos-layer),
+# installed, and inspected as the loader and a host would see it.
+stage_macos() {
+  configure_and_build build/macos -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/macos-cross.cmake" || return 1
+  local prefix ok
+  prefix=$(mktemp -d)
+  cmake --install build/macos --prefix "$prefix" >/dev/null &&
+    python3 tests/linkage/check-macos-bundle.py "$prefix/quillmere.vst3" 1.3.0.1 \
+      --stub cmake/macos-layer/usr/lib/libSystem.B.tbd \
+      GetPluginFactory bundleEntry bundleExit TCharToD
+  ok=$?
+  rm -rf "$prefix"
+  return $ok
+}
+
 mkdir -p build
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(linux sanitize thread fuzz wine)
+[ ${#stages[@]} -gt 0 ] || stages=(linux sanitize thread fuzz wine macos)
 for stage in "${stages[@]}"; do
   run_stage "$stage" "stage_$stage"
 done
