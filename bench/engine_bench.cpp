@@ -3,50 +3,17 @@
 //
 // Every benchmark runs with denormals flushed to zero, as the process call does,
 // and reports the time per_sample.
-#include <benchmark/benchmark.h>
-#include <xmmintrin.h>
-
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 
+#include "bench_support.h"
 #include "dsp/notch_engine.h"
 
 namespace {
 
 constexpr float sampleRate = 48000.0f;
-constexpr int32_t blockSize = 512;
-
-// Flush-to-zero and denormals-are-zero for the benchmark's lifetime.
-class FlushDenormals {
-public:
-    FlushDenormals() : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040); }
-    ~FlushDenormals() { _mm_setcsr(saved); }
-
-private:
-    unsigned saved;
-};
-
-// Noise in [-1, 1) as audio input.
-struct Block {
-    float input[blockSize];
-    float output[blockSize];
-
-    Block()
-    {
-        uint32_t seed = 1;
-        for (float& sample : input) {
-            seed = seed * 1664525u + 1013904223u;
-            sample = static_cast<float>(static_cast<int32_t>(seed) >> 8) * 0x1p-23f;
-        }
-    }
-};
-
-void reportPerSample(benchmark::State& state)
-{
-    state.counters["per_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * blockSize,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+constexpr int32_t blockSize = noiseBlockSize;
 
 NotchEngine activeEngine()
 {
@@ -65,7 +32,7 @@ template <class Change>
 void runEngine(benchmark::State& state, Change change)
 {
     FlushDenormals flush;
-    Block block;
+    NoiseBlock block;
     NotchEngine engine = activeEngine();
     uint64_t n = 0;
     for (auto _ : state) {
@@ -74,7 +41,7 @@ void runEngine(benchmark::State& state, Change change)
         benchmark::DoNotOptimize(block.output);
         benchmark::ClobberMemory();
     }
-    reportPerSample(state);
+    reportPerSample(state, blockSize);
 }
 
 // 1. Nothing moves: three comparisons and the tick per sample.
@@ -104,7 +71,7 @@ void engineQMove(benchmark::State& state)
 void tickFloor(benchmark::State& state)
 {
     FlushDenormals flush;
-    Block block;
+    NoiseBlock block;
     const SvfCoeffs coeffs = activeEngine().filterCoeffs;
     const float previousGain = coeffs.cutoffSmoothed * coeffs.prewarpRatio;  // fixed at rest
     const float gainPlusDamping = coeffs.gainPlusDamping;
@@ -123,7 +90,7 @@ void tickFloor(benchmark::State& state)
         benchmark::DoNotOptimize(block.output);
         benchmark::ClobberMemory();
     }
-    reportPerSample(state);
+    reportPerSample(state, blockSize);
 }
 
 // 5. The peer: a textbook biquad notch in transposed direct form II, with the
@@ -157,7 +124,7 @@ struct Biquad {
 void biquadFixed(benchmark::State& state)
 {
     FlushDenormals flush;
-    Block block;
+    NoiseBlock block;
     Biquad biquad;
     biquad.design(1000.0f, 0.5f);
     for (auto _ : state) {
@@ -166,7 +133,7 @@ void biquadFixed(benchmark::State& state)
         benchmark::DoNotOptimize(block.output);
         benchmark::ClobberMemory();
     }
-    reportPerSample(state);
+    reportPerSample(state, blockSize);
 }
 
 // The same biquad with a modulated cutoff, as a plug-in might do it: a one-pole
@@ -175,7 +142,7 @@ void biquadFixed(benchmark::State& state)
 void biquadModulated(benchmark::State& state)
 {
     FlushDenormals flush;
-    Block block;
+    NoiseBlock block;
     Biquad biquad;
     const float pole = 0.99584156f;
     float frequency = 1000.0f;
@@ -190,7 +157,7 @@ void biquadModulated(benchmark::State& state)
         benchmark::DoNotOptimize(block.output);
         benchmark::ClobberMemory();
     }
-    reportPerSample(state);
+    reportPerSample(state, blockSize);
 }
 
 BENCHMARK(engineSteadyState);

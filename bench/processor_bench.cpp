@@ -9,40 +9,18 @@
 // the process call runs on a thread whose mode is clear, as the call finds it
 // from most hosts, or (the HostFlushes variants) set already. Time is reported
 // per_sample.
-#include <benchmark/benchmark.h>
-#include <xmmintrin.h>
-
 #include <cstdint>
 
-#include "host_doubles.h"
+#include "bench_support.h"
+#include "support/host_doubles.h"
+#include "support/param_ids.h"
 #include "plugin_creation.h"
 
 namespace {
 
-constexpr int32 maxBlock = 512;
-constexpr ParamID cutoffId = 0x6A566FCD;
+constexpr int32 maxBlock = noiseBlockSize;
 // Two normalised cutoffs a few semitones apart, near 1 kHz.
 constexpr ParamValue automationNorm[2] = {0.55, 0.58};
-
-struct Signal {
-    float input[maxBlock];
-    float output[maxBlock];
-
-    Signal()
-    {
-        uint32_t seed = 1;
-        for (float& sample : input) {
-            seed = seed * 1664525u + 1013904223u;
-            sample = static_cast<float>(static_cast<int32_t>(seed) >> 8) * 0x1p-23f;
-        }
-    }
-};
-
-void reportPerSample(benchmark::State& state)
-{
-    state.counters["per_sample"] = benchmark::Counter(static_cast<double>(state.iterations()) * state.range(0),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 float automationPlain(int which)
 {
@@ -54,7 +32,7 @@ float automationPlain(int which)
 struct Host {
     CountingContext context;
     PluginObject* plugin;
-    Signal signal;
+    NoiseBlock signal;
     float* inputChannels[1];
     float* outputChannels[1];
     AudioBusBuffers inputBus = {}, outputBus = {};
@@ -120,8 +98,7 @@ void engineAlone(benchmark::State& state, bool automated)
     Host host(samples);
     NotchEngine& engine = host.plugin->engine;
     const float targets[2] = {automationPlain(0), automationPlain(1)};
-    const unsigned saved = _mm_getcsr();
-    _mm_setcsr(saved | 0x8040);
+    FlushDenormals flush;
     uint64_t n = 0;
     for (auto _ : state) {
         if (automated)
@@ -130,8 +107,7 @@ void engineAlone(benchmark::State& state, bool automated)
         benchmark::DoNotOptimize(host.signal.output);
         benchmark::ClobberMemory();
     }
-    _mm_setcsr(saved);
-    reportPerSample(state);
+    reportPerSample(state, samples);
 }
 
 // hostFlushes: the host runs its audio thread with FTZ and DAZ set already, so
@@ -139,9 +115,7 @@ void engineAlone(benchmark::State& state, bool automated)
 void processCall(benchmark::State& state, bool automated, bool hostFlushes = false)
 {
     Host host(static_cast<int32>(state.range(0)));
-    const unsigned saved = _mm_getcsr();
-    if (hostFlushes)
-        _mm_setcsr(saved | 0x8040);
+    FlushDenormals flush(hostFlushes);
     uint64_t n = 0;
     for (auto _ : state) {
         if (automated)
@@ -150,8 +124,7 @@ void processCall(benchmark::State& state, bool automated, bool hostFlushes = fal
         benchmark::DoNotOptimize(host.signal.output);
         benchmark::ClobberMemory();
     }
-    _mm_setcsr(saved);
-    reportPerSample(state);
+    reportPerSample(state, state.range(0));
 }
 
 void engineOnly(benchmark::State& state)

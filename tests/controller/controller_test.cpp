@@ -7,13 +7,12 @@
 #include <limits>
 
 #include "controller/controller_object.h"
-#include "support/host_objects.h"
+#include "support/host_doubles.h"
+#include "support/param_ids.h"
 #include "vst3/component.h"
 
 namespace {
 
-constexpr ParamID cutoffId = 0x6A566FCD;
-constexpr ParamID qId = 113;
 constexpr ParamID unknownId = 114;
 constexpr double cutoffDefaultNormalized = 0.5663233347786729;
 constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -24,6 +23,7 @@ protected:
     // handler; the values are left to initialize.
     void SetUp() override
     {
+        countingContextInit(context);
         record = static_cast<ControllerObject*>(std::malloc(sizeof(ControllerObject)));
         ASSERT_NE(record, nullptr);
         record->vtblIEditController = &controllerVtblIEditController;
@@ -50,7 +50,7 @@ protected:
 
     const IEditControllerVtbl& ops() const { return *controller->vtbl; }
 
-    void initialize() { ASSERT_EQ(ops().initialize(controller, &context), kResultOk); }
+    void initialize() { ASSERT_EQ(ops().initialize(controller, asUnknown(context)), kResultOk); }
 
     void setValues(double cutoff, double q)
     {
@@ -64,7 +64,7 @@ protected:
         EXPECT_EQ(record->plainValues[1], q);
     }
 
-    HostContext context;
+    CountingContext context;
     ControllerObject* record = nullptr;
     IEditController* controller = nullptr;
     IMidiMapping* midiMapping = nullptr;
@@ -122,12 +122,13 @@ TEST_F(ControllerTest, InitializeLoadsTheDefaultsOnce)
 {
     initialize();
     expectValues(1000.0, 0.5);
-    EXPECT_EQ(record->context, &context);
+    EXPECT_EQ(record->context, asUnknown(context));
 
     setValues(50.0, 2.0);
-    HostContext other;
-    EXPECT_EQ(ops().initialize(controller, &other), kResultFalse);
-    EXPECT_EQ(record->context, &context);
+    CountingContext other;
+    countingContextInit(other);
+    EXPECT_EQ(ops().initialize(controller, asUnknown(other)), kResultFalse);
+    EXPECT_EQ(record->context, asUnknown(context));
     expectValues(50.0, 2.0);
     EXPECT_EQ(context.calls, 0) << "the context is only stored";
 }
@@ -303,8 +304,8 @@ TEST_F(ControllerTest, SetComponentStateTakesTheBlobClamped)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setValues(123.0, 4.0);
-        MemoryStream stream = MemoryStream::holding(c.blob);
-        EXPECT_EQ(ops().setComponentState(controller, &stream), kResultOk);
+        MemoryStream stream = memoryStreamHolding(c.blob);
+        EXPECT_EQ(ops().setComponentState(controller, asStream(stream)), kResultOk);
         expectValues(c.cutoff, c.q);
     }
 }
@@ -322,21 +323,21 @@ TEST_F(ControllerTest, SetComponentStateRefusesABadStreamAndChangesNothing)
         const char* name;
         MemoryStream stream;
     };
-    MemoryStream shortRead = MemoryStream::holding(good);
-    shortRead.readLimit = 4;
+    MemoryStream shortRead = memoryStreamHolding(good);
+    shortRead.deliverLimit = 4;
     Case cases[] = {
-        {"NaN first", MemoryStream::holding(nanFirst)},
-        {"NaN second", MemoryStream::holding(nanSecond)},
-        {"12 bytes", MemoryStream::holding(three)},
-        {"4 bytes", MemoryStream::holding(one)},
-        {"empty", MemoryStream()},
+        {"NaN first", memoryStreamHolding(nanFirst)},
+        {"NaN second", memoryStreamHolding(nanSecond)},
+        {"12 bytes", memoryStreamHolding(three)},
+        {"4 bytes", memoryStreamHolding(one)},
+        {"empty", memoryStreamOf(nullptr, 0)},
         {"short read", shortRead},
     };
     initialize();
     setValues(123.0, 4.0);
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ops().setComponentState(controller, &c.stream), kResultFalse);
+        EXPECT_EQ(ops().setComponentState(controller, asStream(c.stream)), kResultFalse);
         expectValues(123.0, 4.0);
     }
     EXPECT_EQ(ops().setComponentState(controller, nullptr), kResultFalse);
@@ -346,12 +347,13 @@ TEST_F(ControllerTest, SetComponentStateRefusesABadStreamAndChangesNothing)
 TEST_F(ControllerTest, HasNoStateOfItsOwn)
 {
     MemoryStream stream;
-    EXPECT_EQ(ops().getState(controller, &stream), kNotImplemented);
-    EXPECT_TRUE(stream.data.empty());
+    memoryStreamInit(stream);
+    EXPECT_EQ(ops().getState(controller, asStream(stream)), kNotImplemented);
+    EXPECT_EQ(stream.size, 0);
     const float blob[] = {1000.0f, 0.5f};
-    MemoryStream saved = MemoryStream::holding(blob);
-    EXPECT_EQ(ops().setState(controller, &saved), kNotImplemented);
-    EXPECT_EQ(saved.readCalls, 0);
+    MemoryStream saved = memoryStreamHolding(blob);
+    EXPECT_EQ(ops().setState(controller, asStream(saved)), kNotImplemented);
+    EXPECT_EQ(saved.reads, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -359,13 +361,14 @@ TEST_F(ControllerTest, HasNoStateOfItsOwn)
 
 TEST_F(ControllerTest, HoldsOneReferenceOnTheHandlerItIsGiven)
 {
-    CountingHandler first;
-    CountingHandler second;
-    EXPECT_EQ(ops().setComponentHandler(controller, &first), kResultOk);
-    EXPECT_EQ(ops().setComponentHandler(controller, &first), kResultOk);
+    CountingHandler first, second;
+    countingHandlerInit(first);
+    countingHandlerInit(second);
+    EXPECT_EQ(ops().setComponentHandler(controller, asHandler(first)), kResultOk);
+    EXPECT_EQ(ops().setComponentHandler(controller, asHandler(first)), kResultOk);
     EXPECT_EQ(first.refCount, 2);
 
-    EXPECT_EQ(ops().setComponentHandler(controller, &second), kResultOk);
+    EXPECT_EQ(ops().setComponentHandler(controller, asHandler(second)), kResultOk);
     EXPECT_EQ(first.refCount, 1);
     EXPECT_EQ(second.refCount, 2);
 
@@ -378,8 +381,9 @@ TEST_F(ControllerTest, HoldsOneReferenceOnTheHandlerItIsGiven)
 TEST_F(ControllerTest, TheLastReleaseLetsGoOfTheHandler)
 {
     CountingHandler handler;
+    countingHandlerInit(handler);
     initialize();
-    ASSERT_EQ(ops().setComponentHandler(controller, &handler), kResultOk);
+    ASSERT_EQ(ops().setComponentHandler(controller, asHandler(handler)), kResultOk);
     EXPECT_EQ(ops().terminate(controller), kResultOk);
     EXPECT_EQ(handler.refCount, 2) << "terminate keeps the handler";
 
@@ -393,12 +397,13 @@ TEST_F(ControllerTest, TheLastReleaseLetsGoOfTheHandler)
 TEST_F(ControllerTest, NeverTellsTheHandlerAboutChanges)
 {
     CountingHandler handler;
+    countingHandlerInit(handler);
     initialize();
-    ASSERT_EQ(ops().setComponentHandler(controller, &handler), kResultOk);
+    ASSERT_EQ(ops().setComponentHandler(controller, asHandler(handler)), kResultOk);
     ops().setParamNormalized(controller, cutoffId, 0.25);
     const float blob[] = {440.0f, 2.0f};
-    MemoryStream stream = MemoryStream::holding(blob);
-    ops().setComponentState(controller, &stream);
+    MemoryStream stream = memoryStreamHolding(blob);
+    ops().setComponentState(controller, asStream(stream));
     EXPECT_EQ(handler.editCalls, 0);
     ops().setComponentHandler(controller, nullptr);
 }

@@ -9,15 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "support/host_objects.h"
+#include "support/host_doubles.h"
 #include "support/loaded_module.h"
+#include "support/param_ids.h"
 #include "vst3/component.h"
 #include "vst3/controller.h"
 
 namespace {
 
-constexpr ParamID cutoffId = 0x6A566FCD;
-constexpr ParamID qId = 113;
 constexpr double sampleRate = 48000.0;
 constexpr int32 blockSize = 512;
 // The normalised Cutoff of 1000 Hz (its default) and of 632.46 Hz.
@@ -142,8 +141,10 @@ struct Processor {
     std::vector<char> getState()
     {
         MemoryStream stream;
-        EXPECT_EQ(component->vtbl->getState(component, &stream), kResultOk);
-        return stream.data;
+        memoryStreamInit(stream);
+        EXPECT_EQ(component->vtbl->getState(component, asStream(stream)), kResultOk);
+        const char* bytes = reinterpret_cast<const char*>(stream.bytes);
+        return std::vector<char>(bytes, bytes + stream.size);
     }
 
     // Deactivates, terminates and drops both references; the count the last
@@ -191,6 +192,30 @@ std::u16string shownText(IEditController* controller, ParamID id)
     return textOf(controller, id, controller->vtbl->getParamNormalized(controller, id));
 }
 
+// The parameter changes of one block: a point for Cutoff and one for Q.
+struct Automation {
+    ParamQueue cutoff, q;
+    ParamChanges changes;
+
+    Automation(QueuePoint cutoffPoint, QueuePoint qPoint)
+    {
+        paramQueueInit(cutoff, cutoffId);
+        paramQueueAdd(cutoff, cutoffPoint.offset, cutoffPoint.value);
+        paramQueueInit(q, qId);
+        paramQueueAdd(q, qPoint.offset, qPoint.value);
+        paramChangesInit(changes);
+        paramChangesAdd(changes, &cutoff);
+        paramChangesAdd(changes, &q);
+    }
+    Automation(const Automation&) = delete;  // the changes point at the queues
+};
+
+// A stream holding a saved state.
+MemoryStream streamOf(const std::vector<char>& state)
+{
+    return memoryStreamOf(state.data(), static_cast<int64>(state.size()));
+}
+
 std::vector<char> blobOf(float cutoff, float q)
 {
     std::vector<char> blob(8);
@@ -203,6 +228,7 @@ class HostSession : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        countingContextInit(context);
         ASSERT_TRUE(host.load());
         ASSERT_TRUE(host.classIdOf("Audio Module Class", processorCid));
     }
@@ -220,14 +246,14 @@ protected:
         if (processor.component->vtbl->getControllerClassId(processor.component, cid) != kResultOk)
             return nullptr;
         auto* controller = host.create<IEditController>(cid, kIEditControllerIid);
-        if (controller == nullptr || controller->vtbl->initialize(controller, &context) != kResultOk)
+        if (controller == nullptr || controller->vtbl->initialize(controller, asUnknown(context)) != kResultOk)
             return nullptr;
         return controller;
     }
 
     Host host;
     TUID processorCid;
-    HostContext context;
+    CountingContext context;
 };
 
 // ---------------------------------------------------------------------------
@@ -235,7 +261,7 @@ protected:
 TEST_F(HostSession, CreatesBothObjectsAndFreesEachByItsLastRelease)
 {
     Processor processor;
-    ASSERT_TRUE(processor.create(host, processorCid, &context));
+    ASSERT_TRUE(processor.create(host, processorCid, asUnknown(context)));
     auto* requirements =
         Host::query<IProcessContextRequirements>(processor.component, kIProcessContextRequirementsIid);
     ASSERT_NE(requirements, nullptr);
@@ -253,7 +279,8 @@ TEST_F(HostSession, CreatesBothObjectsAndFreesEachByItsLastRelease)
     auto* midi = Host::query<IMidiMapping>(controller, kIMidiMappingIid);
     ASSERT_NE(midi, nullptr);
     CountingHandler handler;
-    EXPECT_EQ(controller->vtbl->setComponentHandler(controller, &handler), kResultOk);
+    countingHandlerInit(handler);
+    EXPECT_EQ(controller->vtbl->setComponentHandler(controller, asHandler(handler)), kResultOk);
     EXPECT_EQ(controller->vtbl->getParameterCount(controller), 2);
 
     EXPECT_EQ(midi->vtbl->release(midi), 1u);
@@ -267,7 +294,7 @@ TEST_F(HostSession, CreatesBothObjectsAndFreesEachByItsLastRelease)
 TEST_F(HostSession, AnImpulseAtTheDefaultsGivesTheNotchsFirstSamples)
 {
     Processor processor;
-    ASSERT_TRUE(processor.create(host, processorCid, &context));
+    ASSERT_TRUE(processor.create(host, processorCid, asUnknown(context)));
     processor.activate();
     std::vector<float> impulse(blockSize, 0.0f);
     impulse[0] = 1.0f;
@@ -283,29 +310,25 @@ TEST_F(HostSession, AnImpulseAtTheDefaultsGivesTheNotchsFirstSamples)
 TEST_F(HostSession, AutomatesSavesRestoresAndHearsTheNotch)
 {
     Processor processor;
-    ASSERT_TRUE(processor.create(host, processorCid, &context));
+    ASSERT_TRUE(processor.create(host, processorCid, asUnknown(context)));
     IEditController* controller = createController(processor);
     ASSERT_NE(controller, nullptr);
     processor.activate();
 
     // First both parameters half way: 632.46 Hz and Q 5.25.
-    HostParameterChanges halfway;
-    halfway.add(cutoffId, 0, cutoffHalfNormalized);
-    halfway.add(qId, 0, 0.5);
-    processor.run(tone(440.0, blockSize), &halfway);
+    Automation halfway({0, cutoffHalfNormalized}, {0, 0.5});
+    processor.run(tone(440.0, blockSize), asChanges(halfway.changes));
     std::vector<char> state = processor.getState();
     EXPECT_EQ(state, blobOf(632.4555320336758f, 5.25f));
-    MemoryStream halfwayState(state);
-    ASSERT_EQ(controller->vtbl->setComponentState(controller, &halfwayState), kResultOk);
+    MemoryStream halfwayState = streamOf(state);
+    ASSERT_EQ(controller->vtbl->setComponentState(controller, asStream(halfwayState)), kResultOk);
     EXPECT_EQ(shownText(controller, cutoffId), u"632.45");
     EXPECT_EQ(shownText(controller, qId), u"5.24");  // digits are cut, not rounded
     EXPECT_EQ(textOf(controller, cutoffId, cutoffHalfNormalized), u"632.45");
 
     // Then to 1000 Hz and Q 10, points later in the block: taken after it.
-    HostParameterChanges narrow;
-    narrow.add(cutoffId, 100, cutoff1000Normalized);
-    narrow.add(qId, 200, 1.0);
-    processor.run(tone(440.0, blockSize), &narrow);
+    Automation narrow({100, cutoff1000Normalized}, {200, 1.0});
+    processor.run(tone(440.0, blockSize), asChanges(narrow.changes));
 
     const std::size_t twoSeconds = static_cast<std::size_t>(2 * sampleRate);
     struct Tone {
@@ -327,16 +350,16 @@ TEST_F(HostSession, AutomatesSavesRestoresAndHearsTheNotch)
 
     state = processor.getState();
     EXPECT_EQ(state, blobOf(1000.0f, 10.0f));
-    MemoryStream narrowState(state);
-    ASSERT_EQ(controller->vtbl->setComponentState(controller, &narrowState), kResultOk);
+    MemoryStream narrowState = streamOf(state);
+    ASSERT_EQ(controller->vtbl->setComponentState(controller, asStream(narrowState)), kResultOk);
     EXPECT_EQ(shownText(controller, cutoffId), u"999.99");
     EXPECT_EQ(shownText(controller, qId), u"10.00");
 
     // A second processor restored from the state sounds the same notch.
     Processor restored;
-    ASSERT_TRUE(restored.create(host, processorCid, &context));
-    MemoryStream forRestore(state);
-    ASSERT_EQ(restored.component->vtbl->setState(restored.component, &forRestore), kResultOk);
+    ASSERT_TRUE(restored.create(host, processorCid, asUnknown(context)));
+    MemoryStream forRestore = streamOf(state);
+    ASSERT_EQ(restored.component->vtbl->setState(restored.component, asStream(forRestore)), kResultOk);
     EXPECT_EQ(restored.getState(), state);
     restored.activate();
     std::vector<float> centre = tone(996.8, twoSeconds);

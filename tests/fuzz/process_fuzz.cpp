@@ -16,13 +16,14 @@
 #include <cstring>
 #include <vector>
 
-#include "host_doubles.h"
+#include "support/host_doubles.h"
+#include "support/param_ids.h"
 #include "plugin_creation.h"
 
 namespace {
 
 constexpr float outputMarker = 77.0f;
-constexpr ParamID knownIds[] = {0x6A566FCD, 113};
+constexpr ParamID knownIds[] = {cutoffId, qId};
 
 void check(bool condition)
 {

@@ -1,10 +1,10 @@
 // Instance creation through the factory's createInstance: which class and which
 // interface make an object, what the new record holds, and what a refusal leaves.
 //
-// The C heap is reached through a link-time seam of this test program alone
-// (-Wl,--wrap=malloc,--wrap=calloc; the compiler may turn a malloc and a zero fill
-// into calloc): it counts the allocations of a call and can fail the next one.
-// The module itself calls the C heap as it stands.
+// The C heap is reached through the link-time seam of the test programs
+// (support/heap_seam.h; it sees calloc too, which the compiler may make of a
+// malloc and a zero fill): it counts the allocations of a call and can fail the
+// next one. The module itself calls the C heap as it stands.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,33 +15,8 @@
 #include "controller/controller_object.h"
 #include "module/factory.h"
 #include "processor/plugin_object.h"
+#include "support/heap_seam.h"
 #include "vst3/component.h"
-
-extern "C" void* __real_malloc(std::size_t size);
-extern "C" void* __real_calloc(std::size_t count, std::size_t size);
-
-namespace {
-
-std::atomic<int> allocations{0};
-std::atomic<bool> failNextAllocation{false};
-
-bool allocationGranted()
-{
-    allocations += 1;
-    return !failNextAllocation.exchange(false);
-}
-
-}  // namespace
-
-extern "C" void* __wrap_malloc(std::size_t size)
-{
-    return allocationGranted() ? __real_malloc(size) : nullptr;
-}
-
-extern "C" void* __wrap_calloc(std::size_t count, std::size_t size)
-{
-    return allocationGranted() ? __real_calloc(count, size) : nullptr;
-}
 
 namespace {
 
@@ -79,7 +54,7 @@ constexpr std::size_t editControllerTable = offsetof(ControllerObject, vtblIEdit
 struct Creation {
     tresult result;
     void* obj;
-    int allocations;
+    long allocations;
 };
 
 // obj starts out as this mark, so that an untouched obj can be told from null.
@@ -88,9 +63,9 @@ void* const untouched = reinterpret_cast<void*>(0x5A5A5A5A);
 Creation create(FIDString cid, FIDString iid)
 {
     void* obj = untouched;
-    int before = allocations;
+    long before = heapAllocations();
     tresult result = factory.vtbl->createInstance(&factory, cid, iid, &obj);
-    return {result, obj, allocations - before};
+    return {result, obj, heapAllocations() - before};
 }
 
 Creation create(FIDString cid, const Uid& iid) { return create(cid, iid.bytes); }
@@ -222,13 +197,13 @@ TEST(CreateInstance, AClassIdOfNeitherClassGivesNull)
 TEST(CreateInstance, AFailedAllocationIsOutOfMemoryAndLeavesObjUntouched)
 {
     for (const unsigned char* cid : {processorCid, controllerCid}) {
-        failNextAllocation = true;
+        heapFailNextAllocation();
         Creation made = create(idOf(cid), kFUnknownIid);
         EXPECT_EQ(made.result, kOutOfMemory);
         EXPECT_EQ(made.obj, untouched);
         EXPECT_EQ(made.allocations, 1);
     }
-    failNextAllocation = false;
+    heapFailNothing();
 }
 
 // Hosts may create instances on several threads at once.

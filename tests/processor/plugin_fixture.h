@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host_doubles.h"
 #include "plugin_creation.h"
+#include "support/host_doubles.h"
+#include "support/param_ids.h"
 
-inline constexpr ParamID cutoffId = 0x6A566FCD;
-inline constexpr ParamID qId = 113;
 inline constexpr int32 maxBlock = 512;
 
 // One block as a host lays it out: one mono input bus, one mono output bus, and

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "heap_count.h"
+#include "support/heap_seam.h"
 #include "plugin_fixture.h"
 
 namespace {
@@ -94,7 +94,7 @@ TEST_F(StateExchangeTest, GetStateFailsWhenItsBufferCannotBeAllocated)
     MemoryStream stream;
     memoryStreamInit(stream);
     const long before = heapBlocksInUse();
-    heapFailNextMalloc(8);
+    heapFailNextAllocationOf(8);
     EXPECT_EQ(getState(stream), kResultFalse);
     EXPECT_EQ(stream.writes, 0);
     EXPECT_EQ(plugin->synced, 1) << "refused before the lock";

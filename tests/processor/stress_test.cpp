@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "heap_count.h"
+#include "support/heap_seam.h"
 #include "plugin_fixture.h"
 
 namespace {

@@ -1,6 +1,22 @@
-#include "host_doubles.h"
+#include "support/host_doubles.h"
 
+#include <cstdlib>
 #include <cstring>
+
+// The FUnknown slots of the records that answer no query and whose reference
+// count the tests do not watch.
+template <class Interface>
+static tresult offersNothing(Interface*, const TUID, void** obj)
+{
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+template <class Interface>
+static uint32 countsNothing(Interface*)
+{
+    return 1;
+}
 
 // ---------------------------------------------------------------------------
 // MemoryStream
@@ -10,22 +26,11 @@ static MemoryStream& streamOf(IBStream* self)
     return *recordOf<MemoryStream>(self, offsetof(MemoryStream, vtbl));
 }
 
-static tresult streamQueryInterface(IBStream*, const TUID, void** obj)
-{
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-static uint32 streamCount(IBStream*)
-{
-    return 1;
-}
-
 static int32 deliverable(const MemoryStream& s, int64 wanted)
 {
     if (s.deliverLimit >= 0 && wanted > s.deliverLimit)
         wanted = s.deliverLimit;
-    return static_cast<int32>(wanted);
+    return static_cast<int32>(wanted < 0 ? 0 : wanted);
 }
 
 static tresult streamRead(IBStream* self, void* buffer, int32 numBytes, int32* numBytesRead)
@@ -75,9 +80,9 @@ static tresult streamTell(IBStream* self, int64* pos)
 }
 
 constexpr IBStreamVtbl memoryStreamVtbl = {
-    .queryInterface = streamQueryInterface,
-    .addRef = streamCount,
-    .release = streamCount,
+    .queryInterface = offersNothing<IBStream>,
+    .addRef = countsNothing<IBStream>,
+    .release = countsNothing<IBStream>,
     .read = streamRead,
     .write = streamWrite,
     .seek = streamSeek,
@@ -86,6 +91,8 @@ constexpr IBStreamVtbl memoryStreamVtbl = {
 
 void memoryStreamInit(MemoryStream& stream, const void* bytes, int64 size)
 {
+    if (size < 0 || size > static_cast<int64>(sizeof stream.bytes))
+        std::abort();  // a test asking for more than the stream holds
     std::memset(&stream, 0, sizeof stream);
     stream.vtbl = &memoryStreamVtbl;
     if (bytes != nullptr)
@@ -98,6 +105,13 @@ void memoryStreamInitFloats(MemoryStream& stream, float cutoff, float q)
 {
     const float values[2] = {cutoff, q};
     memoryStreamInit(stream, values, sizeof values);
+}
+
+MemoryStream memoryStreamOf(const void* bytes, int64 size)
+{
+    MemoryStream stream;
+    memoryStreamInit(stream, bytes, size);
+    return stream;
 }
 
 IBStream* asStream(MemoryStream& stream)
@@ -117,17 +131,6 @@ static void logCall(ParamChanges* changes, char call)
 static ParamQueue& queueOf(IParamValueQueue* self)
 {
     return *recordOf<ParamQueue>(self, offsetof(ParamQueue, vtbl));
-}
-
-static tresult queueQueryInterface(IParamValueQueue*, const TUID, void** obj)
-{
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-static uint32 queueCount(IParamValueQueue*)
-{
-    return 1;
 }
 
 static ParamID queueGetParameterId(IParamValueQueue* self)
@@ -165,9 +168,9 @@ static tresult queueAddPoint(IParamValueQueue*, int32, ParamValue, int32*)
 }
 
 constexpr IParamValueQueueVtbl paramQueueVtbl = {
-    .queryInterface = queueQueryInterface,
-    .addRef = queueCount,
-    .release = queueCount,
+    .queryInterface = offersNothing<IParamValueQueue>,
+    .addRef = countsNothing<IParamValueQueue>,
+    .release = countsNothing<IParamValueQueue>,
     .getParameterId = queueGetParameterId,
     .getPointCount = queueGetPointCount,
     .getPoint = queueGetPoint,
@@ -197,17 +200,6 @@ static ParamChanges& changesOf(IParameterChanges* self)
     return *recordOf<ParamChanges>(self, offsetof(ParamChanges, vtbl));
 }
 
-static tresult changesQueryInterface(IParameterChanges*, const TUID, void** obj)
-{
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-static uint32 changesCount(IParameterChanges*)
-{
-    return 1;
-}
-
 static int32 changesGetParameterCount(IParameterChanges* self)
 {
     ParamChanges& c = changesOf(self);
@@ -231,9 +223,9 @@ static IParamValueQueue* changesAddParameterData(IParameterChanges*, const Param
 }
 
 constexpr IParameterChangesVtbl paramChangesVtbl = {
-    .queryInterface = changesQueryInterface,
-    .addRef = changesCount,
-    .release = changesCount,
+    .queryInterface = offersNothing<IParameterChanges>,
+    .addRef = countsNothing<IParameterChanges>,
+    .release = countsNothing<IParameterChanges>,
     .getParameterCount = changesGetParameterCount,
     .getParameterData = changesGetParameterData,
     .addParameterData = changesAddParameterData,
@@ -292,4 +284,81 @@ void countingContextInit(CountingContext& context)
 FUnknown* asUnknown(CountingContext& context)
 {
     return reinterpret_cast<FUnknown*>(&context.vtbl);
+}
+
+// ---------------------------------------------------------------------------
+// CountingHandler
+
+static CountingHandler& handlerOf(IComponentHandler* self)
+{
+    return *recordOf<CountingHandler>(self, offsetof(CountingHandler, vtbl));
+}
+
+static uint32 handlerAddRef(IComponentHandler* self)
+{
+    return static_cast<uint32>(++handlerOf(self).refCount);
+}
+
+static uint32 handlerRelease(IComponentHandler* self)
+{
+    return static_cast<uint32>(--handlerOf(self).refCount);
+}
+
+static tresult handlerQueryInterface(IComponentHandler* self, const TUID iid, void** obj)
+{
+    if (!uidEquals(iid, kFUnknownIid) && !uidEquals(iid, kIComponentHandlerIid)) {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    handlerAddRef(self);
+    *obj = self;
+    return kResultOk;
+}
+
+static tresult handlerEdit(IComponentHandler* self)
+{
+    ++handlerOf(self).editCalls;
+    return kResultOk;
+}
+
+static tresult handlerBeginEdit(IComponentHandler* self, ParamID)
+{
+    return handlerEdit(self);
+}
+
+static tresult handlerPerformEdit(IComponentHandler* self, ParamID, ParamValue)
+{
+    return handlerEdit(self);
+}
+
+static tresult handlerEndEdit(IComponentHandler* self, ParamID)
+{
+    return handlerEdit(self);
+}
+
+static tresult handlerRestartComponent(IComponentHandler* self, int32)
+{
+    return handlerEdit(self);
+}
+
+constexpr IComponentHandlerVtbl countingHandlerVtbl = {
+    .queryInterface = handlerQueryInterface,
+    .addRef = handlerAddRef,
+    .release = handlerRelease,
+    .beginEdit = handlerBeginEdit,
+    .performEdit = handlerPerformEdit,
+    .endEdit = handlerEndEdit,
+    .restartComponent = handlerRestartComponent,
+};
+
+void countingHandlerInit(CountingHandler& handler)
+{
+    handler.vtbl = &countingHandlerVtbl;
+    handler.refCount = 1;
+    handler.editCalls = 0;
+}
+
+IComponentHandler* asHandler(CountingHandler& handler)
+{
+    return reinterpret_cast<IComponentHandler*>(&handler.vtbl);
 }

@@ -1,12 +1,17 @@
-// The host's side of the processor's calls, written as a host writes them: plain
-// records that begin with a pointer to a static function table. None of them
-// allocates, so the heap counts of the tests see the processor alone.
+// The host's side of the plug-in's calls, written as a host writes them: plain
+// records that begin with a pointer to a static function table, each made ready
+// by its init function. They live on the test's stack and none of them
+// allocates, so the heap counts of the tests see the plug-in alone. Reference
+// counts are watched where a test needs them, never acted on.
 #pragma once
+
+#include <cstddef>
 
 #include "vst3/component.h"
 
 // ---------------------------------------------------------------------------
-// A byte stream in memory, for setState and getState.
+// A byte stream in memory, as hosts hand one to getState, setState and
+// setComponentState. It holds 64 bytes at most: a write past them is short.
 
 struct MemoryStream {
     const IBStreamVtbl* vtbl;
@@ -24,6 +29,14 @@ struct MemoryStream {
 void memoryStreamInit(MemoryStream& stream, const void* bytes = nullptr, int64 size = 0);
 // A stream holding the two floats of a blob.
 void memoryStreamInitFloats(MemoryStream& stream, float cutoff, float q);
+// The same as a value, for tables of cases; and a stream holding the bytes of
+// values.
+MemoryStream memoryStreamOf(const void* bytes, int64 size);
+template <class Value, std::size_t count>
+MemoryStream memoryStreamHolding(const Value (&values)[count])
+{
+    return memoryStreamOf(values, sizeof values);
+}
 IBStream* asStream(MemoryStream& stream);
 
 // ---------------------------------------------------------------------------
@@ -86,3 +99,16 @@ struct CountingContext {
 
 void countingContextInit(CountingContext& context);
 FUnknown* asUnknown(CountingContext& context);
+
+// ---------------------------------------------------------------------------
+// A component handler that counts the references it is given and any edit it is
+// asked for. It answers queryInterface for FUnknown and IComponentHandler.
+
+struct CountingHandler {
+    const IComponentHandlerVtbl* vtbl;
+    int32 refCount;  // 1 after init: the host's own reference
+    int32 editCalls;
+};
+
+void countingHandlerInit(CountingHandler& handler);
+IComponentHandler* asHandler(CountingHandler& handler);
