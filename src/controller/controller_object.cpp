@@ -22,16 +22,6 @@ ControllerObject* fromMidiMapping(IMidiMapping* iface)
     return recordOf<ControllerObject>(iface, offsetof(ControllerObject, vtblIMidiMapping));
 }
 
-// The parameterInData row of a parameter ID; false for an ID that names none.
-bool rowOfId(ParamID id, std::size_t& row)
-{
-    std::size_t position = paramIndexOfId(id);
-    if (position >= parameterCount)
-        return false;
-    row = parameterInfoToDataIndex[position];
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 // FUnknown, shared by both tables.
 
@@ -160,24 +150,24 @@ tresult controllerGetParamValueByString(IEditController*, ParamID id, TChar* str
 // getParamNormalized gives 0.
 ParamValue controllerNormalizedParamToPlain(IEditController*, ParamID id, ParamValue valueNormalized)
 {
-    std::size_t row;
-    if (!rowOfId(id, row))
+    const std::size_t row = paramRowOfId(id);
+    if (row >= parameterCount)
         return valueNormalized;
     return paramNormToPlain(parameterInData[row], valueNormalized);
 }
 
 ParamValue controllerPlainParamToNormalized(IEditController*, ParamID id, ParamValue plainValue)
 {
-    std::size_t row;
-    if (!rowOfId(id, row))
+    const std::size_t row = paramRowOfId(id);
+    if (row >= parameterCount)
         return plainValue;
     return paramPlainToNorm(parameterInData[row], plainValue);
 }
 
 ParamValue controllerGetParamNormalized(IEditController* iface, ParamID id)
 {
-    std::size_t row;
-    if (!rowOfId(id, row))
+    const std::size_t row = paramRowOfId(id);
+    if (row >= parameterCount)
         return 0.0;
     return paramPlainToNorm(parameterInData[row], fromEditController(iface)->plainValues[row]);
 }
@@ -185,8 +175,8 @@ ParamValue controllerGetParamNormalized(IEditController* iface, ParamID id)
 // The host's normalised value is not clamped; the plain value it maps to is.
 tresult controllerSetParamNormalized(IEditController* iface, ParamID id, ParamValue value)
 {
-    std::size_t row;
-    if (!rowOfId(id, row))
+    const std::size_t row = paramRowOfId(id);
+    if (row >= parameterCount)
         return kResultFalse;
     const ParameterData& data = parameterInData[row];
     fromEditController(iface)->plainValues[row] = paramRoundClamp(data, paramNormToPlain(data, value));

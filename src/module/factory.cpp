@@ -53,12 +53,13 @@ static void copyText(char8* field, const char* text)
     memcpy(field, text, strlen(text) + 1);
 }
 
-static void fillClassInfo(PClassInfo& info, const ClassDescription& d)
+// The fields every record form begins with: cid, cardinality and category.
+template <class Info>
+static void fillClassHead(Info& info, const ClassDescription& d)
 {
     memcpy(info.cid, d.cid.bytes, sizeof info.cid);
     info.cardinality = kManyInstances;
     copyText(info.category, d.category);
-    copyText(info.name, d.name);
 }
 
 // ---------------------------------------------------------------------------
@@ -94,7 +95,8 @@ static tresult factoryGetClassInfo(IPluginFactory3*, int32 index, PClassInfo* in
     const ClassDescription* d = classAt(index);
     if (d == nullptr)
         return kInvalidArgument;
-    fillClassInfo(*info, *d);
+    fillClassHead(*info, *d);
+    copyText(info->name, d->name);
     return kResultOk;
 }
 
@@ -103,10 +105,8 @@ static tresult factoryGetClassInfo2(IPluginFactory3*, int32 index, PClassInfo2* 
     const ClassDescription* d = classAt(index);
     if (d == nullptr)
         return kInvalidArgument;
-    // PClassInfo2 begins with the four fields of PClassInfo.
-    PClassInfo head;
-    fillClassInfo(head, *d);
-    memcpy(info, &head, sizeof head);
+    fillClassHead(*info, *d);
+    copyText(info->name, d->name);
     info->classFlags = d->classFlags;
     copyText(info->subCategories, d->subCategories);
     copyText(info->vendor, "");
@@ -120,9 +120,7 @@ static tresult factoryGetClassInfoUnicode(IPluginFactory3*, int32 index, PClassI
     const ClassDescription* d = classAt(index);
     if (d == nullptr)
         return kInvalidArgument;
-    memcpy(info->cid, d->cid.bytes, sizeof info->cid);
-    info->cardinality = kManyInstances;
-    copyText(info->category, d->category);
+    fillClassHead(*info, *d);
     memcpy(info->name, d->nameW, sizeof info->name);
     info->classFlags = d->classFlags;
     copyText(info->subCategories, d->subCategories);

@@ -73,6 +73,15 @@ constexpr const ParameterData& paramDataOfPosition(std::size_t position)
 // parameter. Test the result against parameterCount before indexing.
 std::size_t paramIndexOfId(ParamID id);
 
+// The parameterInData row of the parameter id names, through its parameterInfo
+// position; parameterCount for an id that names none. The one way from a host's
+// parameter ID to the row that converts and bounds its values.
+inline std::size_t paramRowOfId(ParamID id)
+{
+    const std::size_t position = paramIndexOfId(id);
+    return position < parameterCount ? parameterInfoToDataIndex[position] : parameterCount;
+}
+
 // Normalised to plain and back, in double precision with the maths library's exp
 // and log. Neither clamps its argument or its result: a normalised value outside
 // 0 to 1 maps outside the plain range, and back.

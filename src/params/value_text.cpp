@@ -93,21 +93,21 @@ void paramPlainToString(double plain, String128 string)
 
 tresult paramValueToString(ParamID id, ParamValue valueNormalized, String128 string)
 {
-    std::size_t position = paramIndexOfId(id);
-    if (position >= parameterCount)
+    const std::size_t row = paramRowOfId(id);
+    if (row >= parameterCount)
         return kResultFalse;
-    paramPlainToString(paramNormToPlain(paramDataOfPosition(position), valueNormalized), string);
+    paramPlainToString(paramNormToPlain(parameterInData[row], valueNormalized), string);
     return kResultOk;
 }
 
 tresult paramStringToValue(ParamID id, const TChar* string, ParamValue* valueNormalized)
 {
-    std::size_t position = paramIndexOfId(id);
-    if (position >= parameterCount)
+    const std::size_t row = paramRowOfId(id);
+    if (row >= parameterCount)
         return kResultFalse;
     double plain;
     TCharToD(string, &plain);
-    *valueNormalized = paramPlainToNorm(paramDataOfPosition(position), plain);
+    *valueNormalized = paramPlainToNorm(parameterInData[row], plain);
     return kResultOk;
 }
 

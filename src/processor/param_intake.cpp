@@ -59,19 +59,12 @@ static bool choosePoint(IParamValueQueue* queue, bool before, ParamValue& value)
     return before ? offset == 0 : offset >= 1;
 }
 
-// The parameterInData row a queue's ID names, or parameterCount for none.
-static size_t rowOfQueue(IParamValueQueue* queue)
-{
-    const size_t position = paramIndexOfId(queue->vtbl->getParameterId(queue));
-    return position < parameterCount ? parameterInfoToDataIndex[position] : parameterCount;
-}
-
 static void takeQueue(PluginObject& plugin, IParamValueQueue* queue, bool before, bool locked)
 {
     ParamValue normalised = 0.0;
     if (!choosePoint(queue, before, normalised))
         return;
-    const size_t row = rowOfQueue(queue);
+    const size_t row = paramRowOfId(queue->vtbl->getParameterId(queue));
     // A NaN point is dropped like an unknown ID: it would reach the filter's
     // memory and silence every later sample until the next activation.
     // Infinities are clamped like any other value out of range.
