@@ -18,14 +18,6 @@
 #define QM_WINDOWS 0
 #endif
 
-// Symbols the host looks up by name. The Windows DLL exports through its .def file;
-// the ELF and Mach-O builds hide everything else (-fvisibility=hidden).
-#if QM_WINDOWS
-#define QM_EXPORT extern "C"
-#else
-#define QM_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
-
 using int8 = std::int8_t;
 using int16 = std::int16_t;
 using int32 = std::int32_t;
@@ -146,17 +138,3 @@ inline constexpr Uid kIUnitInfoIid = makeUid(0x3D4BD6B5, 0x913A4FD2, 0xA886E768,
 #define QM_SLOT(Vtbl, field, slot) static_assert(offsetof(Vtbl, field) == (slot) * sizeof(void*))
 
 QM_SLOT(FUnknownVtbl, release, 2);
-
-// ---------------------------------------------------------------------------
-// The step back from an interface pointer to the object record behind it.
-//
-// An object record begins with one table pointer per interface it implements, and
-// an interface pointer is the address of its table pointer inside the record. Every
-// interface function starts by stepping back by that field's offset:
-//
-//     auto* self = recordOf<PluginObject>(iface, offsetof(PluginObject, vtblIAudioProcessor));
-template <class Record, class Interface>
-inline Record* recordOf(Interface* iface, std::size_t tableOffset)
-{
-    return reinterpret_cast<Record*>(reinterpret_cast<char*>(iface) - tableOffset);
-}

@@ -25,9 +25,6 @@ struct ParameterInfo {
     int32 flags;
 };
 
-// The standard's name for the record.
-using Steinberg_Vst_ParameterInfo = ParameterInfo;
-
 static_assert(sizeof(ParameterInfo) == 792);
 static_assert(offsetof(ParameterInfo, shortTitle) == 260);
 static_assert(offsetof(ParameterInfo, units) == 516);

@@ -9,6 +9,7 @@
 #include "controller/controller_object.h"
 #include "params/state.h"
 #include "params/value_text.h"
+#include "quillmere/record.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "module/module_state.h"
+#include "quillmere/export.h"
 #include "vst3/module.h"
 
 static bool posixEntry()

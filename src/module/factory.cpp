@@ -3,8 +3,9 @@
 // keeps no state and counts no references, so any thread may call it at any time.
 #include <string.h>
 
-#include "module/class_ids.h"
 #include "module/factory.h"
+#include "quillmere/class_ids.h"
+#include "quillmere/export.h"
 #include "vst3/module.h"
 
 // ---------------------------------------------------------------------------

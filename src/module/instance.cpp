@@ -6,9 +6,9 @@
 #include <string.h>
 
 #include "controller/controller_object.h"
-#include "module/class_ids.h"
 #include "module/factory.h"
 #include "processor/plugin_object.h"
+#include "quillmere/class_ids.h"
 
 namespace {
 

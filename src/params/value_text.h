@@ -15,6 +15,7 @@
 // Main thread, as the controller's slots that use them; they keep no state.
 #pragma once
 
+#include "quillmere/export.h"
 #include "vst3/controller.h"
 
 // The text of a normalised value, from unit 0 of string. kResultFalse for an id

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "module/class_ids.h"
+#include "quillmere/class_ids.h"
 #include "processor/plugin_object.h"
 #include "processor/state_exchange.h"
 #include "processor/sync_lock.h"

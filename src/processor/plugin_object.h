@@ -12,6 +12,7 @@
 
 #include "dsp/notch_engine.h"
 #include "params/parameters.h"
+#include "quillmere/record.h"
 #include "vst3/component.h"
 
 // One mono input bus and one mono output bus: the process call gathers at most

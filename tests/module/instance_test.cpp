@@ -15,6 +15,7 @@
 #include "controller/controller_object.h"
 #include "module/factory.h"
 #include "processor/plugin_object.h"
+#include "quillmere/record.h"
 #include "support/heap_seam.h"
 #include "vst3/component.h"
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "quillmere/record.h"
 #include "vst3/host.h"
 
 struct TestStream {

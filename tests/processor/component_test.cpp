@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "module/class_ids.h"
 #include "plugin_fixture.h"
+#include "quillmere/class_ids.h"
 #include "vst3/controller.h"
 
 namespace {

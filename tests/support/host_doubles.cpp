@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "quillmere/record.h"
+
 // The FUnknown slots of the records that answer no query and whose reference
 // count the tests do not watch.
 template <class Interface>

@@ -1,5 +1,6 @@
 // The two classes this module defines, as the factory describes them and as the
-// processor names its controller.
+// processor names its controller: below both, so that neither reaches into the
+// other for them.
 #pragma once
 
 #include "vst3/base.h"
