@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-inline constexpr int32_t noiseBlockSize = 512;
+// The longest block of the benchmarks.
+inline constexpr int32_t noiseBlockSize = 4096;
 
 // Noise in [-1, 1) as input, the same in every run, and room for the output.
 struct NoiseBlock {

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr float sampleRate = 48000.0f;
-constexpr int32_t blockSize = noiseBlockSize;
+constexpr int32_t blockSize = 512;
 
 NotchEngine activeEngine()
 {

@@ -1,15 +1,18 @@
 // The process call against the engine alone over the same samples, at blocks of
-// 1, 32 and 512 samples at 48000 Hz: what the frame costs (the flush mode, two
-// intakes with their lock attempts, the gathering, the host's queue calls).
+// 1 to 4096 samples at 48000 Hz: what the frame costs (the flush mode, two
+// intakes with their lock attempts, the gathering, the host's queue calls), and
+// how the fixed cost of a call spreads over the block.
 //
 // Each pair runs the same signal and the same parameter targets: without
 // automation, and with one automation point per block that moves the cutoff
 // between two values, which the engine baseline gets through engineSetParameter.
-// The engine baselines run with denormals flushed to zero, as inside the call;
-// the process call runs on a thread whose mode is clear, as the call finds it
-// from most hosts, or (the HostFlushes variants) set already. Time is reported
-// per_sample.
+// Before timing, each benchmark checks once that the two halves of its pair give
+// the same output bits over the same blocks. The engine baselines run with
+// denormals flushed to zero, as inside the call; the process call runs on a
+// thread whose mode is clear, as the call finds it from most hosts, or (the
+// HostFlushes variants) set already. Time is reported per_sample.
 #include <cstdint>
+#include <cstring>
 
 #include "bench_support.h"
 #include "support/host_doubles.h"
@@ -40,6 +43,8 @@ struct Host {
     // One queue with one point at offset 0, for each of the two values.
     ParamChanges automation[2];
     ParamQueue queues[2];
+    // The plain cutoffs the two points store, for the engine alone.
+    const float automationTargets[2] = {automationPlain(0), automationPlain(1)};
     ProcessData data = {};
 
     explicit Host(int32 samples)
@@ -83,80 +88,100 @@ struct Host {
         c->vtbl->release(c);
     }
 
-    void automate(int which) { data.inputParameterChanges = asChanges(automation[which]); }
-
-    void process()
+    // Block n through the engine alone; when automated, with the cutoff target
+    // of block n set first.
+    void engineBlock(uint64_t n, bool automated)
     {
+        if (automated)
+            engineSetParameter(plugin->engine, 0, automationTargets[n & 1]);
+        engineProcess(plugin->engine, signal.input, signal.output, data.numSamples);
+    }
+
+    // Block n through the process call; when automated, with its one point.
+    void processBlock(uint64_t n, bool automated)
+    {
+        data.inputParameterChanges = asChanges(automated ? automation[n & 1] : noChanges);
         IAudioProcessor* p = audioProcessorOf(plugin);
         p->vtbl->process(p, &data);
     }
 };
 
-void engineAlone(benchmark::State& state, bool automated)
+// Both halves of a pair over blocksChecked blocks from a fresh activation: the
+// same output bits, block after block.
+constexpr uint64_t blocksChecked = 64;
+
+bool pairAgrees(int32 samples, bool automated)
+{
+    Host engineSide(samples), processSide(samples);
+    FlushDenormals flush;
+    for (uint64_t n = 0; n < blocksChecked; ++n) {
+        engineSide.engineBlock(n, automated);
+        processSide.processBlock(n, automated);
+        if (std::memcmp(engineSide.signal.output, processSide.signal.output, sizeof(float) * samples) != 0)
+            return false;
+    }
+    return true;
+}
+
+// hostFlushes: the host runs its audio thread with FTZ and DAZ set already, so
+// the call finds the mode it needs and writes no MXCSR.
+void runPair(benchmark::State& state, bool automated, bool throughProcess, bool hostFlushes = true)
 {
     const auto samples = static_cast<int32>(state.range(0));
+    if (!pairAgrees(samples, automated)) {
+        state.SkipWithError("the engine and the process call give different output");
+        return;
+    }
     Host host(samples);
-    NotchEngine& engine = host.plugin->engine;
-    const float targets[2] = {automationPlain(0), automationPlain(1)};
-    FlushDenormals flush;
+    FlushDenormals flush(hostFlushes);
     uint64_t n = 0;
     for (auto _ : state) {
-        if (automated)
-            engineSetParameter(engine, 0, targets[n++ & 1]);
-        engineProcess(engine, host.signal.input, host.signal.output, samples);
+        if (throughProcess)
+            host.processBlock(n++, automated);
+        else
+            host.engineBlock(n++, automated);
         benchmark::DoNotOptimize(host.signal.output);
         benchmark::ClobberMemory();
     }
     reportPerSample(state, samples);
 }
 
-// hostFlushes: the host runs its audio thread with FTZ and DAZ set already, so
-// the call finds the mode it needs and writes no MXCSR.
-void processCall(benchmark::State& state, bool automated, bool hostFlushes = false)
-{
-    Host host(static_cast<int32>(state.range(0)));
-    FlushDenormals flush(hostFlushes);
-    uint64_t n = 0;
-    for (auto _ : state) {
-        if (automated)
-            host.automate(static_cast<int>(n++ & 1));
-        host.process();
-        benchmark::DoNotOptimize(host.signal.output);
-        benchmark::ClobberMemory();
-    }
-    reportPerSample(state, state.range(0));
-}
-
 void engineOnly(benchmark::State& state)
 {
-    engineAlone(state, false);
+    runPair(state, false, false);
 }
 void processOnly(benchmark::State& state)
 {
-    processCall(state, false);
-}
-void engineAutomated(benchmark::State& state)
-{
-    engineAlone(state, true);
-}
-void processAutomated(benchmark::State& state)
-{
-    processCall(state, true);
+    runPair(state, false, true, false);
 }
 void processOnlyHostFlushes(benchmark::State& state)
 {
-    processCall(state, false, true);
+    runPair(state, false, true);
+}
+void engineAutomated(benchmark::State& state)
+{
+    runPair(state, true, false);
+}
+void processAutomated(benchmark::State& state)
+{
+    runPair(state, true, true, false);
 }
 void processAutomatedHostFlushes(benchmark::State& state)
 {
-    processCall(state, true, true);
+    runPair(state, true, true);
 }
 
-BENCHMARK(engineOnly)->Arg(1)->Arg(32)->Arg(512);
-BENCHMARK(processOnly)->Arg(1)->Arg(32)->Arg(512);
-BENCHMARK(engineAutomated)->Arg(1)->Arg(32)->Arg(512);
-BENCHMARK(processAutomated)->Arg(1)->Arg(32)->Arg(512);
-BENCHMARK(processOnlyHostFlushes)->Arg(1)->Arg(32)->Arg(512);
-BENCHMARK(processAutomatedHostFlushes)->Arg(1)->Arg(32)->Arg(512);
+void blockSizes(benchmark::internal::Benchmark* benchmark)
+{
+    for (int64_t samples : {1, 8, 32, 128, 512, 4096})
+        benchmark->Arg(samples);
+}
+
+BENCHMARK(engineOnly)->Apply(blockSizes);
+BENCHMARK(processOnly)->Apply(blockSizes);
+BENCHMARK(processOnlyHostFlushes)->Apply(blockSizes);
+BENCHMARK(engineAutomated)->Apply(blockSizes);
+BENCHMARK(processAutomated)->Apply(blockSizes);
+BENCHMARK(processAutomatedHostFlushes)->Apply(blockSizes);
 
 }  // namespace

@@ -2,6 +2,7 @@
 # Installs what the builds and tests need on a Debian 12 machine, when missing.
 #   scripts/deps.sh build   the Linux build and install
 #   scripts/deps.sh test    everything the test command runs
+#   scripts/deps.sh bench   the benchmarks (scripts/bench.sh)
 set -euo pipefail
 
 want=(cmake ninja-build g++ make)
@@ -9,6 +10,9 @@ if [ "${1:-build}" = test ]; then
   want+=(googletest libbenchmark-dev clang lld llvm libclang-rt-14-dev
          mingw-w64 wine wine64 binutils python3 ardour
          clang-19 lld-19 libc++-19-dev)
+fi
+if [ "${1:-build}" = bench ]; then
+  want+=(libbenchmark-dev python3)
 fi
 
 missing=()
