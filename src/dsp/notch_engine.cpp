@@ -1,7 +1,14 @@
 // The notch engine: the filter's lowpass plus highpass output, block by block.
 #include "dsp/notch_engine.h"
 
+#include "dsp/notch_paths.h"
 #include "dsp/svf_run.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <cpuid.h>
+
+#include <atomic>
+#endif
 
 // Engine parameter indices, as the parameter table's rows give them.
 constexpr int64_t engineCutoffIndex = 0;
@@ -31,49 +38,175 @@ static float notchOf(const SvfOutputs& outputs) { return outputs.highpass + outp
 
 static int32_t smaller(int32_t a, int32_t b) { return a < b ? a : b; }
 
-// Each sample is read before it is written and nothing else is touched between,
-// so input and output may be the same buffer. A count of 0 does nothing, not even
-// a smoothing step: smoothing advances per filtered sample.
-void engineProcess(NotchEngine& engine, const float* input, float* output, int32_t count)
+// The block through the filter: the coefficients of the smoothers' moves are
+// computed lanes samples at a time, the smoothing steps by Smoothers. Always
+// inlined, so that each path compiles it for its own instruction set.
+template <int32_t lanes, class Smoothers>
+[[gnu::always_inline]] static inline void notchBlock(NotchEngine& engine, const float* input, float* output,
+                                                     int32_t count)
 {
     // The block runs on copies, which stay in registers: a write to output could,
     // as far as the compiler knows, change the engine's fields, and the filter
     // memory would go through memory on every sample.
     SvfCoeffs coeffs = engine.filterCoeffs;
     SvfState state = engine.filterState;
-    const float prewarpTarget = svfPrewarpTarget(coeffs);  // the inputs hold still during a block
+    Smoothers smoothers(coeffs, svfPrewarpTarget(coeffs));  // the inputs hold still during a block
     int32_t i = 0;
 
-    // While anything moves, the updates come in runs (svf_run.h). The smoothing
-    // steps of the next run are taken while the current one is filtered: the two
-    // chains of operations do not depend on each other and so overlap.
-    SvfRunSmoothing ahead;
-    svfRunSmoothingFill(coeffs, ahead, prewarpTarget, smaller(count, svfRunCapacity));
-    while (ahead.length > 0) {
-        SvfRun run;
-        svfRunCoefficients(coeffs, ahead, run);
-        const int32_t length = ahead.length;
-        const int32_t nextLength = smaller(count - i - length, svfRunCapacity);
-        ahead.clear();
-        for (int32_t j = 0; j < length; ++j, ++i) {
-            output[i] = notchOf(svfTick(run.at(j), state, input[i]));
-            if (ahead.length < nextLength)
-                svfRunSmoothingStep(coeffs, ahead, prewarpTarget);
-        }
-        svfRunSmoothingFill(coeffs, ahead, prewarpTarget, nextLength);
+    // While anything moves, the updates come in runs (svf_run.h), three in flight:
+    // while the ticks of one run are filtered, the coefficients of the next run
+    // are computed, a group of lanes samples after each group of ticks, and the
+    // smoothing steps of the run after that are taken, one per tick. The ticks
+    // are one chain of operations each of which waits for the one before; the
+    // work for the two later runs depends on none of it, and is spread evenly
+    // between the ticks, so that the processor does it while the ticks wait.
+    // Between taking a smoothed value and reading it again lies a whole run, so
+    // every store has long been written when its load comes.
+    //
+    // A run is cut short only by the end of the block or by rest, and after
+    // either no run follows; so no run is longer than the one before it.
+    SvfRunSmoothing smoothing[2];
+    SvfRun runs[2];
+    int32_t unclaimed = count;  // samples in no run yet
+    for (SvfRunSmoothing& run : smoothing) {
+        svfRunSmoothingFill(smoothers, run, smaller(unclaimed, svfRunCapacity));
+        unclaimed -= run.length;
     }
+    for (int32_t first = 0; first < smoothing[0].length; first += lanes)
+        svfRunCoefficients<lanes>(coeffs, smoothing[0], runs[0], first);
+    int32_t length = smoothing[0].length;
+    for (int32_t k = 0; length > 0; k ^= 1) {
+        const SvfRun& current = runs[k];
+        SvfRunSmoothing& nextSmoothing = smoothing[k ^ 1];
+        SvfRun& next = runs[k ^ 1];
+        SvfRunSmoothing& ahead = smoothing[k];  // consumed by current; now for the run after next
+        const int32_t nextLength = nextSmoothing.length;
+        int32_t aheadLength = smaller(unclaimed, svfRunCapacity);
+        int32_t aheadTaken = 0;
+        ahead.start(smoothers.moves());
+        for (int32_t first = 0; first < length; first += lanes) {
+            const int32_t end = smaller(first + lanes, length);
+            for (int32_t j = first; j < end; ++j, ++i) {
+                output[i] = notchOf(svfTick(current.at(j), state, input[i]));
+                if (aheadTaken < aheadLength) {
+                    if (smoothers.step(ahead, aheadTaken))
+                        ++aheadTaken;
+                    else
+                        aheadLength = aheadTaken;  // at rest: the run ends here
+                }
+            }
+            if (nextLength > first)
+                svfRunCoefficients<lanes>(coeffs, nextSmoothing, next, first);
+        }
+        ahead.length = aheadTaken;
+        unclaimed -= aheadTaken;
+        length = nextLength;
+    }
+    smoothers.finish();
 
     // At rest the update writes nothing, so the rest of the block is the tick
-    // alone. After its first sample the previous cutoff is the current one, so the
-    // previous gain holds still too and is computed once.
+    // alone, and the previous gain holds still too: the previous cutoff is the
+    // smoothed cutoff of the last update, which no longer changes.
     const SvfTickCoeffs atRest = svfTickCoeffs(coeffs);
-    if (i < count) {
-        output[i] = notchOf(svfTick(atRest, state, input[i]));
-        ++i;
-    }
     const float previousGain = state.previousCutoff * atRest.prewarpRatio;
     for (; i < count; ++i)
         output[i] = notchOf(svfTickWithPreviousGain(atRest, previousGain, state, input[i]));
     engine.filterCoeffs = coeffs;
     engine.filterState = state;
+}
+
+// The paths. The portable one is plain C++, whose coefficient loops the compiler
+// computes four lanes at a time wherever it finds vectors. x86-64 always has
+// SSE2, which also takes the smoothing steps in one vector; with AVX2 the
+// coefficients take eight lanes. Every lane runs the operations of one sample in
+// the order the filter defines them, with no fused multiply-add on any path, so
+// every path gives the same bits.
+
+static void notchBlockPortable(NotchEngine& engine, const float* input, float* output, int32_t count)
+{
+    notchBlock<4, SvfSmoothers>(engine, input, output, count);
+}
+
+#if defined(__x86_64__) || defined(_M_X64)
+static void notchBlockSse2(NotchEngine& engine, const float* input, float* output, int32_t count)
+{
+    notchBlock<4, SvfSmoothersSse2>(engine, input, output, count);
+}
+
+[[gnu::target("avx2")]] static void notchBlockAvx2(NotchEngine& engine, const float* input, float* output,
+                                                  int32_t count)
+{
+    notchBlock<8, SvfSmoothersSse2>(engine, input, output, count);
+}
+
+// AVX2 is usable when the processor has it and the system saves the 256-bit
+// registers on a thread switch (XCR0 bits 1 and 2, read with xgetbv).
+static bool processorHasAvx2()
+{
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || (ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0)
+        return false;
+    unsigned xcr0 = 0, xcr0High = 0;
+    __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+    if ((xcr0 & 0x6) != 0x6)
+        return false;
+    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & bit_AVX2) != 0;
+}
+
+// The path engineProcess takes, found on the first block (-1 until then). Every
+// thread finds the same answer, so threads that ask at once store the same value.
+static std::atomic<int32_t> widestPath{-1};
+
+static NotchPath widestAvailablePath()
+{
+    int32_t path = widestPath.load(std::memory_order_relaxed);
+    if (path < 0) {
+        path = static_cast<int32_t>(processorHasAvx2() ? NotchPath::avx2 : NotchPath::sse2);
+        widestPath.store(path, std::memory_order_relaxed);
+    }
+    return static_cast<NotchPath>(path);
+}
+#else
+static NotchPath widestAvailablePath() { return NotchPath::portable; }
+#endif
+
+bool notchPathAvailable(NotchPath path)
+{
+    switch (path) {
+    case NotchPath::portable:
+        return true;
+#if defined(__x86_64__) || defined(_M_X64)
+    case NotchPath::sse2:
+        return true;
+    case NotchPath::avx2:
+        return widestAvailablePath() == NotchPath::avx2;
+#endif
+    default:
+        return false;
+    }
+}
+
+void notchProcessWith(NotchPath path, NotchEngine& engine, const float* input, float* output, int32_t count)
+{
+    switch (path) {
+#if defined(__x86_64__) || defined(_M_X64)
+    case NotchPath::sse2:
+        notchBlockSse2(engine, input, output, count);
+        return;
+    case NotchPath::avx2:
+        notchBlockAvx2(engine, input, output, count);
+        return;
+#endif
+    default:
+        notchBlockPortable(engine, input, output, count);
+        return;
+    }
+}
+
+// Each sample is read before it is written and nothing else is touched between,
+// so input and output may be the same buffer. A count of 0 does nothing, not even
+// a smoothing step: smoothing advances per filtered sample.
+void engineProcess(NotchEngine& engine, const float* input, float* output, int32_t count)
+{
+    notchProcessWith(widestAvailablePath(), engine, input, output, count);
 }

@@ -42,7 +42,9 @@ constexpr float smoothAbsolute(const SmoothingSettings& settings, float state, f
 {
     const float next = smoothingStep(settings, state, target);
     const float distance = next - target;
-    return distance * distance <= settings.snapThresholdSquared ? target : next;
+    if (distance * distance <= settings.snapThresholdSquared) [[unlikely]]
+        return target;
+    return next;
 }
 
 // One step from state toward target; the snap distance is relative to the target.
@@ -50,5 +52,7 @@ constexpr float smoothRelative(const SmoothingSettings& settings, float state, f
 {
     const float next = smoothingStep(settings, state, target);
     const float distance = next - target;
-    return distance * distance <= (settings.snapThresholdSquared * target) * target ? target : next;
+    if (distance * distance <= (settings.snapThresholdSquared * target) * target) [[unlikely]]
+        return target;
+    return next;
 }

@@ -5,10 +5,11 @@
 // tangent, three reciprocals) that the tick of the same sample has to wait for.
 // A run splits it: first the smoothing steps of every sample in the run, one
 // after the other (a short chain); then every sample's coefficients from its own
-// smoothed values, where no sample depends on another and the compiler computes
-// four at a time. The ticks then read the run. Since each coefficient is a
-// function of the smoothed values alone, a run gives every sample, and leaves in
-// the record, the bits that one lv_svf_do_update_coeffs per sample gives.
+// smoothed values, where no sample depends on another, so that a group of
+// samples is computed at once, one sample in each lane of a vector. The ticks
+// then read the run. Since each coefficient is a function of the smoothed values
+// alone, a run gives every sample, and leaves in the record, the bits that one
+// lv_svf_do_update_coeffs per sample gives.
 //
 // Audio thread: runs live on the caller's stack; no allocation, no call.
 #pragma once
@@ -16,6 +17,10 @@
 #include <cstdint>
 
 #include "dsp/svf.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 inline constexpr int32_t svfRunCapacity = 16;
 
@@ -25,40 +30,136 @@ struct SvfRunSmoothing {
     float prewarpSmoothed[svfRunCapacity];
     float qSmoothed[svfRunCapacity];
     int32_t length = 0;
+    // Whether the prewarp frequency and Q move in the run. A value that moves
+    // moves from the run's first sample on, until it snaps, since its target
+    // holds still for the whole block: so what moves ahead of the first sample
+    // is what moves in the run.
     bool prewarpMoved = false;
     bool qMoved = false;
 
-    // Empty again, for the next run (the arrays are simply overwritten).
-    void clear()
+    // Empty again, for a run that starts with these moves (the arrays are simply
+    // overwritten).
+    void start(SvfMoves moves)
     {
         length = 0;
-        prewarpMoved = qMoved = false;
+        prewarpMoved = moves.prewarp;
+        qMoved = moves.q;
+    }
+
+    void set(int32_t i, float cutoff, float prewarp, float q)
+    {
+        cutoffSmoothed[i] = cutoff;
+        prewarpSmoothed[i] = prewarp;
+        qSmoothed[i] = q;
     }
 };
 
-// One more sample's smoothing steps, appended to the run (which has room for it).
-// Returns false, changing nothing, when nothing moves: the run ends there, and
-// since the inputs change only between blocks, nothing moves after it either.
-inline bool svfRunSmoothingStep(SvfCoeffs& coeffs, SvfRunSmoothing& run, float prewarpTarget)
-{
-    const SvfMoves moves = svfMoves(coeffs, prewarpTarget);
-    if (!moves.any())
-        return false;
-    svfSmoothingSteps(coeffs, moves, prewarpTarget);
-    run.prewarpMoved = run.prewarpMoved || moves.prewarp;
-    run.qMoved = run.qMoved || moves.q;
-    run.cutoffSmoothed[run.length] = coeffs.cutoffSmoothed;
-    run.prewarpSmoothed[run.length] = coeffs.prewarpSmoothed;
-    run.qSmoothed[run.length] = coeffs.qSmoothed;
-    ++run.length;
-    return true;
-}
+// The smoothing steps of the three values, one sample at a time, written as the
+// update takes them (svfSmoothingSteps).
+class SvfSmoothers {
+public:
+    SvfSmoothers(SvfCoeffs& record, float target) : coeffs(record), prewarpTarget(target) {}
 
-// Smoothing steps until the run holds length samples or nothing moves.
-inline void svfRunSmoothingFill(SvfCoeffs& coeffs, SvfRunSmoothing& run, float prewarpTarget, int32_t length)
-{
-    while (run.length < length && svfRunSmoothingStep(coeffs, run, prewarpTarget)) {
+    SvfMoves moves() const { return svfMoves(coeffs, prewarpTarget); }
+
+    // The steps of sample i of the run. Returns false, changing nothing, when
+    // nothing moves: the run ends there, and since the inputs change only
+    // between blocks, nothing moves after it either.
+    bool step(SvfRunSmoothing& run, int32_t i)
+    {
+        const SvfMoves moves = svfMoves(coeffs, prewarpTarget);
+        if (!moves.any())
+            return false;
+        svfSmoothingSteps(coeffs, moves, prewarpTarget);
+        run.set(i, coeffs.cutoffSmoothed, coeffs.prewarpSmoothed, coeffs.qSmoothed);
+        return true;
     }
+
+    // The smoothed values are in the record all along.
+    void finish() {}
+
+private:
+    SvfCoeffs& coeffs;
+    const float prewarpTarget;
+};
+
+#if defined(__x86_64__) || defined(_M_X64)
+// The same steps with the three values in the lanes of one SSE2 vector
+// (cutoff, prewarp frequency, Q, and a fourth lane that never moves): every
+// lane takes the operations of its value's step in the same order, so each
+// gives the same bits, in a third of the instructions. The snap distances are
+// fixed for the block, since the targets are: relative, (snapThresholdSquared
+// × target) × target, for the two frequencies, absolute for Q.
+class SvfSmoothersSse2 {
+public:
+    SvfSmoothersSse2(SvfCoeffs& record, float prewarpTarget)
+        : coeffs(record),
+          smoothed(_mm_setr_ps(record.cutoffSmoothed, record.prewarpSmoothed, record.qSmoothed, 0.0f)),
+          target(_mm_setr_ps(record.cutoff, prewarpTarget, record.q, 0.0f)),
+          snapDistance(_mm_setr_ps((record.smoothing.snapThresholdSquared * record.cutoff) * record.cutoff,
+                                   (record.smoothing.snapThresholdSquared * prewarpTarget) * prewarpTarget,
+                                   record.smoothing.snapThresholdSquared, 0.0f)),
+          smoothingCoeff(_mm_set1_ps(record.smoothing.smoothingCoeff))
+    {
+    }
+
+    SvfMoves moves() const
+    {
+        const int moving = _mm_movemask_ps(_mm_cmpneq_ps(target, smoothed));
+        return {(moving & 1) != 0, (moving & 2) != 0, (moving & 4) != 0};
+    }
+
+    bool step(SvfRunSmoothing& run, int32_t i)
+    {
+        const __m128 moves = _mm_cmpneq_ps(target, smoothed);  // a NaN on either side moves
+        if (_mm_movemask_ps(moves) == 0)
+            return false;
+        // smoothingStep: ((state - target) × smoothingCoeff) + target
+        const __m128 next = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(smoothed, target), smoothingCoeff), target);
+        const __m128 distance = _mm_sub_ps(next, target);
+        const __m128 snaps = _mm_cmple_ps(_mm_mul_ps(distance, distance), snapDistance);
+        __m128 stepped = next;
+        if (_mm_movemask_ps(snaps) != 0) [[unlikely]]
+            stepped = select(snaps, target, next);
+        smoothed = select(moves, stepped, smoothed);
+        run.set(i, lane<0>(smoothed), lane<1>(smoothed), lane<2>(smoothed));
+        return true;
+    }
+
+    // The smoothed values back into the record.
+    void finish()
+    {
+        coeffs.cutoffSmoothed = lane<0>(smoothed);
+        coeffs.prewarpSmoothed = lane<1>(smoothed);
+        coeffs.qSmoothed = lane<2>(smoothed);
+    }
+
+private:
+    static __m128 select(__m128 mask, __m128 ifSet, __m128 ifClear)
+    {
+        return _mm_or_ps(_mm_and_ps(mask, ifSet), _mm_andnot_ps(mask, ifClear));
+    }
+    template <int index>
+    static float lane(__m128 v)
+    {
+        return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(index, index, index, index)));
+    }
+
+    SvfCoeffs& coeffs;
+    __m128 smoothed;  // cutoffSmoothed, prewarpSmoothed, qSmoothed, 0
+    const __m128 target;
+    const __m128 snapDistance;
+    const __m128 smoothingCoeff;
+};
+#endif
+
+// A run of at most length samples: steps until it holds them or nothing moves.
+template <class Smoothers>
+inline void svfRunSmoothingFill(Smoothers& smoothers, SvfRunSmoothing& run, int32_t length)
+{
+    run.start(smoothers.moves());
+    while (run.length < length && smoothers.step(run, run.length))
+        ++run.length;
 }
 
 // Each sample's coefficients for the tick, one array per field.
@@ -75,40 +176,76 @@ struct SvfRun {
     }
 };
 
-// The coefficients of every sample of a smoothed run (at least one sample); leaves
-// the record's coefficients as the last sample's update would. What did not move
-// in the whole run keeps its value, as in the update: the tangent is the costly
-// part. Each loop is free of branches, so that it runs four samples at a time.
-inline void svfRunCoefficients(SvfCoeffs& coeffs, const SvfRunSmoothing& smoothing, SvfRun& run)
+// Lanes past the run's end repeat its last sample, so that a group of lanes
+// that reaches past the end computes nothing the run does not.
+inline void svfRunRepeatLast(SvfRunSmoothing& run, int32_t end)
 {
-    const int32_t length = smoothing.length;
-    for (int32_t i = 0; i < length; ++i)
-        run.cutoffSmoothed[i] = smoothing.cutoffSmoothed[i];
+    const int32_t last = run.length - 1;
+    for (int32_t i = run.length; i < end; ++i) {
+        run.cutoffSmoothed[i] = run.cutoffSmoothed[last];
+        run.prewarpSmoothed[i] = run.prewarpSmoothed[last];
+        run.qSmoothed[i] = run.qSmoothed[last];
+    }
+}
+
+// The coefficients of samples first to first + lanes - 1 of a smoothed run, one
+// vector lane each (lanes divides svfRunCapacity, and the run holds sample
+// first). Leaves the record's coefficients as the update of the group's last
+// sample would. What did not move in the whole run keeps its value, as in the
+// update: the tangent is the costly part.
+//
+// Each loop runs over local arrays of a fixed length, which the compiler turns
+// into one vector operation per step. It is always inlined, so that it is
+// compiled for the vector width of the function that calls it.
+template <int32_t lanes>
+[[gnu::always_inline]] inline void svfRunCoefficients(SvfCoeffs& coeffs, SvfRunSmoothing& smoothing, SvfRun& run,
+                                                      int32_t first)
+{
+    const int32_t end = first + lanes;
+    const int32_t last = (smoothing.length < end ? smoothing.length : end) - 1 - first;  // lane of the last sample
+    if (smoothing.length < end)
+        svfRunRepeatLast(smoothing, end);
+    const SvfCoeffs settings = coeffs;  // a copy that no store below can change
+    float cutoffSmoothed[lanes], prewarpRatio[lanes], damping[lanes];
+    for (int32_t lane = 0; lane < lanes; ++lane)
+        cutoffSmoothed[lane] = smoothing.cutoffSmoothed[first + lane];
     if (smoothing.prewarpMoved) {
-        for (int32_t i = 0; i < length; ++i)
-            run.prewarpRatio[i] = svfPrewarpRatio(coeffs, smoothing.prewarpSmoothed[i]);
+        float prewarpSmoothed[lanes];
+        for (int32_t lane = 0; lane < lanes; ++lane)
+            prewarpSmoothed[lane] = smoothing.prewarpSmoothed[first + lane];
+        for (int32_t lane = 0; lane < lanes; ++lane)
+            prewarpRatio[lane] = svfPrewarpRatio(settings, prewarpSmoothed[lane]);
     } else {
-        for (int32_t i = 0; i < length; ++i)
-            run.prewarpRatio[i] = coeffs.prewarpRatio;
+        for (int32_t lane = 0; lane < lanes; ++lane)
+            prewarpRatio[lane] = settings.prewarpRatio;
     }
-    float damping[svfRunCapacity];
     if (smoothing.qMoved) {
-        for (int32_t i = 0; i < length; ++i)
-            damping[i] = fastReciprocal(smoothing.qSmoothed[i]);
+        float qSmoothed[lanes];
+        for (int32_t lane = 0; lane < lanes; ++lane)
+            qSmoothed[lane] = smoothing.qSmoothed[first + lane];
+        for (int32_t lane = 0; lane < lanes; ++lane)
+            damping[lane] = fastReciprocal(qSmoothed[lane]);
     } else {
-        for (int32_t i = 0; i < length; ++i)
-            damping[i] = coeffs.damping;
+        for (int32_t lane = 0; lane < lanes; ++lane)
+            damping[lane] = settings.damping;
     }
-    for (int32_t i = 0; i < length; ++i) {
-        run.integratorGain[i] = run.prewarpRatio[i] * run.cutoffSmoothed[i];
-        run.gainPlusDamping[i] = damping[i] + run.integratorGain[i];
-        run.highpassScale[i] = svfHighpassScale(run.gainPlusDamping[i], run.integratorGain[i]);
+    float integratorGain[lanes], gainPlusDamping[lanes], highpassScale[lanes];
+    for (int32_t lane = 0; lane < lanes; ++lane) {
+        integratorGain[lane] = prewarpRatio[lane] * cutoffSmoothed[lane];
+        gainPlusDamping[lane] = damping[lane] + integratorGain[lane];
+        highpassScale[lane] = svfHighpassScale(gainPlusDamping[lane], integratorGain[lane]);
+    }
+    for (int32_t lane = 0; lane < lanes; ++lane) {
+        run.prewarpRatio[first + lane] = prewarpRatio[lane];
+        run.integratorGain[first + lane] = integratorGain[lane];
+        run.gainPlusDamping[first + lane] = gainPlusDamping[lane];
+        run.highpassScale[first + lane] = highpassScale[lane];
+        run.cutoffSmoothed[first + lane] = cutoffSmoothed[lane];
     }
 
-    const int32_t last = length - 1;
-    coeffs.prewarpRatio = run.prewarpRatio[last];
-    coeffs.integratorGain = run.integratorGain[last];
+    coeffs.prewarpRatio = prewarpRatio[last];
+    coeffs.integratorGain = integratorGain[last];
     coeffs.damping = damping[last];
-    coeffs.gainPlusDamping = run.gainPlusDamping[last];
-    coeffs.highpassScale = run.highpassScale[last];
+    coeffs.gainPlusDamping = gainPlusDamping[last];
+    coeffs.highpassScale = highpassScale[last];
 }

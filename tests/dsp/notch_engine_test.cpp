@@ -1,11 +1,14 @@
 // The notch engine as the processor drives it: activation, parameters, blocks.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "dsp/notch_engine.h"
+#include "dsp/notch_paths.h"
 #include "float_bits.h"
 
 namespace {
@@ -169,49 +172,65 @@ constexpr Step sweepScript[] = {
     {2500, 632.4555f, 10.0f},
 };
 
-// Runs the script over input in blocks of at most blockSize samples, in place or not.
-std::vector<float> runScript(NotchEngine& engine, const std::vector<float>& input, int32_t blockSize, bool inPlace)
+// Targets that no intake passes on, which the engine takes as they come: zeros
+// of both signs (which compare equal), negative values, infinities (which turn
+// the filter to NaN until the next activation).
+constexpr Step edgeScript[] = {
+    {30000, -0.0f, -0.0f},  // both settle on negative zero
+    {3000, 0.0f, 0.5f},     // the cutoff sits on -0 against +0 and does not move; Q does
+    {3000, 20.0f, 0.0f},    // Q settles on +0 while the cutoff moves
+    {3000, -200.0f, -2.0f},
+    {300, 1000.0f, std::numeric_limits<float>::infinity()},
+    {300, -std::numeric_limits<float>::infinity(), 0.5f},
+};
+
+using Script = std::span<const Step>;
+
+size_t scriptLength(Script script)
+{
+    size_t total = 0;
+    for (const Step& step : script)
+        total += static_cast<size_t>(step.samples);
+    return total;
+}
+
+// How a block goes through the engine: engineProcess, or one of its paths.
+using Process = std::function<void(NotchEngine&, const float*, float*, int32_t)>;
+
+// Runs the script over input in blocks of at most blockSize samples, in place or
+// not. When records is given, it receives the engine's record after each step.
+std::vector<float> runScript(NotchEngine& engine, Script script, const std::vector<float>& input, int32_t blockSize,
+                             bool inPlace, const Process& process = engineProcess,
+                             std::vector<NotchEngine>* records = nullptr)
 {
     std::vector<float> output(input.size());
     if (inPlace)
         output = input;
     int32_t done = 0;
-    for (const Step& step : sweepScript) {
+    for (const Step& step : script) {
         engineSetParameter(engine, 0, step.cutoff);
         engineSetParameter(engine, 1, step.q);
         for (int32_t left = step.samples; left > 0;) {
             const int32_t count = left < blockSize ? left : blockSize;
-            engineProcess(engine, inPlace ? output.data() + done : input.data() + done, output.data() + done, count);
+            process(engine, inPlace ? output.data() + done : input.data() + done, output.data() + done, count);
             done += count;
             left -= count;
         }
+        if (records != nullptr)
+            records->push_back(engine);
     }
     return output;
 }
 
-size_t scriptLength()
+// The filter's own calling order, one update and one tick per sample, as a block
+// process.
+void processSampleBySample(NotchEngine& engine, const float* input, float* output, int32_t count)
 {
-    size_t total = 0;
-    for (const Step& step : sweepScript)
-        total += static_cast<size_t>(step.samples);
-    return total;
-}
-
-// The filter's own calling order, one update and one tick per sample.
-std::vector<float> runScriptSampleBySample(NotchEngine& engine, const std::vector<float>& input)
-{
-    std::vector<float> output;
-    size_t i = 0;
-    for (const Step& step : sweepScript) {
-        engine.filterCoeffs.cutoff = step.cutoff;
-        engine.filterCoeffs.q = step.q;
-        for (int32_t n = 0; n < step.samples; ++n, ++i) {
-            lv_svf_do_update_coeffs(engine.filterCoeffs, false);
-            const SvfOutputs out = svfTick(engine.filterCoeffs, engine.filterState, input[i]);
-            output.push_back(out.highpass + out.lowpass);
-        }
+    for (int32_t i = 0; i < count; ++i) {
+        lv_svf_do_update_coeffs(engine.filterCoeffs, false);
+        const SvfOutputs out = svfTick(engine.filterCoeffs, engine.filterState, input[i]);
+        output[i] = out.highpass + out.lowpass;
     }
-    return output;
 }
 
 bool sameSamples(const std::vector<float>& a, const std::vector<float>& b)
@@ -221,9 +240,9 @@ bool sameSamples(const std::vector<float>& a, const std::vector<float>& b)
 
 TEST(NotchEngine, BlocksAndBuffersDoNotChangeTheOutput)
 {
-    const std::vector<float> input = noise(scriptLength());
+    const std::vector<float> input = noise(scriptLength(sweepScript));
     NotchEngine reference = activeEngine();
-    const std::vector<float> expected = runScriptSampleBySample(reference, input);
+    const std::vector<float> expected = runScript(reference, sweepScript, input, 1, false, processSampleBySample);
     struct {
         int32_t blockSize;
         bool inPlace;
@@ -231,8 +250,42 @@ TEST(NotchEngine, BlocksAndBuffersDoNotChangeTheOutput)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "block " << c.blockSize << (c.inPlace ? " in place" : ""));
         NotchEngine engine = activeEngine();
-        EXPECT_TRUE(sameSamples(expected, runScript(engine, input, c.blockSize, c.inPlace)));
+        EXPECT_TRUE(sameSamples(expected, runScript(engine, sweepScript, input, c.blockSize, c.inPlace)));
         EXPECT_TRUE(sameRecords(reference, engine));
+    }
+}
+
+// Every path this processor has, over every kind of move and the targets at the
+// edges, in blocks of lengths around those of a run and of a group of lanes,
+// against one update and one tick per sample: the same output bits, NaNs and
+// signed zeros included, and the same record after every step of the script.
+TEST(NotchEngine, EveryPathGivesTheBitsOfOneUpdatePerSample)
+{
+    const NotchPath paths[] = {NotchPath::portable, NotchPath::sse2, NotchPath::avx2};
+    const int32_t blockSizes[] = {1, 3, 8, 15, 16, 17, 31, 32, 33, 100, 512, 100000};
+    const Script scripts[] = {sweepScript, edgeScript};
+    for (Script script : scripts) {
+        SCOPED_TRACE(script.data() == sweepScript ? "sweeps" : "edges");
+        const std::vector<float> input = noise(scriptLength(script), 3);
+        NotchEngine reference = activeEngine();
+        std::vector<NotchEngine> expectedRecords;
+        const std::vector<float> expected =
+            runScript(reference, script, input, 1, false, processSampleBySample, &expectedRecords);
+        for (NotchPath path : paths) {
+            if (!notchPathAvailable(path))
+                continue;
+            const Process process = [path](NotchEngine& engine, const float* in, float* out, int32_t count) {
+                notchProcessWith(path, engine, in, out, count);
+            };
+            for (int32_t blockSize : blockSizes) {
+                SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << ", block " << blockSize);
+                NotchEngine engine = activeEngine();
+                std::vector<NotchEngine> records;
+                EXPECT_TRUE(sameSamples(expected, runScript(engine, script, input, blockSize, false, process, &records)));
+                for (size_t step = 0; step < records.size(); ++step)
+                    EXPECT_TRUE(sameRecords(expectedRecords[step], records[step])) << "after step " << step;
+            }
+        }
     }
 }
 
@@ -254,7 +307,7 @@ TEST(NotchEngine, SweepsGiveTheSameBitsInEveryBuild)
 {
     // Noise through every kind of move; the fingerprint is the same on Linux and Windows.
     NotchEngine engine = activeEngine();
-    const std::vector<float> output = runScript(engine, noise(scriptLength()), 512, false);
+    const std::vector<float> output = runScript(engine, sweepScript, noise(scriptLength(sweepScript)), 512, false);
     EXPECT_EQ(fingerprint(output), 0xab0e285fa819c87fu);
     std::vector<float> records(sizeof engine / sizeof(float));
     std::memcpy(records.data(), &engine, sizeof engine);
