@@ -38,33 +38,24 @@ static float notchOf(const SvfOutputs& outputs) { return outputs.highpass + outp
 
 static int32_t smaller(int32_t a, int32_t b) { return a < b ? a : b; }
 
-// The block through the filter: the coefficients of the smoothers' moves are
-// computed lanes samples at a time, the smoothing steps by Smoothers. Always
-// inlined, so that each path compiles it for its own instruction set.
+// While anything moves: the updates come in runs (svf_run.h), three in flight.
+// While the ticks of one run are filtered, the coefficients of the next run are
+// computed, a group of lanes samples after each group of ticks, and the
+// smoothing steps of the run after that are taken, one per tick. The ticks are
+// one chain of operations each of which waits for the one before; the work for
+// the two later runs depends on none of it and is spread evenly between the
+// ticks, so that the processor does it while the ticks wait. Between taking a
+// smoothed value and reading it again lies a whole run, so every store has long
+// been written when its load comes.
+//
+// A run is cut short only by the end of the block or by rest, and after either
+// no run follows; so no run is longer than the one before it. Returns the number
+// of samples filtered, after which everything is at rest (or the block is done).
 template <int32_t lanes, class Smoothers>
-[[gnu::always_inline]] static inline void notchBlock(NotchEngine& engine, const float* input, float* output,
-                                                     int32_t count)
+[[gnu::always_inline]] static inline int32_t notchRuns(SvfCoeffs& coeffs, SvfState& state, const float* input,
+                                                       float* output, int32_t count)
 {
-    // The block runs on copies, which stay in registers: a write to output could,
-    // as far as the compiler knows, change the engine's fields, and the filter
-    // memory would go through memory on every sample.
-    SvfCoeffs coeffs = engine.filterCoeffs;
-    SvfState state = engine.filterState;
     Smoothers smoothers(coeffs, svfPrewarpTarget(coeffs));  // the inputs hold still during a block
-    int32_t i = 0;
-
-    // While anything moves, the updates come in runs (svf_run.h), three in flight:
-    // while the ticks of one run are filtered, the coefficients of the next run
-    // are computed, a group of lanes samples after each group of ticks, and the
-    // smoothing steps of the run after that are taken, one per tick. The ticks
-    // are one chain of operations each of which waits for the one before; the
-    // work for the two later runs depends on none of it, and is spread evenly
-    // between the ticks, so that the processor does it while the ticks wait.
-    // Between taking a smoothed value and reading it again lies a whole run, so
-    // every store has long been written when its load comes.
-    //
-    // A run is cut short only by the end of the block or by rest, and after
-    // either no run follows; so no run is longer than the one before it.
     SvfRunSmoothing smoothing[2];
     SvfRun runs[2];
     int32_t unclaimed = count;  // samples in no run yet
@@ -74,6 +65,7 @@ template <int32_t lanes, class Smoothers>
     }
     for (int32_t first = 0; first < smoothing[0].length; first += lanes)
         svfRunCoefficients<lanes>(coeffs, smoothing[0], runs[0], first);
+    int32_t i = 0;
     int32_t length = smoothing[0].length;
     for (int32_t k = 0; length > 0; k ^= 1) {
         const SvfRun& current = runs[k];
@@ -103,6 +95,22 @@ template <int32_t lanes, class Smoothers>
         length = nextLength;
     }
     smoothers.finish();
+    return i;
+}
+
+// The block through the filter, with the coefficient work of any move computed
+// lanes samples at a time and the smoothing steps taken by Smoothers. Always
+// inlined, so that each path compiles it for its own instruction set.
+template <int32_t lanes, class Smoothers>
+[[gnu::always_inline]] static inline void notchBlock(NotchEngine& engine, const float* input, float* output,
+                                                     int32_t count)
+{
+    // The block runs on copies, which stay in registers: a write to output could,
+    // as far as the compiler knows, change the engine's fields, and the filter
+    // memory would go through memory on every sample.
+    SvfCoeffs coeffs = engine.filterCoeffs;
+    SvfState state = engine.filterState;
+    int32_t i = svfAtRest(coeffs) ? 0 : notchRuns<lanes, Smoothers>(coeffs, state, input, output, count);
 
     // At rest the update writes nothing, so the rest of the block is the tick
     // alone, and the previous gain holds still too: the previous cutoff is the

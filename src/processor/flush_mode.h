@@ -4,6 +4,10 @@
 // control and status register (MXCSR) are set on entry and put back on exit;
 // every other bit, the sticky exception flags raised meanwhile among them, is
 // left as the call leaves it.
+//
+// The mode is defined as two steps each way, FTZ first, then DAZ. Nothing runs
+// between the two steps and the register ends with the same bits, so each pair
+// is done as one read and at most one write of the final value.
 #pragma once
 
 #if !defined(__x86_64__) && !defined(_M_X64)
@@ -30,22 +34,19 @@ inline void mxcsrUpdate(unsigned current, unsigned next)
         _mm_setcsr(next);
 }
 
-// Two read-modify-writes, FTZ first.
+// Both bits set.
 inline FlushModeSaved flushModeEnter()
 {
     const unsigned entry = _mm_getcsr();
     const FlushModeSaved saved = {entry & mxcsrFlushToZero, entry & mxcsrDenormalsAreZero};
-    mxcsrUpdate(entry, entry | mxcsrFlushToZero);
-    const unsigned flushing = _mm_getcsr();
-    mxcsrUpdate(flushing, flushing | mxcsrDenormalsAreZero);
+    mxcsrUpdate(entry, entry | mxcsrFlushToZero | mxcsrDenormalsAreZero);
     return saved;
 }
 
-// Each bit back to its entry value, again FTZ first, one read-modify-write each.
+// Each bit back to its entry value.
 inline void flushModeLeave(FlushModeSaved saved)
 {
     const unsigned leaving = _mm_getcsr();
-    mxcsrUpdate(leaving, (leaving & ~mxcsrFlushToZero) | saved.flushToZero);
-    const unsigned left = _mm_getcsr();
-    mxcsrUpdate(left, (left & ~mxcsrDenormalsAreZero) | saved.denormalsAreZero);
+    const unsigned bothBits = mxcsrFlushToZero | mxcsrDenormalsAreZero;
+    mxcsrUpdate(leaving, (leaving & ~bothBits) | saved.flushToZero | saved.denormalsAreZero);
 }
