@@ -4,6 +4,8 @@
 #include "dsp/notch_paths.h"
 #include "dsp/svf_run.h"
 
+#include <utility>
+
 #if defined(__x86_64__) || defined(_M_X64)
 #include <cpuid.h>
 
@@ -63,38 +65,59 @@ template <int32_t lanes, class Smoothers>
         svfRunSmoothingFill(smoothers, run, smaller(unclaimed, svfRunCapacity));
         unclaimed -= run.length;
     }
+    // The sample before the block's first run was ticked in an earlier block.
+    smoothing[0].cutoffs[0] = state.previousCutoff;
     for (int32_t first = 0; first < smoothing[0].length; first += lanes)
         svfRunCoefficients<lanes>(coeffs, smoothing[0], runs[0], first);
+    // The buffers trade places after each run: the run after next is smoothed
+    // into the buffer that the current run's gains were computed from.
+    SvfRun* current = &runs[0];
+    SvfRun* next = &runs[1];
+    SvfRunSmoothing* nextSmoothing = &smoothing[1];
+    SvfRunSmoothing* ahead = &smoothing[0];
     int32_t i = 0;
     int32_t length = smoothing[0].length;
-    for (int32_t k = 0; length > 0; k ^= 1) {
-        const SvfRun& current = runs[k];
-        SvfRunSmoothing& nextSmoothing = smoothing[k ^ 1];
-        SvfRun& next = runs[k ^ 1];
-        SvfRunSmoothing& ahead = smoothing[k];  // consumed by current; now for the run after next
-        const int32_t nextLength = nextSmoothing.length;
+    while (length > 0) {
+        const int32_t nextLength = nextSmoothing->length;
         int32_t aheadLength = smaller(unclaimed, svfRunCapacity);
         int32_t aheadTaken = 0;
-        ahead.start(smoothers.moves());
+        smoothers.start(*ahead);
+        // One sample: its tick and, while the run after next is not complete, a
+        // smoothing step for it.
+        auto filterSample = [&](int32_t j) {
+            output[i] = notchOf(svfIntegrate(current->at(j), state, input[i]));
+            ++i;
+            if (aheadTaken < aheadLength) {
+                if (smoothers.step(*ahead, aheadTaken))
+                    ++aheadTaken;
+                else
+                    aheadLength = aheadTaken;  // at rest: the run ends here
+            }
+        };
         for (int32_t first = 0; first < length; first += lanes) {
-            const int32_t end = smaller(first + lanes, length);
-            for (int32_t j = first; j < end; ++j, ++i) {
-                output[i] = notchOf(svfTick(current.at(j), state, input[i]));
-                if (aheadTaken < aheadLength) {
-                    if (smoothers.step(ahead, aheadTaken))
-                        ++aheadTaken;
-                    else
-                        aheadLength = aheadTaken;  // at rest: the run ends here
-                }
+            if (length - first >= lanes) {
+                // A whole group, unrolled: the loop's own bookkeeping would cost
+                // a good part of a tick.
+#pragma GCC unroll 8
+                for (int32_t lane = 0; lane < lanes; ++lane)
+                    filterSample(first + lane);
+            } else {
+                for (int32_t j = first; j < length; ++j)
+                    filterSample(j);
             }
             if (nextLength > first)
-                svfRunCoefficients<lanes>(coeffs, nextSmoothing, next, first);
+                svfRunCoefficients<lanes>(coeffs, *nextSmoothing, *next, first);
         }
-        ahead.length = aheadTaken;
+        ahead->length = aheadTaken;
         unclaimed -= aheadTaken;
         length = nextLength;
+        std::swap(current, next);
+        std::swap(ahead, nextSmoothing);
     }
     smoothers.finish();
+    // What each tick copies at its end: the smoothed cutoff of its update.
+    if (i > 0)
+        state.previousCutoff = coeffs.cutoffSmoothed;
     return i;
 }
 
@@ -123,18 +146,22 @@ template <int32_t lanes, class Smoothers>
     engine.filterState = state;
 }
 
-// The paths. The portable one is plain C++, whose coefficient loops the compiler
-// computes four lanes at a time wherever it finds vectors. x86-64 always has
-// SSE2, which also takes the smoothing steps in one vector; with AVX2 the
-// coefficients take eight lanes. Every lane runs the operations of one sample in
-// the order the filter defines them, with no fused multiply-add on any path, so
-// every path gives the same bits.
-
+// The paths. Every lane of every path runs the operations of one sample in the
+// order the filter defines them, with no fused multiply-add, so every path gives
+// the same bits; they differ in how much they do at once.
+//
+// The portable one is plain C++. It computes the coefficients of a whole run at
+// once, in loops the compiler turns into vectors as wide as the target has, and
+// takes the smoothing steps value by value.
 static void notchBlockPortable(NotchEngine& engine, const float* input, float* output, int32_t count)
 {
-    notchBlock<4, SvfSmoothers>(engine, input, output, count);
+    notchBlock<svfRunCapacity, SvfSmoothers>(engine, input, output, count);
 }
 
+// x86-64 always has SSE2: the three smoothing steps of a sample go in one
+// vector, the coefficients four samples at a time, a group after each group of
+// ticks; with AVX2 the coefficients go eight at a time, which leaves enough
+// room between the ticks for all of the coefficient work.
 #if defined(__x86_64__) || defined(_M_X64)
 static void notchBlockSse2(NotchEngine& engine, const float* input, float* output, int32_t count)
 {

@@ -42,9 +42,7 @@ constexpr float smoothAbsolute(const SmoothingSettings& settings, float state, f
 {
     const float next = smoothingStep(settings, state, target);
     const float distance = next - target;
-    if (distance * distance <= settings.snapThresholdSquared) [[unlikely]]
-        return target;
-    return next;
+    return distance * distance <= settings.snapThresholdSquared ? target : next;
 }
 
 // One step from state toward target; the snap distance is relative to the target.
@@ -52,7 +50,5 @@ constexpr float smoothRelative(const SmoothingSettings& settings, float state, f
 {
     const float next = smoothingStep(settings, state, target);
     const float distance = next - target;
-    if (distance * distance <= (settings.snapThresholdSquared * target) * target) [[unlikely]]
-        return target;
-    return next;
+    return distance * distance <= (settings.snapThresholdSquared * target) * target ? target : next;
 }

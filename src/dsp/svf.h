@@ -144,24 +144,42 @@ struct SvfTickCoeffs {
     float cutoffSmoothed;
 };
 
-// One sample through the filter, after the sample's update. Each integrator adds
-// the previous input times the previous gain and the current input times the
-// current gain, so a gain that changes per sample enters without a jump; the
-// highpass line solves highpass = x - k * bandpass - lowpass for this sample.
-// previousGain is the previous sample's smoothed cutoff scaled with the current
-// ratio: state.previousCutoff * coeffs.prewarpRatio.
-inline SvfOutputs svfTickWithPreviousGain(const SvfTickCoeffs& coeffs, float previousGain, SvfState& state, float x)
+// The gains one sample's tick multiplies with. previousGain is the previous
+// sample's smoothed cutoff scaled with the current ratio:
+// state.previousCutoff * coeffs.prewarpRatio.
+struct SvfTickGains {
+    float previousGain;
+    float integratorGain;
+    float gainPlusDamping;
+    float highpassScale;
+};
+
+// The integrators of one sample's tick, all of the tick but the copy of the
+// smoothed cutoff into previousCutoff. Each integrator adds the previous input
+// times the previous gain and the current input times the current gain, so a
+// gain that changes per sample enters without a jump; the highpass line solves
+// highpass = x - k * bandpass - lowpass for this sample.
+inline SvfOutputs svfIntegrate(const SvfTickGains& gains, SvfState& state, float x)
 {
-    const float bandpassCarry = (previousGain * state.highpassMemory) + state.bandpassMemory;
-    const float lowpassCarry = (previousGain * state.bandpassMemory) + state.lowpassMemory;
-    const float highpass = ((x - (coeffs.gainPlusDamping * bandpassCarry)) - lowpassCarry) * coeffs.highpassScale;
-    const float bandpass = (coeffs.integratorGain * highpass) + bandpassCarry;
-    const float lowpass = (coeffs.integratorGain * bandpass) + lowpassCarry;
+    const float bandpassCarry = (gains.previousGain * state.highpassMemory) + state.bandpassMemory;
+    const float lowpassCarry = (gains.previousGain * state.bandpassMemory) + state.lowpassMemory;
+    const float highpass = ((x - (gains.gainPlusDamping * bandpassCarry)) - lowpassCarry) * gains.highpassScale;
+    const float bandpass = (gains.integratorGain * highpass) + bandpassCarry;
+    const float lowpass = (gains.integratorGain * bandpass) + lowpassCarry;
     state.highpassMemory = highpass;
     state.lowpassMemory = lowpass;
     state.bandpassMemory = bandpass;
-    state.previousCutoff = coeffs.cutoffSmoothed;
     return {lowpass, bandpass, highpass};
+}
+
+// One sample through the filter, after the sample's update, with its previous
+// gain given.
+inline SvfOutputs svfTickWithPreviousGain(const SvfTickCoeffs& coeffs, float previousGain, SvfState& state, float x)
+{
+    const SvfOutputs outputs =
+        svfIntegrate({previousGain, coeffs.integratorGain, coeffs.gainPlusDamping, coeffs.highpassScale}, state, x);
+    state.previousCutoff = coeffs.cutoffSmoothed;
+    return outputs;
 }
 
 inline SvfOutputs svfTick(const SvfTickCoeffs& coeffs, SvfState& state, float x)

@@ -26,7 +26,9 @@ inline constexpr int32_t svfRunCapacity = 16;
 
 // The smoothed values of the samples of a run, and which of them moved at all.
 struct SvfRunSmoothing {
-    float cutoffSmoothed[svfRunCapacity];
+    // cutoffs[i + 1] is the smoothed cutoff of sample i; cutoffs[0] that of the
+    // sample before the run, which each sample's previous gain needs too.
+    float cutoffs[svfRunCapacity + 1];
     float prewarpSmoothed[svfRunCapacity];
     float qSmoothed[svfRunCapacity];
     int32_t length = 0;
@@ -37,30 +39,32 @@ struct SvfRunSmoothing {
     bool prewarpMoved = false;
     bool qMoved = false;
 
-    // Empty again, for a run that starts with these moves (the arrays are simply
-    // overwritten).
-    void start(SvfMoves moves)
+    // Empty again, for a run that starts with these moves after a sample whose
+    // smoothed cutoff is cutoffBefore (the arrays are simply overwritten).
+    void start(SvfMoves moves, float cutoffBefore)
     {
         length = 0;
         prewarpMoved = moves.prewarp;
         qMoved = moves.q;
+        cutoffs[0] = cutoffBefore;
     }
 
     void set(int32_t i, float cutoff, float prewarp, float q)
     {
-        cutoffSmoothed[i] = cutoff;
+        cutoffs[i + 1] = cutoff;
         prewarpSmoothed[i] = prewarp;
         qSmoothed[i] = q;
     }
 };
 
-// The smoothing steps of the three values, one sample at a time, written as the
-// update takes them (svfSmoothingSteps).
+// The smoothing steps of the three values, one sample at a time, as the update
+// takes them (svfMoves, svfSmoothingSteps).
 class SvfSmoothers {
 public:
     SvfSmoothers(SvfCoeffs& record, float target) : coeffs(record), prewarpTarget(target) {}
 
-    SvfMoves moves() const { return svfMoves(coeffs, prewarpTarget); }
+    // A run that starts after the steps taken so far.
+    void start(SvfRunSmoothing& run) const { run.start(svfMoves(coeffs, prewarpTarget), coeffs.cutoffSmoothed); }
 
     // The steps of sample i of the run. Returns false, changing nothing, when
     // nothing moves: the run ends there, and since the inputs change only
@@ -90,6 +94,10 @@ private:
 // gives the same bits, in a third of the instructions. The snap distances are
 // fixed for the block, since the targets are: relative, (snapThresholdSquared
 // × target) × target, for the two frequencies, absolute for Q.
+//
+// Which lanes move is kept rather than compared anew before every step: a step
+// that does not snap never lands on the target (a step that lands on it is
+// within every snap distance), so a lane stops moving only when it snaps.
 class SvfSmoothersSse2 {
 public:
     SvfSmoothersSse2(SvfCoeffs& record, float prewarpTarget)
@@ -99,29 +107,31 @@ public:
           snapDistance(_mm_setr_ps((record.smoothing.snapThresholdSquared * record.cutoff) * record.cutoff,
                                    (record.smoothing.snapThresholdSquared * prewarpTarget) * prewarpTarget,
                                    record.smoothing.snapThresholdSquared, 0.0f)),
-          smoothingCoeff(_mm_set1_ps(record.smoothing.smoothingCoeff))
+          smoothingCoeff(_mm_set1_ps(record.smoothing.smoothingCoeff)),
+          moves(_mm_cmpneq_ps(target, smoothed))  // a NaN on either side moves
     {
     }
 
-    SvfMoves moves() const
+    void start(SvfRunSmoothing& run) const
     {
-        const int moving = _mm_movemask_ps(_mm_cmpneq_ps(target, smoothed));
-        return {(moving & 1) != 0, (moving & 2) != 0, (moving & 4) != 0};
+        const int moving = _mm_movemask_ps(moves);
+        run.start({(moving & 1) != 0, (moving & 2) != 0, (moving & 4) != 0}, lane<0>(smoothed));
     }
 
     bool step(SvfRunSmoothing& run, int32_t i)
     {
-        const __m128 moves = _mm_cmpneq_ps(target, smoothed);  // a NaN on either side moves
         if (_mm_movemask_ps(moves) == 0)
             return false;
         // smoothingStep: ((state - target) × smoothingCoeff) + target
         const __m128 next = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(smoothed, target), smoothingCoeff), target);
         const __m128 distance = _mm_sub_ps(next, target);
-        const __m128 snaps = _mm_cmple_ps(_mm_mul_ps(distance, distance), snapDistance);
-        __m128 stepped = next;
-        if (_mm_movemask_ps(snaps) != 0) [[unlikely]]
-            stepped = select(snaps, target, next);
-        smoothed = select(moves, stepped, smoothed);
+        const __m128 snaps = _mm_and_ps(_mm_cmple_ps(_mm_mul_ps(distance, distance), snapDistance), moves);
+        if (_mm_movemask_ps(snaps) == 0) [[likely]] {
+            smoothed = select(moves, next, smoothed);
+        } else {
+            smoothed = select(moves, select(snaps, target, next), smoothed);
+            moves = _mm_cmpneq_ps(target, smoothed);
+        }
         run.set(i, lane<0>(smoothed), lane<1>(smoothed), lane<2>(smoothed));
         return true;
     }
@@ -150,6 +160,7 @@ private:
     const __m128 target;
     const __m128 snapDistance;
     const __m128 smoothingCoeff;
+    __m128 moves;
 };
 #endif
 
@@ -157,23 +168,19 @@ private:
 template <class Smoothers>
 inline void svfRunSmoothingFill(Smoothers& smoothers, SvfRunSmoothing& run, int32_t length)
 {
-    run.start(smoothers.moves());
+    smoothers.start(run);
     while (run.length < length && smoothers.step(run, run.length))
         ++run.length;
 }
 
-// Each sample's coefficients for the tick, one array per field.
+// Each sample's gains for the tick, one array per field.
 struct SvfRun {
-    float prewarpRatio[svfRunCapacity];
+    float previousGain[svfRunCapacity];
     float integratorGain[svfRunCapacity];
     float gainPlusDamping[svfRunCapacity];
     float highpassScale[svfRunCapacity];
-    float cutoffSmoothed[svfRunCapacity];
 
-    SvfTickCoeffs at(int32_t i) const
-    {
-        return {prewarpRatio[i], integratorGain[i], gainPlusDamping[i], highpassScale[i], cutoffSmoothed[i]};
-    }
+    SvfTickGains at(int32_t i) const { return {previousGain[i], integratorGain[i], gainPlusDamping[i], highpassScale[i]}; }
 };
 
 // Lanes past the run's end repeat its last sample, so that a group of lanes
@@ -182,17 +189,21 @@ inline void svfRunRepeatLast(SvfRunSmoothing& run, int32_t end)
 {
     const int32_t last = run.length - 1;
     for (int32_t i = run.length; i < end; ++i) {
-        run.cutoffSmoothed[i] = run.cutoffSmoothed[last];
+        run.cutoffs[i + 1] = run.cutoffs[last + 1];
         run.prewarpSmoothed[i] = run.prewarpSmoothed[last];
         run.qSmoothed[i] = run.qSmoothed[last];
     }
 }
 
-// The coefficients of samples first to first + lanes - 1 of a smoothed run, one
-// vector lane each (lanes divides svfRunCapacity, and the run holds sample
-// first). Leaves the record's coefficients as the update of the group's last
-// sample would. What did not move in the whole run keeps its value, as in the
-// update: the tangent is the costly part.
+// The gains of samples first to first + lanes - 1 of a smoothed run, one vector
+// lane each (lanes divides svfRunCapacity, and the run holds sample first).
+// Leaves the record's coefficients as the update of the group's last sample
+// would. What did not move in the whole run keeps its value,
+// as in the update: the tangent is the costly part.
+//
+// Each sample's previous gain is computed here with the rest, rather than in its
+// tick, as the same product of the same two values: the previous sample's
+// smoothed cutoff and this sample's ratio.
 //
 // Each loop runs over local arrays of a fixed length, which the compiler turns
 // into one vector operation per step. It is always inlined, so that it is
@@ -206,9 +217,11 @@ template <int32_t lanes>
     if (smoothing.length < end)
         svfRunRepeatLast(smoothing, end);
     const SvfCoeffs settings = coeffs;  // a copy that no store below can change
-    float cutoffSmoothed[lanes], prewarpRatio[lanes], damping[lanes];
-    for (int32_t lane = 0; lane < lanes; ++lane)
-        cutoffSmoothed[lane] = smoothing.cutoffSmoothed[first + lane];
+    float cutoffSmoothed[lanes], previousCutoffs[lanes], prewarpRatio[lanes], damping[lanes];
+    for (int32_t lane = 0; lane < lanes; ++lane) {
+        previousCutoffs[lane] = smoothing.cutoffs[first + lane];
+        cutoffSmoothed[lane] = smoothing.cutoffs[first + lane + 1];
+    }
     if (smoothing.prewarpMoved) {
         float prewarpSmoothed[lanes];
         for (int32_t lane = 0; lane < lanes; ++lane)
@@ -229,18 +242,18 @@ template <int32_t lanes>
         for (int32_t lane = 0; lane < lanes; ++lane)
             damping[lane] = settings.damping;
     }
-    float integratorGain[lanes], gainPlusDamping[lanes], highpassScale[lanes];
+    float previousGain[lanes], integratorGain[lanes], gainPlusDamping[lanes], highpassScale[lanes];
     for (int32_t lane = 0; lane < lanes; ++lane) {
+        previousGain[lane] = previousCutoffs[lane] * prewarpRatio[lane];
         integratorGain[lane] = prewarpRatio[lane] * cutoffSmoothed[lane];
         gainPlusDamping[lane] = damping[lane] + integratorGain[lane];
         highpassScale[lane] = svfHighpassScale(gainPlusDamping[lane], integratorGain[lane]);
     }
     for (int32_t lane = 0; lane < lanes; ++lane) {
-        run.prewarpRatio[first + lane] = prewarpRatio[lane];
+        run.previousGain[first + lane] = previousGain[lane];
         run.integratorGain[first + lane] = integratorGain[lane];
         run.gainPlusDamping[first + lane] = gainPlusDamping[lane];
         run.highpassScale[first + lane] = highpassScale[lane];
-        run.cutoffSmoothed[first + lane] = cutoffSmoothed[lane];
     }
 
     coeffs.prewarpRatio = prewarpRatio[last];

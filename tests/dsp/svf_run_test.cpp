@@ -43,7 +43,7 @@ SvfCoeffs activated(float prewarpWeight)
     return coeffs;
 }
 
-bool sameTickCoeffs(const SvfTickCoeffs& a, const SvfTickCoeffs& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameGains(const SvfTickGains& a, const SvfTickGains& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Runs of every length up to the capacity until nothing moves, each against one
 // update per sample.
@@ -66,8 +66,11 @@ void expectRunsMatchUpdates(const RunCase& c)
         for (int32_t first = 0; first < smoothing.length; first += lanes)
             svfRunCoefficients<lanes>(inRuns, smoothing, run, first);
         for (int32_t i = 0; i < smoothing.length; ++i, ++sample) {
+            const float perSamplePrevious = perSample.cutoffSmoothed;
             lv_svf_do_update_coeffs(perSample, false);
-            ASSERT_TRUE(sameTickCoeffs(svfTickCoeffs(perSample), run.at(i))) << "sample " << sample;
+            const SvfTickGains expected = {perSamplePrevious * perSample.prewarpRatio, perSample.integratorGain,
+                                           perSample.gainPlusDamping, perSample.highpassScale};
+            ASSERT_TRUE(sameGains(expected, run.at(i))) << "sample " << sample;
         }
         smoothers.finish();  // the smoothed values into the record, as at the end of a block
         ASSERT_EQ(std::memcmp(&perSample, &inRuns, sizeof perSample), 0) << "after sample " << sample;
