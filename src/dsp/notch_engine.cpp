@@ -136,8 +136,10 @@ template <int32_t lanes, class Smoothers>
     int32_t i = svfAtRest(coeffs) ? 0 : notchRuns<lanes, Smoothers>(coeffs, state, input, output, count);
 
     // At rest the update writes nothing, so the rest of the block is the tick
-    // alone, and the previous gain holds still too: the previous cutoff is the
-    // smoothed cutoff of the last update, which no longer changes.
+    // alone, and its previous gain is the same for every sample, the first
+    // included: the previous cutoff equals the smoothed cutoff bit for bit (every
+    // tick copies it, and an activation sets both from the cutoff), and at rest
+    // neither changes.
     const SvfTickCoeffs atRest = svfTickCoeffs(coeffs);
     const float previousGain = state.previousCutoff * atRest.prewarpRatio;
     for (; i < count; ++i)

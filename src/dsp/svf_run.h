@@ -4,10 +4,11 @@
 // One update is a long chain of dependent operations (two smoothing steps, a
 // tangent, three reciprocals) that the tick of the same sample has to wait for.
 // A run splits it: first the smoothing steps of every sample in the run, one
-// after the other (a short chain); then every sample's coefficients from its own
-// smoothed values, where no sample depends on another, so that a group of
-// samples is computed at once, one sample in each lane of a vector. The ticks
-// then read the run. Since each coefficient is a function of the smoothed values
+// after the other (a short chain: SvfRunSmoothing, filled by the smoothers);
+// then every sample's gains for its tick from its own smoothed values, where no
+// sample depends on another, so that a group of samples is computed at once, one
+// sample in each lane of a vector (SvfRun, svfRunCoefficients). The ticks then
+// read the run. Since each coefficient is a function of the smoothed values
 // alone, a run gives every sample, and leaves in the record, the bits that one
 // lv_svf_do_update_coeffs per sample gives.
 //
@@ -90,10 +91,11 @@ private:
 #if defined(__x86_64__) || defined(_M_X64)
 // The same steps with the three values in the lanes of one SSE2 vector
 // (cutoff, prewarp frequency, Q, and a fourth lane that never moves): every
-// lane takes the operations of its value's step in the same order, so each
-// gives the same bits, in a third of the instructions. The snap distances are
+// lane takes the operations of its value's step (smoothingStep and the snap of
+// smoothRelative or smoothAbsolute) in the same order, so each gives the same
+// bits, and one instruction does the work of three. The snap distances are
 // fixed for the block, since the targets are: relative, (snapThresholdSquared
-// × target) × target, for the two frequencies, absolute for Q.
+// × target) × target, for the two frequencies; absolute for Q.
 //
 // Which lanes move is kept rather than compared anew before every step: a step
 // that does not snap never lands on the target (a step that lands on it is
@@ -198,8 +200,8 @@ inline void svfRunRepeatLast(SvfRunSmoothing& run, int32_t end)
 // The gains of samples first to first + lanes - 1 of a smoothed run, one vector
 // lane each (lanes divides svfRunCapacity, and the run holds sample first).
 // Leaves the record's coefficients as the update of the group's last sample
-// would. What did not move in the whole run keeps its value,
-// as in the update: the tangent is the costly part.
+// would. What did not move in the whole run keeps its value, as in the update:
+// the tangent is the costly part.
 //
 // Each sample's previous gain is computed here with the rest, rather than in its
 // tick, as the same product of the same two values: the previous sample's
