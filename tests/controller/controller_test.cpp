@@ -33,8 +33,9 @@ protected:
 
     void TearDown() override
     {
-        if (controller != nullptr)
+        if (controller != nullptr) {
             EXPECT_EQ(releaseLast(), 0u);
+        }
     }
 
     uint32 releaseLast()
