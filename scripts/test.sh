@@ -48,6 +48,24 @@ stage_thread() {
     ctest --test-dir build/tsan --output-on-failure -j "$jobs"
 }
 
+# Which lines and branches of src/ no test reaches: the Linux tests built by
+# clang 19 with source-based coverage, every process writing its counters, and
+# llvm-cov's view of them, file by file. A tool for reading, with no threshold:
+# the stage fails only when a test or a tool does.
+stage_coverage() {
+  local dir=build/coverage
+  configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Debug -DQM_COVERAGE=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+      -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 || return 1
+  rm -rf "$dir/profiles"
+  LLVM_PROFILE_FILE="$root/$dir/profiles/%p-%m.profraw" \
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" || return 1
+  llvm-profdata-19 merge -sparse -o "$dir/tests.profdata" "$dir"/profiles/*.profraw || return 1
+  local objects
+  mapfile -t objects < <(find "$dir/tests" -type f -name '*_tests' -perm -u+x | sort)
+  python3 scripts/coverage-report.py llvm-cov-19 "$dir/tests.profdata" "$root" "$dir" \
+    "$dir/quillmere.vst3/Contents/x86_64-linux/quillmere.so" "${objects[@]}"
+}
+
 stage_fuzz() {
   mkdir -p build
   cmake -S "$root" -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -100,7 +118,7 @@ stage_macos() {
 
 mkdir -p build
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(linux sanitize thread fuzz wine macos)
+[ ${#stages[@]} -gt 0 ] || stages=(linux sanitize thread coverage fuzz wine macos)
 for stage in "${stages[@]}"; do
   run_stage "$stage" "stage_$stage"
 done
