@@ -10,10 +10,10 @@
 // becomes a zero of its sign, as under FTZ. The two differ at one edge: x86-64
 // asks whether a result is below the smallest normal number 2^-126 after
 // rounding, AArch64 before. An exact result in [2^-126 * (1 - 2^-25), 2^-126)
-// rounds up to 2^-126, which x86-64 returns and AArch64 flushes to zero. Only a
-// product (or quotient) can land there: exact sums and differences of floats are
-// whole multiples of 2^-149. Sign changes and absolute values are bit operations
-// on both and flush nothing. The flags differ too (AArch64 raises input-denormal
+// rounds up to 2^-126, which x86-64 returns and AArch64 flushes to zero. A
+// product, a quotient or a conversion from double can land there; a sum or a
+// difference of floats cannot (its exact value is a whole multiple of 2^-149).
+// Sign changes and absolute values are bit operations on both and flush nothing. The flags differ too (AArch64 raises input-denormal
 // for an operand it reads as zero), but they are no part of the output.
 #pragma once
 

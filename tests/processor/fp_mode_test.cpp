@@ -6,11 +6,48 @@
 #include <cstring>
 #include <vector>
 
+#include "dsp/fast_math.h"
 #include "fp_registers.h"
 #include "plugin_fixture.h"
+#include "processor/flush_mode.h"
 #include "support/fingerprint.h"
 
 namespace {
+
+// What the mode does to single-precision arithmetic: a denormal operand reads as
+// a zero of its sign, a denormal result becomes one, on both architectures alike
+// but at the one edge the architectures place differently.
+TEST(FlushMode, WhatItFlushes)
+{
+    struct {
+        const char* name;
+        uint32_t a, b;
+        char operation;
+        uint32_t expected;
+    } const cases[] = {
+        {"a denormal operand reads as zero", 0x00000001, 0x00000000, '+', 0x00000000},
+        {"a negative one as a negative zero", 0x80000001, 0x3f800000, '*', 0x80000000},
+        {"beside a normal operand too", 0x00400000, 0x00800000, '+', 0x00800000},
+        {"a denormal product becomes zero", 0x00800000, 0x3f000000, '*', 0x00000000},
+        {"a negative one a negative zero", 0x80800000, 0x3f000000, '*', 0x80000000},
+        {"a denormal difference becomes zero", 0x01000000, 0x00c00000, '-', 0x00000000},
+        {"a sign change is a bit operation", 0x80000001, 0x00000000, 'n', 0x00000001},
+        {"(1 + 2^-23) 2^-126 times 1 - 2^-23", 0x00800001, 0x3f7ffffe, '*', productRoundingUpToSmallestNormal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        volatile float a = floatFromBits(c.a), b = floatFromBits(c.b), result;
+        const FlushModeSaved saved = flushModeEnter();
+        switch (c.operation) {
+        case '+': result = a + b; break;
+        case '-': result = a - b; break;
+        case '*': result = a * b; break;
+        default: result = -a; break;
+        }
+        flushModeLeave(saved);
+        EXPECT_EQ(bitsOfFloat(result), c.expected) << std::hex << bitsOfFloat(result);
+    }
+}
 
 // What the host's parameter changes see from inside the two intakes.
 struct IntakeWatch {

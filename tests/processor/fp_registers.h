@@ -27,6 +27,9 @@ inline void clearFpFlags() { _mm_setcsr(_mm_getcsr() & ~static_cast<unsigned>(fl
 // A bit of the control register that is not the mode's, for a host call to set
 // during the block: a sticky flag.
 inline constexpr uint64_t otherControlBit = zeroDivideFlag;
+// With the mode, a product whose exact value lies just below 2^-126 and rounds up
+// to it: x86-64 asks after rounding whether the result is denormal, so it is not.
+inline constexpr uint32_t productRoundingUpToSmallestNormal = 0x00800000;
 
 #elif defined(__aarch64__)
 
@@ -55,6 +58,9 @@ inline void clearFpFlags() { __asm__ __volatile__("msr fpsr, %0" : : "r"(uint64_
 // A bit of the control register that is not the mode's, for a host call to set
 // during the block: default NaN (DN).
 inline constexpr uint64_t otherControlBit = uint64_t{1} << 25;
+// With the mode, a product whose exact value lies just below 2^-126 and rounds up
+// to it: AArch64 asks before rounding whether the result is denormal, so it is 0.
+inline constexpr uint32_t productRoundingUpToSmallestNormal = 0x00000000;
 
 #else
 #error "the flush-mode tests know the registers of x86-64 and AArch64"
