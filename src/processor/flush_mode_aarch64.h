@@ -13,8 +13,9 @@
 // rounds up to 2^-126, which x86-64 returns and AArch64 flushes to zero. A
 // product, a quotient or a conversion from double can land there; a sum or a
 // difference of floats cannot (its exact value is a whole multiple of 2^-149).
-// Sign changes and absolute values are bit operations on both and flush nothing. The flags differ too (AArch64 raises input-denormal
-// for an operand it reads as zero), but they are no part of the output.
+// Sign changes and absolute values are bit operations on both and flush nothing.
+// The flags differ too (AArch64 raises input-denormal for an operand it reads as
+// zero), but they are no part of the output.
 #pragma once
 
 #include <cstdint>

@@ -26,13 +26,14 @@ TEST(FlushMode, WhatItFlushes)
         uint32_t expected;
     } const cases[] = {
         {"a denormal operand reads as zero", 0x00000001, 0x00000000, '+', 0x00000000},
-        {"a negative one as a negative zero", 0x80000001, 0x3f800000, '*', 0x80000000},
-        {"beside a normal operand too", 0x00400000, 0x00800000, '+', 0x00800000},
+        {"a negative one as -0", 0x80000001, 0x3f800000, '*', 0x80000000},
+        {"beside a normal operand as well", 0x00400000, 0x00800000, '+', 0x00800000},
         {"a denormal product becomes zero", 0x00800000, 0x3f000000, '*', 0x00000000},
-        {"a negative one a negative zero", 0x80800000, 0x3f000000, '*', 0x80000000},
+        {"a negative one -0", 0x80800000, 0x3f000000, '*', 0x80000000},
         {"a denormal difference becomes zero", 0x01000000, 0x00c00000, '-', 0x00000000},
         {"a sign change is a bit operation", 0x80000001, 0x00000000, 'n', 0x00000001},
-        {"(1 + 2^-23) 2^-126 times 1 - 2^-23", 0x00800001, 0x3f7ffffe, '*', productRoundingUpToSmallestNormal},
+        {"a product just below 2^-126 that rounds up to it", 0x00800001, 0x3f7ffffe, '*',
+         productRoundingUpToSmallestNormal},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,7 +180,7 @@ bool anyDenormal(const std::vector<float>& samples)
 
 // With the mode, denormal numbers become the same zeros on x86-64 and AArch64, so
 // the output has the same bits in every build. Each case is one block of input
-// followed by silence, in which the filter's memory decays through the denormal
+// after an activation, followed by silence, in which the filter's memory decays through the denormal
 // range; the same samples through the engine without the mode give denormal
 // outputs, so each fingerprint rests on what the mode flushed.
 TEST_F(FloatingPointModeTest, DenormalsGiveTheSameBitsOnEveryArchitecture)
@@ -196,6 +197,8 @@ TEST_F(FloatingPointModeTest, DenormalsGiveTheSameBitsOnEveryArchitecture)
     constexpr int32 blocks = 4;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        component()->vtbl->setActive(component(), 0);
+        component()->vtbl->setActive(component(), 1);  // each case from an empty filter
         NotchEngine unflushed = plugin->engine;
         std::vector<float> output, outputUnflushed;
         for (int32 b = 0; b < blocks; ++b) {
