@@ -213,13 +213,13 @@ def check_bundle(bundle, version, stub, want_exports):
         else f"slices {words(found)}, not {words(want_slices)}"
     for cputype, data in slices:
         if cputype in SLICES:
-            name, minimum = SLICES[cputype]
-            for what, problem in check_slice(MachO(data), cputype, minimum, stub, want_exports):
-                yield f"{name}: {what}", problem
+            for what, problem in check_slice(MachO(data), cputype, stub, want_exports):
+                yield f"{SLICES[cputype][0]}: {what}", problem
 
 
-def check_slice(macho, cputype, minimum, stub, want_exports):
-    """Yields (what, problem or None) for each check of one slice."""
+def check_slice(macho, cputype, stub, want_exports):
+    """Yields (what, problem or None) for each check of the slice for cputype."""
+    name, minimum = SLICES[cputype]
     header = []
     if macho.magic != MH_MAGIC_64:
         header.append(f"magic {macho.magic:#x}, not a 64-bit Mach-O file")
@@ -250,7 +250,7 @@ def check_slice(macho, cputype, minimum, stub, want_exports):
         ", ".join(f"{name} ({lib})" for name, lib in sorted(unbound.items()))
 
     if stub is not None:
-        target = f"{SLICES[cputype][0]}-macos"
+        target = f"{name}-macos"
         listed = stub_symbols(stub, target)
         imported = set(macho.imports)
         yield f"imports are exactly the symbols of {Path(stub).name} for {target}", \
