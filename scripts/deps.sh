@@ -11,7 +11,8 @@ if [ "${1:-build}" = test ]; then
   # the macOS cross build (with lld-19 and libc++-19).
   want+=(googletest libgtest-dev libbenchmark-dev
          mingw-w64 wine wine64 binutils python3 ardour
-         clang-19 libclang-rt-19-dev llvm-19 lld-19 libc++-19-dev)
+         clang-19 libclang-rt-19-dev llvm-19 lld-19 libc++-19-dev
+         g++-aarch64-linux-gnu qemu-user)
 fi
 
 missing=()
