@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Installs what the builds and tests need on a Debian 12 machine, when missing.
 #   scripts/deps.sh build   the Linux build and install
+#   scripts/deps.sh package scripts/package.sh: the builds for every system, the packing
 #   scripts/deps.sh test    everything the test command runs
 set -euo pipefail
 
 want=(cmake ninja-build g++ make)
+package=(mingw-w64 clang-19 lld-19 libc++-19-dev llvm-19 binutils python3 git dpkg)
+if [ "${1:-build}" = package ]; then
+  want+=("${package[@]}")
+fi
 if [ "${1:-build}" = test ]; then
   want+=(googletest libbenchmark-dev clang lld llvm libclang-rt-14-dev
          mingw-w64 wine wine64 binutils python3 ardour
-         clang-19 lld-19 libc++-19-dev)
+         clang-19 lld-19 libc++-19-dev
+         "${package[@]}" python3-json5 lintian)
 fi
 
 missing=()
