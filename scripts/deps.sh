@@ -14,7 +14,7 @@ if [ "${1:-build}" = test ]; then
   want+=(googletest libbenchmark-dev clang lld llvm libclang-rt-14-dev
          mingw-w64 wine wine64 binutils python3 ardour
          clang-19 lld-19 libc++-19-dev
-         "${package[@]}" python3-json5 lintian)
+         "${package[@]}" python3-json5 lintian unzip)
 fi
 
 missing=()

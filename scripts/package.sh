@@ -92,7 +92,7 @@ make_deb() {
   cat <<EOF | gzip -9n >"$doc/changelog.gz"
 quillmere ($version) unstable; urgency=medium
 
-  * Version $version of the plug-in, packed from commit $commit.
+  * Packed from commit $commit.
 
  -- $maintainer  $(date -u -R -d "@$SOURCE_DATE_EPOCH")
 EOF

@@ -1,18 +1,21 @@
 #!/usr/bin/python3
 """Checks a bundle's moduleinfo.json against what its module's factory says.
 
-    check-moduleinfo.py BUNDLE VERSION DUMP-COMMAND...
+    check-moduleinfo.py BUNDLE VERSION MODULE DUMP-COMMAND...
 
-BUNDLE is a quillmere.vst3 directory, VERSION the version the file must state,
-and DUMP-COMMAND runs factory_dump on one of the bundle's modules (under wine
-for the Windows module). The file must parse as JSON5 (Debian's python3-json5),
-hold exactly the keys hosts read, and every value must equal the factory's:
-getFactoryInfo, countClasses and getClassInfo2 for each class, with each class
-id in the plain order it is written in, whatever order the platform stores.
-Faults planted in a copy of the file must each be caught, so that the
-comparison is known to look at every field.
+BUNDLE is a quillmere.vst3 directory (or the one QM_TEST_BUNDLE names, as for
+the test programs), VERSION the version the file must state, MODULE the path of
+one of its modules inside it, and DUMP-COMMAND the command that runs
+factory_dump (under wine for the Windows module); the module's path is added to
+it. The file must parse as JSON5 (Debian's python3-json5), hold exactly the keys
+hosts read, and every value must equal the factory's: getFactoryInfo,
+countClasses and getClassInfo2 for each class, with each class id in the plain
+order it is written in, whatever order the platform stores. Faults planted in a
+copy of the file must each be caught, so that the comparison is known to look
+at every field.
 """
 import copy
+import os
 import subprocess
 import sys
 from pathlib import Path
@@ -154,10 +157,11 @@ def planted_faults(info):
 
 
 def main(argv):
-    if len(argv) < 4:
+    if len(argv) < 5:
         print(__doc__)
         return 2
-    bundle, version, command = Path(argv[1]), argv[2], argv[3:]
+    bundle = Path(os.environ.get("QM_TEST_BUNDLE") or argv[1])
+    version, command = argv[2], argv[4:] + [str(bundle / argv[3])]
     path = bundle / "Contents" / "Resources" / "moduleinfo.json"
     name = bundle.name.removesuffix(".vst3")
     try:
