@@ -230,13 +230,11 @@ compare_packings() {
     if [ ! -f "$one/$file" ] || [ ! -f "$two/$file" ]; then
       echo "FAIL: only one packing made $file"
       ok=1
-    elif ! cmp -s "$one/$file" "$two/$file"; then
-      echo "FAIL: $file differs"
-      ok=1
-    elif grep -q -a -F -e "$one" -e "$two" "$two/$file"; then
-      echo "FAIL: $file holds a source directory's path"
-      ok=1
+      continue
     fi
+    cmp -s "$one/$file" "$two/$file" || { echo "FAIL: $file differs"; ok=1; }
+    ! grep -q -a -F -e "$one" -e "$two" "$one/$file" "$two/$file" ||
+      { echo "FAIL: $file holds a source directory's path"; ok=1; }
   done
   [ $ok -ne 0 ] || echo "ok: ${#files[@]} files the same, byte for byte"
   return $ok
