@@ -174,8 +174,8 @@ def check_bundle(bundle, version, stub, want_exports):
     want_pkginfo = (info.get("CFBundlePackageType", "") + info.get("CFBundleSignature", "")).encode()
     if pkginfo != want_pkginfo or len(pkginfo) != 8:
         problems.append(f"PkgInfo is {pkginfo!r}, not {want_pkginfo!r}")
-    if not (contents / "Resources").is_dir():
-        problems.append("no Contents/Resources directory")
+    if not (contents / "Resources" / "moduleinfo.json").is_file():
+        problems.append("no Contents/Resources/moduleinfo.json")
     yield f"bundle names its executable MacOS/{executable}", "; ".join(problems) or None
     if not module_file.is_file():
         return
