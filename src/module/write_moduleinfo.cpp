@@ -15,7 +15,7 @@
 
 // The file gives each identifier as it is written, in plain byte order on every
 // system; the data holds the build machine's order.
-static_assert(!kUidComByteOrder, "moduleinfo.json is written on a machine that stores identifiers in plain order");
+static_assert(!kUidComByteOrder, "write moduleinfo.json on a build machine that stores identifiers in plain order");
 
 // Factory flags the file has a key for; any other flag it could not state.
 static_assert((dataFactoryFlags & ~(kFactoryFlagUnicode | kFactoryFlagClassesDiscardable |
@@ -23,6 +23,8 @@ static_assert((dataFactoryFlags & ~(kFactoryFlagUnicode | kFactoryFlagClassesDis
 
 namespace {
 
+// A JSON string: quotes and backslashes escaped, control characters as \u
+// escapes, every other byte (UTF-8 text) as it is.
 std::string quoted(std::string_view text)
 {
     std::string out = "\"";
@@ -41,7 +43,14 @@ std::string quoted(std::string_view text)
     return out + "\"";
 }
 
-const char* boolean(bool value) { return value ? "true" : "false"; }
+const char* boolean(int flag) { return flag != 0 ? "true" : "false"; }
+
+// One "key": value line of an object at the given depth; all but the last end
+// with a comma.
+std::string member(int depth, std::string_view key, std::string_view value, bool last = false)
+{
+    return std::string(2 * depth, ' ') + quoted(key) + ": " + std::string(value) + (last ? "\n" : ",\n");
+}
 
 // 32 upper-case hexadecimal digits.
 std::string hexCid(const Uid& cid)
@@ -55,7 +64,7 @@ std::string hexCid(const Uid& cid)
     return out;
 }
 
-// The subcategories string split at each "|", as a JSON array.
+// The subcategories string split at each "|", as an array.
 std::string subCategoryList(std::string_view subCategories)
 {
     std::string out = "[";
@@ -70,50 +79,56 @@ std::string subCategoryList(std::string_view subCategories)
     return out + "]";
 }
 
+// What getFactoryInfo reports.
 std::string factoryInfo()
 {
-    return std::string("  \"Factory Info\": {\n") +
-           "    \"Vendor\": " + quoted(dataVendor) + ",\n" +
-           "    \"URL\": " + quoted(dataUrl) + ",\n" +
-           "    \"E-Mail\": " + quoted(dataEmail) + ",\n" +
-           "    \"Flags\": {\n" +
-           "      \"Unicode\": " + boolean(dataFactoryFlags & kFactoryFlagUnicode) + ",\n" +
-           "      \"Classes Discardable\": " + boolean(dataFactoryFlags & kFactoryFlagClassesDiscardable) + ",\n" +
-           "      \"Component Non Discardable\": " +
-           boolean(dataFactoryFlags & kFactoryFlagComponentNonDiscardable) + "\n" +
-           "    }\n" +
-           "  },\n";
+    std::string flags = "{\n";
+    flags += member(3, "Unicode", boolean(dataFactoryFlags & kFactoryFlagUnicode));
+    flags += member(3, "Classes Discardable", boolean(dataFactoryFlags & kFactoryFlagClassesDiscardable));
+    flags += member(3, "Component Non Discardable",
+                    boolean(dataFactoryFlags & kFactoryFlagComponentNonDiscardable), true);
+    flags += "    }";
+
+    std::string out = "{\n";
+    out += member(2, "Vendor", quoted(dataVendor));
+    out += member(2, "URL", quoted(dataUrl));
+    out += member(2, "E-Mail", quoted(dataEmail));
+    out += member(2, "Flags", flags, true);
+    return out + "  }";
 }
 
-// One class as getClassInfo2 reports it; the editor snapshots are none, as the
-// plug-in has no editor.
+// One class as getClassInfo2 reports it. The subcategories are left out when
+// there are none; the editor snapshots are none, as the plug-in has no editor.
 std::string classEntry(const ClassDescription& d)
 {
     std::string out = "    {\n";
-    out += "      \"CID\": " + quoted(hexCid(d.cid)) + ",\n";
-    out += "      \"Category\": " + quoted(d.category) + ",\n";
-    out += "      \"Name\": " + quoted(d.name) + ",\n";
-    out += "      \"Vendor\": " + quoted(dataClassVendor) + ",\n";
-    out += "      \"Version\": " + quoted(dataProductVersion) + ",\n";
-    out += "      \"SDKVersion\": " + quoted(dataVST3SDKVersion) + ",\n";
+    out += member(3, "CID", quoted(hexCid(d.cid)));
+    out += member(3, "Category", quoted(d.category));
+    out += member(3, "Name", quoted(d.name));
+    out += member(3, "Vendor", quoted(dataClassVendor));
+    out += member(3, "Version", quoted(dataProductVersion));
+    out += member(3, "SDKVersion", quoted(dataVST3SDKVersion));
     if (*d.subCategories != '\0')
-        out += "      \"Sub Categories\": " + subCategoryList(d.subCategories) + ",\n";
-    out += "      \"Class Flags\": " + std::to_string(d.classFlags) + ",\n";
-    out += "      \"Cardinality\": " + std::to_string(d.cardinality) + ",\n";
-    out += "      \"Snapshots\": []\n";
+        out += member(3, "Sub Categories", subCategoryList(d.subCategories));
+    out += member(3, "Class Flags", std::to_string(d.classFlags));
+    out += member(3, "Cardinality", std::to_string(d.cardinality));
+    out += member(3, "Snapshots", "[]", true);
     return out + "    }";
 }
 
 std::string moduleInfo(std::string_view name)
 {
-    std::string out = "{\n";
-    out += "  \"Name\": " + quoted(name) + ",\n";
-    out += "  \"Version\": " + quoted(dataProductVersion) + ",\n";
-    out += factoryInfo();
-    out += "  \"Classes\": [\n";
+    std::string classes = "[\n";
     for (int32 index = 0; index < dataClassCount; ++index)
-        out += classEntry(dataClasses[index]) + (index + 1 < dataClassCount ? ",\n" : "\n");
-    return out + "  ]\n}\n";
+        classes += classEntry(dataClasses[index]) + (index + 1 < dataClassCount ? ",\n" : "\n");
+    classes += "  ]";
+
+    std::string out = "{\n";
+    out += member(1, "Name", quoted(name));
+    out += member(1, "Version", quoted(dataProductVersion));
+    out += member(1, "Factory Info", factoryInfo());
+    out += member(1, "Classes", classes, true);
+    return out + "}\n";
 }
 
 // Writes the whole text or nothing: a partial file is removed.
