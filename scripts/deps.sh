@@ -6,15 +6,16 @@
 set -euo pipefail
 
 want=(cmake ninja-build g++ make)
-package=(mingw-w64 clang-19 lld-19 libc++-19-dev llvm-19 binutils python3 git dpkg)
+packaging=(mingw-w64 g++-aarch64-linux-gnu clang-19 lld-19 libc++-19-dev llvm-19 binutils python3 git dpkg)
 if [ "${1:-build}" = package ]; then
-  want+=("${package[@]}")
+  want+=("${packaging[@]}")
 fi
 if [ "${1:-build}" = test ]; then
   want+=(googletest libbenchmark-dev clang lld llvm libclang-rt-14-dev
          mingw-w64 wine wine64 binutils python3 ardour
-         clang-19 lld-19 libc++-19-dev
-         "${package[@]}" python3-json5 lintian unzip)
+         clang-19 lld-19 libc++-19-dev llvm-19
+         g++-aarch64-linux-gnu qemu-user
+         "${packaging[@]}" python3-json5 lintian unzip)
 fi
 
 missing=()

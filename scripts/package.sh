@@ -2,7 +2,8 @@
 # Builds the plug-in for every system it ships for and packs it into dist/:
 #   quillmere-<version>.vst3.zip     one quillmere.vst3 holding every system's module,
 #                                    to unpack into any system's VST3 folder
-#   quillmere_<version>_<arch>.deb   the Linux bundle as /usr/lib/vst3/quillmere.vst3
+#   quillmere_<version>_<arch>.deb   a Linux bundle as /usr/lib/vst3/quillmere.vst3, one
+#                                    package per architecture (amd64, arm64)
 #   SHA256SUMS                       of those files
 # The version is the project's (CMakeLists.txt). A package always stands for a
 # commit: a tree with uncommitted changes is refused. The same commit gives the
@@ -16,9 +17,10 @@ root=$PWD
 # machine's own compiler), its module's path in the bundle, and the Debian
 # architecture of the package made from its bundle ("-": none).
 systems=(
-  "linux    -                        Contents/x86_64-linux/quillmere.so  amd64"
-  "windows  cmake/mingw-w64.cmake    Contents/x86_64-win/quillmere.vst3  -"
-  "macos    cmake/macos-cross.cmake  Contents/MacOS/quillmere            -"
+  "linux    -                          Contents/x86_64-linux/quillmere.so   amd64"
+  "aarch64  cmake/aarch64-linux.cmake  Contents/aarch64-linux/quillmere.so  arm64"
+  "windows  cmake/mingw-w64.cmake      Contents/x86_64-win/quillmere.vst3   -"
+  "macos    cmake/macos-cross.cmake    Contents/MacOS/quillmere             -"
 )
 maintainer="Corvanel <info@corvanel.example>"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the Linux build, the sanitizer builds, the fuzzers, the Windows
-# build under wine, the macOS build's checks, and the packages with their
-# reproducibility. Installs what is missing first.
+# build under wine, the ARM Linux build under qemu, the macOS build's checks, and
+# the packages with their reproducibility. Installs what is missing first.
 #   scripts/test.sh              all stages
 #   scripts/test.sh linux wine   only the stages named
 # QM_FUZZ_SECONDS (default 20) bounds each fuzzer's run.
@@ -99,6 +99,17 @@ check_macos_bundle() {
     GetPluginFactory bundleEntry bundleExit TCharToD
 }
 
+# 64-bit ARM Linux, cross-built; CTest runs every test program under qemu's
+# user-mode emulator (cmake/aarch64-linux.cmake), the module's own check among them.
+build_aarch64() {
+  configure_and_build build/aarch64 -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux.cmake"
+}
+
+stage_aarch64() {
+  build_aarch64 && ctest --test-dir build/aarch64 --output-on-failure -j "$jobs"
+}
+
 # No Mac is here to load the macOS bundle: it is cross-built with clang and LLVM's
 # Mach-O linker against the project's stand-in for Apple's SDK (cmake/macos-layer),
 # installed, and inspected as the loader and a host would see it.
@@ -144,7 +155,7 @@ packed_now=no
 
 # The systems whose test builds load the packed bundle, one word each (a
 # build_<name> function and a build/<name> directory).
-bundle_test_systems=(linux windows)
+bundle_test_systems=(linux windows aarch64)
 
 # What users get, checked as they get it: the checksums, the zip's form, the one
 # bundle from the zip on every system, and the Debian package as it installs.
@@ -242,7 +253,7 @@ compare_packings() {
 
 mkdir -p build
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(linux sanitize thread fuzz wine macos package reproduce)
+[ ${#stages[@]} -gt 0 ] || stages=(linux sanitize thread fuzz wine aarch64 macos package reproduce)
 for stage in "${stages[@]}"; do
   run_stage "$stage" "stage_$stage"
 done
