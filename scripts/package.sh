@@ -77,7 +77,7 @@ for line in "${systems[@]}"; do
       mkdir -p "$(dirname "$bundle/$file")"
       cp "$stage/$file" "$bundle/$file"
     fi
-  done < <(cd "$stage" && find . -type f | sort)
+  done < <(cd "$stage" && find . -type f -printf "%P\n" | sort)
 done
 [ -f "$bundle/Contents/Resources/moduleinfo.json" ] || fail "the bundle has no Contents/Resources/moduleinfo.json"
 
