@@ -76,6 +76,17 @@ def expected_class(dump, index):
     return expected
 
 
+def same(found, expected):
+    """Equal values of the same JSON types: true is not 1 here, nor 1 true."""
+    if type(found) is not type(expected):
+        return False
+    if isinstance(found, dict):
+        return found.keys() == expected.keys() and all(same(found[k], expected[k]) for k in found)
+    if isinstance(found, list):
+        return len(found) == len(expected) and all(map(same, found, expected))
+    return found == expected
+
+
 def key_problems(where, found, allowed, required):
     problems = []
     if not isinstance(found, dict):
@@ -92,11 +103,11 @@ def compare(info, dump, name, version):
     problems = key_problems("the file", info, TOP_KEYS | {"Compatibility"}, TOP_KEYS)
     if problems:
         return problems
-    if info["Name"] != name:
+    if not same(info["Name"], name):
         problems.append(f"Name is {info['Name']!r}, not the bundle's name {name!r}")
-    if info["Version"] != version:
+    if not same(info["Version"], version):
         problems.append(f"Version is {info['Version']!r}, not {version!r}")
-    if info.get("Compatibility", []) != []:
+    if not same(info.get("Compatibility", []), []):
         problems.append(f"Compatibility lists {info['Compatibility']!r}; no class replaces another")
 
     factory = info["Factory Info"]
@@ -104,14 +115,14 @@ def compare(info, dump, name, version):
     if not isinstance(factory, dict):
         return problems
     for key, field in (("Vendor", "vendor"), ("URL", "url"), ("E-Mail", "email")):
-        if factory.get(key) != text(dump, f"factory.{field}"):
+        if not same(factory.get(key), text(dump, f"factory.{field}")):
             problems.append(f"Factory Info {key} is {factory.get(key)!r}, "
                             f"the factory says {text(dump, f'factory.{field}')!r}")
     flags = int(dump["factory.flags"])
     want_flags = {key: bool(flags & bit) for key, bit in FLAG_BITS.items()}
     if flags & ~sum(FLAG_BITS.values()):
         problems.append(f"the factory's flags {flags:#x} hold bits the file cannot state")
-    if factory.get("Flags") != want_flags:
+    if not same(factory.get("Flags"), want_flags):
         problems.append(f"Factory Info Flags are {factory.get('Flags')!r}, the factory's {flags} "
                         f"makes them {want_flags!r}")
 
@@ -126,7 +137,7 @@ def compare(info, dump, name, version):
         problems += key_problems(where, found, CLASS_KEYS, expected.keys())
         if isinstance(found, dict):
             for key in sorted(CLASS_KEYS):
-                if found.get(key) != expected.get(key):
+                if not same(found.get(key), expected.get(key)):
                     problems.append(f"{where} {key} is {found.get(key)!r}, "
                                     f"the factory says {expected.get(key)!r}")
     return problems
@@ -146,6 +157,7 @@ def planted_faults(info):
         "a class missing": lambda i: i["Classes"].pop(),
         "another factory vendor": lambda i: i["Factory Info"].update(Vendor="Someone"),
         "Unicode flag cleared": lambda i: i["Factory Info"]["Flags"].update(Unicode=False),
+        "Unicode flag as a number": lambda i: i["Factory Info"]["Flags"].update(Unicode=1),
         "subcategories not split": lambda i: i["Classes"][0].update({"Sub Categories": ["Fx|Filter"]}),
         "another class version": lambda i: i["Classes"][1].update(Version="0.0.0.0"),
         "a key misspelt": lambda i: i["Factory Info"].update({"E-mail": i["Factory Info"].pop("E-Mail")}),
@@ -172,7 +184,11 @@ def main(argv):
         return 1
     print(f"ok: {path} parses as JSON5")
 
-    problems = compare(info, dump, name, version)
+    try:
+        problems = compare(info, dump, name, version)
+    except KeyError as missing:
+        print(f"FAIL: {' '.join(command)} printed no {missing}")
+        return 1
     for problem in problems:
         print(f"FAIL: {problem}")
     if not problems:
