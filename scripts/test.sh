@@ -220,7 +220,7 @@ refuses_changes() {
 }
 
 # The same commit packed again must give the same bytes: from another source
-# directory at another path, minutes later, in another time zone and with
+# directory at another path, later, in another time zone and with
 # another umask. Compared are the packages, the modules as built and as packed,
 # and every other file of every bundle; none may hold a source directory's path.
 stage_reproduce() {
