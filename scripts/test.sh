@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Runs every test: the Linux build, the sanitizer builds, the fuzzers, the Windows
-# build under wine and the macOS build's checks. Installs what is missing first.
+# Runs every test: the Linux build, the sanitizer builds, the coverage build, the
+# fuzzers, the Windows build under wine, the ARM Linux build under qemu, the macOS
+# build's checks, and the packages with their reproducibility. Installs what is
+# missing first.
 #   scripts/test.sh              all stages
 #   scripts/test.sh linux wine   only the stages named
-# QM_FUZZ_SECONDS (default 20) bounds each fuzzer's run.
+# QM_FUZZ_RUNS (default 1000000) is how many inputs each fuzz target runs.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 scripts/deps.sh test || exit 1
 
 jobs=$(nproc)
-fuzz_seconds=${QM_FUZZ_SECONDS:-20}
+fuzz_runs=${QM_FUZZ_RUNS:-1000000}
 export WINEDEBUG=-all
 export WINEPREFIX=$root/build/wine-prefix
 
@@ -32,9 +34,17 @@ configure_and_build() {
   cmake --build "$dir" -j "$jobs"
 }
 
+# The project's version, as CMake has it in a configured build directory.
+project_version() {
+  sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt"
+}
+
+build_linux() {
+  configure_and_build build/linux -DCMAKE_BUILD_TYPE=Release -DQM_BENCH=ON
+}
+
 stage_linux() {
-  configure_and_build build/linux -DCMAKE_BUILD_TYPE=Release -DQM_BENCH=ON &&
-    ctest --test-dir build/linux --output-on-failure -j "$jobs"
+  build_linux && ctest --test-dir build/linux --output-on-failure -j "$jobs"
 }
 
 stage_sanitize() {
@@ -48,37 +58,96 @@ stage_thread() {
     ctest --test-dir build/tsan --output-on-failure -j "$jobs"
 }
 
+# Which lines and branches of src/ no test reaches: the Linux tests built by
+# clang 19 with source-based coverage, every process writing its counters, and
+# llvm-cov's view of them, file by file. A tool for reading, with no threshold:
+# the stage fails only when a test or a tool does.
+stage_coverage() {
+  local dir=build/coverage
+  configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Debug -DQM_COVERAGE=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+      -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 || return 1
+  rm -rf "$dir/profiles"
+  LLVM_PROFILE_FILE="$root/$dir/profiles/%p-%m.profraw" \
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" || return 1
+  llvm-profdata-19 merge -sparse -o "$dir/tests.profdata" "$dir"/profiles/*.profraw || return 1
+  local objects
+  mapfile -t objects < <(find "$dir/tests" -type f -name '*_tests' -perm -u+x | sort)
+  python3 scripts/coverage-report.py llvm-cov-19 "$dir/tests.profdata" "$root" "$dir" \
+    "$dir/quillmere.vst3/Contents/x86_64-linux/quillmere.so" "${objects[@]}"
+}
+
+# Every fuzz target runs fuzz_runs inputs, all targets at once, each from a copy
+# of its seed corpus in tests/fuzz/corpus (the inputs it finds go to the copy, a
+# finding to build/fuzz/findings).
 stage_fuzz() {
   mkdir -p build
   cmake -S "$root" -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
       -DQM_TESTS=OFF -DQM_FUZZ=ON -DQM_SANITIZE=address,undefined >build/fuzz.configure.log 2>&1 ||
     { cat build/fuzz.configure.log; return 1; }
   cmake --build build/fuzz -j "$jobs" --target qm_fuzzers || return 1
-  local ok=0 fuzzer
+  mkdir -p build/fuzz/findings
+  local fuzzer name corpora=() names=() pids=()
   for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
     [ -x "$fuzzer" ] || continue
-    local corpus
-    corpus=$(mktemp -d)
-    if "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$corpus" \
-        >"$fuzzer.log" 2>&1; then
-      echo "$(basename "$fuzzer"): $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$fuzzer.log" | grep -o '[0-9]*$') executions, no finding"
+    name=${fuzzer##*/fuzz_}
+    [ -d "tests/fuzz/corpus/$name" ] || { echo "$name: no seed corpus in tests/fuzz/corpus/$name"; return 1; }
+    corpora+=("$(mktemp -d)")
+    cp -R "tests/fuzz/corpus/$name/." "${corpora[-1]}"
+    names+=("$name")
+    # The sanitizers' reports name functions and lines through LLVM 19's symbolizer.
+    PATH=/usr/lib/llvm-19/bin:$PATH "$fuzzer" -runs="$fuzz_runs" -print_final_stats=1 \
+      -artifact_prefix="build/fuzz/findings/$name-" "${corpora[-1]}" >"$fuzzer.log" 2>&1 &
+    pids+=($!)
+  done
+  local ok=0 i executions log
+  for i in "${!pids[@]}"; do
+    name=${names[$i]}
+    log=build/fuzz/tests/fuzz/fuzz_$name.log
+    if wait "${pids[$i]}"; then
+      executions=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
+      if [ "${executions:-0}" -ge "$fuzz_runs" ]; then
+        echo "fuzz_$name: $executions executions, no finding"
+      else
+        echo "fuzz_$name: only ${executions:-no} executions of $fuzz_runs"
+        ok=1
+      fi
     else
-      tail -n 60 "$fuzzer.log"
-      echo "$(basename "$fuzzer"): FINDING"
+      tail -n 60 "$log"
+      echo "fuzz_$name: FINDING (build/fuzz/findings)"
       ok=1
     fi
-    rm -rf "$corpus"
+    rm -rf "${corpora[$i]}"
   done
   return $ok
 }
 
-stage_wine() {
-  mkdir -p build
+build_windows() {
   [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
   configure_and_build build/windows -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" &&
-    ctest --test-dir build/windows --output-on-failure -j "$jobs"
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
+}
+
+stage_wine() {
+  build_windows && ctest --test-dir build/windows --output-on-failure -j "$jobs"
+}
+
+# The macOS bundle as the loader and a host see it: check_macos_bundle BUNDLE VERSION.
+check_macos_bundle() {
+  python3 tests/linkage/check-macos-bundle.py "$1" "$2" \
+    --stub cmake/macos-layer/usr/lib/libSystem.B.tbd \
+    GetPluginFactory bundleEntry bundleExit TCharToD
+}
+
+# 64-bit ARM Linux, cross-built; CTest runs every test program under qemu's
+# user-mode emulator (cmake/aarch64-linux.cmake), the module's own check among them.
+build_aarch64() {
+  configure_and_build build/aarch64 -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux.cmake"
+}
+
+stage_aarch64() {
+  build_aarch64 && ctest --test-dir build/aarch64 --output-on-failure -j "$jobs"
 }
 
 # No Mac is here to load the macOS bundle: it is cross-built with clang and LLVM's
@@ -90,17 +159,141 @@ stage_macos() {
   local prefix ok
   prefix=$(mktemp -d)
   cmake --install build/macos --prefix "$prefix" >/dev/null &&
-    python3 tests/linkage/check-macos-bundle.py "$prefix/quillmere.vst3" 1.3.0.1 \
-      --stub cmake/macos-layer/usr/lib/libSystem.B.tbd \
-      GetPluginFactory bundleEntry bundleExit TCharToD
+    check_macos_bundle "$prefix/quillmere.vst3" "$(project_version build/macos)"
   ok=$?
   rm -rf "$prefix"
   return $ok
 }
 
+# ---------------------------------------------------------------------------
+# The packages. scripts/package.sh refuses a tree with uncommitted changes, so
+# these stages pack a snapshot: the working tree's files, committed into a fresh
+# repository with HEAD's date.
+
+snapshot() {
+  local dir=$1 date
+  rm -rf "$dir" && mkdir -p "$dir" || return 1
+  git ls-files -z -co --exclude-standard |
+    while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
+    tar --null -T - -cf - | tar -C "$dir" -xf - || return 1
+  date=$(git log -1 --format=%cI)
+  git -C "$dir" init -q && git -C "$dir" add -A &&
+    GIT_AUTHOR_DATE=$date GIT_COMMITTER_DATE=$date git -C "$dir" -c user.name=snapshot \
+      -c user.email=snapshot@invalid commit -q -m "The working tree"
+}
+
+# pack DIR: a snapshot in DIR, packed by its own scripts/package.sh.
+pack() {
+  local dir=$1 start=$SECONDS
+  snapshot "$dir" && (cd "$dir" && scripts/package.sh) >"$dir.log" 2>&1 ||
+    { tail -n 40 "$dir.log"; echo "FAIL: scripts/package.sh in $dir"; return 1; }
+  echo "scripts/package.sh in $dir: $((SECONDS - start)) s"
+}
+
+packed=$root/build/ship/one/quillmere
+packed_now=no
+
+# The systems whose test builds load the packed bundle, one word each (a
+# build_<name> function and a build/<name> directory).
+bundle_test_systems=(linux windows aarch64)
+
+# What users get, checked as they get it: the checksums, the zip's form, the one
+# bundle from the zip on every system, and the Debian package as it installs.
+stage_package() {
+  pack "$packed" || return 1
+  packed_now=yes
+  local dist=$packed/dist version ok=0
+  version=$(project_version "$packed/build/package/linux")
+  local zip=$dist/quillmere-$version.vst3.zip
+  (cd "$dist" && sha256sum --quiet -c SHA256SUMS) && echo "ok: SHA256SUMS" || ok=1
+  tests/package/check-zip.py "$zip" "$(git -C "$packed" log -1 --format=%ct)" quillmere.vst3 || ok=1
+
+  local unpacked system
+  unpacked=$(mktemp -d)
+  unzip -q "$zip" -d "$unpacked" || ok=1
+  for system in "${bundle_test_systems[@]}"; do
+    echo "--- the bundle from the zip, in the $system tests"
+    "build_$system" && QM_TEST_BUNDLE=$unpacked/quillmere.vst3 ctest --test-dir "build/$system" \
+        --output-on-failure -R '^(module_load_tests|module_moduleinfo|e2e_tests)$' || ok=1
+  done
+  echo "--- the bundle from the zip, as macOS sees it"
+  check_macos_bundle "$unpacked/quillmere.vst3" "$version" || ok=1
+
+  local deb root=$unpacked/root
+  for deb in "$dist"/*.deb; do
+    echo "--- lintian $(basename "$deb"): no error"
+    lintian --fail-on error "$deb" || ok=1
+  done
+  deb=$dist/quillmere_${version}_$(dpkg --print-architecture).deb
+  echo "--- Ardour's scanner on the bundle as $(basename "$deb") installs it"
+  dpkg-deb -x "$deb" "$root" && bash tests/e2e/ardour_scan.sh "$root/usr/lib/vst3/quillmere.vst3" || ok=1
+  rm -rf "$unpacked"
+
+  # A changed file and a new one: each refused, with the packages left alone.
+  echo >>"$packed/README.md"
+  refuses_changes "$packed" README.md || ok=1
+  echo notes >"$packed/notes.txt"
+  refuses_changes "$packed" notes.txt || ok=1
+  return $ok
+}
+
+# refuses_changes DIR FILE: with FILE changed, package.sh in DIR must refuse, name
+# the file and leave the packages as they were. The change is undone after.
+refuses_changes() {
+  local dir=$1 file=$2 sums ok=0
+  sums=$(cat "$dir/dist/SHA256SUMS")
+  if (cd "$dir" && scripts/package.sh) >"$dir.refused.log" 2>&1; then
+    echo "FAIL: package.sh packed a tree with a change to $file"
+    ok=1
+  elif ! grep -q "uncommitted changes" "$dir.refused.log" || ! grep -q -F "$file" "$dir.refused.log"; then
+    cat "$dir.refused.log"
+    echo "FAIL: package.sh refused, but did not name $file"
+    ok=1
+  elif [ "$(cat "$dir/dist/SHA256SUMS")" != "$sums" ] || ! (cd "$dir/dist" && sha256sum --quiet -c SHA256SUMS); then
+    echo "FAIL: the refused packing changed dist/"
+    ok=1
+  else
+    echo "ok: refused to pack with a change to $file: $(head -n 1 "$dir.refused.log")"
+  fi
+  git -C "$dir" checkout -q -- . && git -C "$dir" clean -q -f
+  return $ok
+}
+
+# The same commit packed again must give the same bytes: from another source
+# directory at another path, later, in another time zone and with
+# another umask. Compared are the packages, the modules as built and as packed,
+# and every other file of every bundle; none may hold a source directory's path.
+stage_reproduce() {
+  local again=$root/build/ship/second/tree-two
+  [ "$packed_now" = yes ] || pack "$packed" || return 1
+  (umask 077 && TZ=Pacific/Kiritimati pack "$again") || return 1
+  compare_packings "$packed" "$again"
+}
+
+compare_packings() {
+  local one=$1 two=$2 file ok=0
+  local -a files
+  mapfile -t files < <(for dir in "$one" "$two"; do
+    (cd "$dir" && find dist build/package -type f \( -path 'dist/*' -o -path '*/quillmere.vst3/*' \
+      -o -path 'build/package/deb-*' \))
+  done | sort -u)
+  for file in "${files[@]}"; do
+    if [ ! -f "$one/$file" ] || [ ! -f "$two/$file" ]; then
+      echo "FAIL: only one packing made $file"
+      ok=1
+      continue
+    fi
+    cmp -s "$one/$file" "$two/$file" || { echo "FAIL: $file differs"; ok=1; }
+    ! grep -q -a -F -e "$one" -e "$two" "$one/$file" "$two/$file" ||
+      { echo "FAIL: $file holds a source directory's path"; ok=1; }
+  done
+  [ $ok -ne 0 ] || echo "ok: ${#files[@]} files the same, byte for byte"
+  return $ok
+}
+
 mkdir -p build
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(linux sanitize thread fuzz wine macos)
+[ ${#stages[@]} -gt 0 ] || stages=(linux sanitize thread coverage fuzz wine aarch64 macos package reproduce)
 for stage in "${stages[@]}"; do
   run_stage "$stage" "stage_$stage"
 done

@@ -1,6 +1,8 @@
 #include "support/loaded_module.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #if QM_WINDOWS
 #include <windows.h>
@@ -8,7 +10,15 @@
 #include <dlfcn.h>
 #endif
 
-const char* builtModulePath() { return QM_MODULE_PATH; }
+const char* builtModulePath()
+{
+    static const std::string path = [] {
+        const char* bundle = std::getenv("QM_TEST_BUNDLE");
+        return bundle != nullptr && *bundle != '\0' ? std::string(bundle) + "/" QM_MODULE_IN_BUNDLE
+                                                     : std::string(QM_MODULE_PATH);
+    }();
+    return path.c_str();
+}
 
 #if QM_WINDOWS
 

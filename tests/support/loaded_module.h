@@ -14,7 +14,9 @@ struct LoadedModule {
     bool (*exit)() = nullptr;
 };
 
-// The module file of the build under test, as configured by CMake.
+// The module file of the build under test, as configured by CMake; or, when the
+// environment names a bundle in QM_TEST_BUNDLE, the same file in that bundle
+// (Contents/<architecture>/<file>), to test a bundle assembled elsewhere.
 const char* builtModulePath();
 
 // Loads the file at path; false (with a message on stderr) when it cannot.
