@@ -123,9 +123,11 @@ bool pairAgrees(int32 samples, bool automated)
     return true;
 }
 
-// hostFlushes: the host runs its audio thread with FTZ and DAZ set already, so
-// the call finds the mode it needs and writes no MXCSR.
-void runPair(benchmark::State& state, bool automated, bool throughProcess, bool hostFlushes = true)
+// One half of a pair, timed. flushing: the thread runs with FTZ and DAZ set, as
+// the engine alone must run to run as inside the call, and as a host may run its
+// audio thread already, so that the call finds the mode it needs and writes no
+// MXCSR.
+void runPair(benchmark::State& state, bool automated, bool throughProcess, bool flushing = true)
 {
     const auto samples = static_cast<int32>(state.range(0));
     if (!pairAgrees(samples, automated)) {
@@ -133,7 +135,7 @@ void runPair(benchmark::State& state, bool automated, bool throughProcess, bool 
         return;
     }
     Host host(samples);
-    FlushDenormals flush(hostFlushes);
+    FlushDenormals flush(flushing);
     uint64_t n = 0;
     for (auto _ : state) {
         if (throughProcess)

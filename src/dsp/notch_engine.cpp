@@ -1,9 +1,6 @@
 // The notch engine: the filter's lowpass plus highpass output, block by block.
 #include "dsp/notch_engine.h"
 
-#include "dsp/notch_paths.h"
-#include "dsp/svf_run.h"
-
 #include <utility>
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -11,6 +8,9 @@
 
 #include <atomic>
 #endif
+
+#include "dsp/notch_paths.h"
+#include "dsp/svf_run.h"
 
 // Engine parameter indices, as the parameter table's rows give them.
 constexpr int64_t engineCutoffIndex = 0;
@@ -209,18 +209,11 @@ static NotchPath widestAvailablePath() { return NotchPath::portable; }
 
 bool notchPathAvailable(NotchPath path)
 {
-    switch (path) {
-    case NotchPath::portable:
-        return true;
 #if defined(__x86_64__) || defined(_M_X64)
-    case NotchPath::sse2:
-        return true;
-    case NotchPath::avx2:
-        return widestAvailablePath() == NotchPath::avx2;
+    return path != NotchPath::avx2 || widestAvailablePath() == NotchPath::avx2;
+#else
+    return path == NotchPath::portable;
 #endif
-    default:
-        return false;
-    }
 }
 
 void notchProcessWith(NotchPath path, NotchEngine& engine, const float* input, float* output, int32_t count)
