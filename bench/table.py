@@ -81,8 +81,16 @@ def verdict(kind, value, name, base, medians):
     return (median - base_median) * samples_of(name) <= value
 
 
+def cases(medians, errors):
+    """The known cases in their order, then any other benchmark of the run, alone."""
+    known = ENGINE_CASES + list(process_cases())
+    names = {name for name, _, _ in known}
+    others = sorted({name for name in list(medians) + list(errors) if name not in names})
+    return known + [(name, None, []) for name in others]
+
+
 def rows(medians, errors):
-    for name, base, goals in ENGINE_CASES + list(process_cases()):
+    for name, base, goals in cases(medians, errors):
         if name in errors:
             yield [name, "error: " + errors[name], "", "", "", "", ""]
             continue
