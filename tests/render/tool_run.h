@@ -1,0 +1,35 @@
+// Running quillmere-render as a user does, and the audio files it reads and
+// writes, through libsndfile.
+#pragma once
+
+#include <sndfile.h>
+
+#include <string>
+#include <vector>
+
+struct ToolRun {
+    int status = -1;  // the exit status, or 128 + the signal that ended it
+    std::string out;  // stdout
+    std::string err;  // stderr
+};
+
+struct RunLimits {
+    long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes, -1 for none
+    bool withoutDacOverride = false;  // as root: file permissions apply
+    int signalAfterMs = -1;     // SIGTERM after so many milliseconds
+};
+
+// Runs the tool with args in directory dir.
+ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, const RunLimits& limits = {});
+
+struct Audio {
+    SF_INFO info{};
+    std::vector<float> samples;  // interleaved
+};
+
+void writeAudio(const std::string& path, int format, int rate, int channels, const std::vector<float>& samples);
+Audio readAudio(const std::string& path);
+
+// Whether permission bits stop this process's children (false as root when the
+// capabilities cannot be dropped).
+bool permissionsCanBeEnforced();
