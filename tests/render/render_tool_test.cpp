@@ -269,6 +269,16 @@ TEST_F(RenderTool, OutputsKeepTheFormatOfTheirInputUnlessToldOtherwise)
     }
 }
 
+TEST_F(RenderTool, AFloatOutputHasAPeakChunkWhereItsInputHadOne)
+{
+    for (bool peaks : {true, false}) {
+        writeAudio(at("in.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 1, noise(1000, 1), peaks);
+        ASSERT_EQ(hasPeakChunk(at("in.wav")), peaks);
+        ASSERT_EQ(run({"in.wav", "-o", "out.wav"}).status, 0);
+        EXPECT_EQ(hasPeakChunk(at("out.wav")), peaks);
+    }
+}
+
 TEST_F(RenderTool, AnIntegerOutputIsClippedAtFullScaleAndSaysSo)
 {
     // A full-scale square wave at 50 Hz: the notch at 100 Hz takes part of its
@@ -365,8 +375,12 @@ TEST_F(RenderTool, AFailedFileLeavesTheRestOfTheBatchToRunAndTheStatusSaysSo)
 TEST_F(RenderTool, AnInterruptedRunLeavesNoTemporaryFile)
 {
     monoNoise("long.wav", 30 * rate);
-    // One sample per process call: seconds of work, interrupted early.
-    const ToolRun r = run({"long.wav", "-o", "out.wav", "--block", "1"}, {.signalAfterMs = 300});
+    // One sample per process call through eight stages: seconds of work,
+    // interrupted as soon as the output's temporary file is there.
+    std::vector<std::string> args{"long.wav", "-o", "out.wav", "--block", "1"};
+    for (int stage = 0; stage < 8; ++stage)
+        args.insert(args.end(), {"--stage", "Q=" + std::to_string(stage + 1)});
+    const ToolRun r = run(args, {.signalOnFile = ".out.wav."});
     EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
     EXPECT_EQ(files(), std::vector<std::string>{"long.wav"});
 }

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -34,6 +35,15 @@ bool dropDacOverride()
         return true;
     return prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
            prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
+}
+
+bool fileStartingWith(const std::string& dir, const std::string& prefix)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -74,11 +84,16 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
         execv(argv[0], argv.data());
         _exit(127);
     }
-    if (limits.signalAfterMs >= 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(limits.signalAfterMs));
-        kill(child, SIGTERM);
-    }
     int status = 0;
+    if (!limits.signalOnFile.empty()) {
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (fileStartingWith(dir, limits.signalOnFile)) {
+                kill(child, SIGTERM);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
     waitpid(child, &status, 0);
     ToolRun run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -89,7 +104,8 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
     return run;
 }
 
-void writeAudio(const std::string& path, int format, int rate, int channels, const std::vector<float>& samples)
+void writeAudio(const std::string& path, int format, int rate, int channels, const std::vector<float>& samples,
+                bool peakChunk)
 {
     SF_INFO info{};
     info.samplerate = rate;
@@ -98,6 +114,7 @@ void writeAudio(const std::string& path, int format, int rate, int channels, con
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr)
         throw std::runtime_error(path + ": " + sf_strerror(nullptr));
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, peakChunk ? SF_TRUE : SF_FALSE);
     sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size() / static_cast<size_t>(channels)));
     sf_close(file);
 }
@@ -112,4 +129,17 @@ Audio readAudio(const std::string& path)
     sf_readf_float(file, audio.samples.data(), audio.info.frames);
     sf_close(file);
     return audio;
+}
+
+bool hasPeakChunk(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr)
+        return false;
+    std::vector<double> peaks(static_cast<size_t>(info.channels));
+    const bool has = sf_command(file, SFC_GET_MAX_ALL_CHANNELS, peaks.data(),
+                                static_cast<int>(peaks.size() * sizeof(double))) == SF_TRUE;
+    sf_close(file);
+    return has;
 }

@@ -16,7 +16,9 @@ struct ToolRun {
 struct RunLimits {
     long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes, -1 for none
     bool withoutDacOverride = false;  // as root: file permissions apply
-    int signalAfterMs = -1;     // SIGTERM after so many milliseconds
+    // SIGTERM as soon as a file whose name starts so appears in the directory
+    // (the tool's temporary file, say); empty for none.
+    std::string signalOnFile;
 };
 
 // Runs the tool with args in directory dir.
@@ -27,7 +29,12 @@ struct Audio {
     std::vector<float> samples;  // interleaved
 };
 
-void writeAudio(const std::string& path, int format, int rate, int channels, const std::vector<float>& samples);
+// Writes a file as libsndfile writes it by default; a float WAV or AIFF carries
+// a PEAK chunk unless peakChunk is false.
+void writeAudio(const std::string& path, int format, int rate, int channels, const std::vector<float>& samples,
+                bool peakChunk = true);
+// Whether the file's header holds a PEAK chunk.
+bool hasPeakChunk(const std::string& path);
 Audio readAudio(const std::string& path);
 
 // Whether permission bits stop this process's children (false as root when the

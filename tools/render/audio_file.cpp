@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cctype>
 #include <filesystem>
+#include <vector>
 
 #include "failure.h"
 
@@ -245,10 +246,14 @@ int sampleFormatNamed(const std::string& name)
     return 0;
 }
 
-void copyTexts(SNDFILE* from, SNDFILE* to)
+void copyHeader(SNDFILE* from, SNDFILE* to, int channels)
 {
     for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; ++kind) {
         if (const char* text = sf_get_string(from, kind))
             sf_set_string(to, kind, text);  // a format without room for it keeps none
     }
+    std::vector<double> peaks(static_cast<size_t>(channels));
+    const bool hadPeaks = sf_command(from, SFC_GET_MAX_ALL_CHANNELS, peaks.data(),
+                                     static_cast<int>(peaks.size() * sizeof(double))) == SF_TRUE;
+    sf_command(to, SFC_SET_ADD_PEAK_CHUNK, nullptr, hadPeaks ? SF_TRUE : SF_FALSE);
 }

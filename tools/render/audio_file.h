@@ -71,6 +71,8 @@ bool storesIntegers(int format);
 // The libsndfile subtype of a --sample-format name (pcm16, pcm24, pcm32, float,
 // double); 0 for any other.
 int sampleFormatNamed(const std::string& name);
-// Copies the texts (title, artist, comment, ...) from one file to the other,
-// where the output's format keeps them.
-void copyTexts(SNDFILE* from, SNDFILE* to);
+// Carries over what the input's header holds besides its samples, where the
+// output's format keeps it: the texts (title, artist, comment, ...), and a PEAK
+// chunk (the peak of each channel, made anew from the output's samples) only if
+// the input had one.
+void copyHeader(SNDFILE* from, SNDFILE* to, int channels);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -17,6 +18,9 @@
 
 namespace fs = std::filesystem;
 
+// Frames read and written at once, at least.
+constexpr size_t chunkFrames = 16384;
+
 FileResult renderFile(const PluginSettings& settings, const FileJob& job, int sampleFormat,
                       const std::function<void(int64)>& progress)
 {
@@ -27,39 +31,48 @@ FileResult renderFile(const PluginSettings& settings, const FileJob& job, int sa
     outInfo.format = outputFormatFor(info, job.output, sampleFormat);
     OutputFile file(job.output);
     AudioOutput out(job.output, file.fd(), outInfo);
-    copyTexts(in.handle(), out.handle());
+    copyHeader(in.handle(), out.handle(), info.channels);
     Chain chain(settings, info.channels, info.samplerate);
 
+    // The file is read and written a chunk of whole blocks at a time, so that the
+    // system calls stay few at any block size; the blocks start where they would
+    // if it were read block by block.
     const int channels = info.channels;
     const auto block = static_cast<size_t>(settings.blockSize);
-    std::vector<float> interleaved(block * static_cast<size_t>(channels));
-    std::vector<float> channel(channels > 1 ? block : 0);
+    const size_t chunk = block * ((chunkFrames + block - 1) / block);
+    std::vector<float> interleaved(chunk * static_cast<size_t>(channels));
+    std::vector<float> channel(block);
     const bool clips = storesIntegers(outInfo.format);
     FileResult result;
     result.channels = channels;
     for (;;) {
-        const auto frames = static_cast<int32>(in.read(interleaved.data(), static_cast<sf_count_t>(block)));
-        if (frames == 0)
+        const auto got = static_cast<size_t>(in.read(interleaved.data(), static_cast<sf_count_t>(chunk)));
+        if (got == 0)
             break;
-        for (int c = 0; c < channels; ++c) {
-            // A mono file is its own channel; others are gathered and scattered.
-            const float* samples = interleaved.data();
-            if (channels > 1) {
-                for (int32 i = 0; i < frames; ++i)
-                    channel[static_cast<size_t>(i)] = interleaved[static_cast<size_t>(i * channels + c)];
-                samples = channel.data();
+        for (size_t first = 0; first < got; first += block) {
+            const auto frames = static_cast<int32>(std::min(block, got - first));
+            float* frame = interleaved.data() + first * static_cast<size_t>(channels);
+            const int64 start = result.frames + static_cast<int64>(first);
+            if (channels == 1) {
+                const float* filtered = chain.process(0, frame, frames, start);
+                std::copy(filtered, filtered + frames, frame);
+                continue;
             }
-            const float* filtered = chain.process(c, samples, frames, result.frames);
-            for (int32 i = 0; i < frames; ++i) {
-                interleaved[static_cast<size_t>(i * channels + c)] = filtered[i];
-                if (clips && std::fabs(filtered[i]) > 1.0f)
-                    ++result.clipped;
+            for (int c = 0; c < channels; ++c) {
+                for (int32 i = 0; i < frames; ++i)
+                    channel[static_cast<size_t>(i)] = frame[i * channels + c];
+                const float* filtered = chain.process(c, channel.data(), frames, start);
+                for (int32 i = 0; i < frames; ++i)
+                    frame[i * channels + c] = filtered[i];
             }
         }
-        out.write(interleaved.data(), frames);
-        result.frames += frames;
+        if (clips)
+            result.clipped += std::count_if(interleaved.begin(), interleaved.begin() + static_cast<long>(got * static_cast<size_t>(channels)),
+                                            [](float x) { return std::fabs(x) > 1.0f; });
+        out.write(interleaved.data(), static_cast<sf_count_t>(got));
+        result.frames += static_cast<int64>(got);
         if (progress)
-            progress(frames);
+            progress(static_cast<int64>(got));
     }
     out.finish();
     file.commit();
