@@ -4,7 +4,8 @@
 #   scripts/deps.sh test    everything the test command runs
 set -euo pipefail
 
-want=(cmake ninja-build g++ make)
+want=(cmake ninja-build g++ make
+      libsndfile1-dev libfftw3-dev libcli11-dev python3-matplotlib)
 if [ "${1:-build}" = test ]; then
   want+=(googletest libbenchmark-dev clang lld llvm libclang-rt-14-dev
          mingw-w64 wine wine64 binutils python3 ardour
