@@ -170,7 +170,7 @@ PluginSettings baseSettings(OpenPlugin& plugin, const PluginOptions& options)
     settings.parameters = plugin.parameters;
     settings.blockSize = options.blockSize;
     if (!options.loadState.empty()) {
-        settings.state = readWholeFile(options.loadState, 1 << 20);
+        settings.state = readStateFile(options.loadState);
         settings.hasState = true;
         std::string error;
         if (!instanceSetState(plugin.probe.instance, settings.state, error))
@@ -366,7 +366,7 @@ int main(int argc, char** argv)
     app.require_subcommand(0, 1);
 
     FilterOptions filter;
-    app.add_option("IN", filter.inputs, "audio files to filter (WAV, AIFF, FLAC, Ogg/Vorbis, ...)")->type_name("IN ...");
+    app.add_option("IN", filter.inputs, "audio files to filter (WAV, AIFF, FLAC, Ogg/Vorbis, ...)")->type_name("");
     auto* output = app.add_option("-o,--output", filter.output, "the filtered file, for one input: -o clean.wav")
                        ->type_name("OUT");
     app.add_option("--out-dir", filter.outDir, "a directory for the filtered files, named as their inputs: --out-dir clean")

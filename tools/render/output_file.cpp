@@ -160,8 +160,9 @@ void writeWholeFile(const std::string& path, const std::vector<unsigned char>& b
     file.commit();
 }
 
-std::vector<unsigned char> readWholeFile(const std::string& path, size_t limit)
+std::vector<unsigned char> readStateFile(const std::string& path)
 {
+    constexpr size_t limit = size_t{1} << 20;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw Failure(path, "cannot open: " + systemReason(errno));

@@ -39,9 +39,9 @@ private:
 
 // Writes bytes to path whole, through an OutputFile.
 void writeWholeFile(const std::string& path, const std::vector<unsigned char>& bytes);
-// The bytes of the file at path; throws a Failure naming it when it cannot be
-// read or holds more than limit bytes.
-std::vector<unsigned char> readWholeFile(const std::string& path, size_t limit);
+// The bytes of a state file; throws a Failure naming it when it cannot be read
+// or is too large (over a MiB) to be a plug-in's state.
+std::vector<unsigned char> readStateFile(const std::string& path);
 
 // Once at start, before any other thread: SIGINT, SIGTERM and SIGHUP then remove
 // every temporary file before the program ends as the signal would have ended
