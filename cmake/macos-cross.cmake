@@ -6,7 +6,8 @@
 #
 # The C++ library's headers are LLVM's libc++, as on a Mac; libc++ 19 is the
 # first with std::atomic_ref, and it needs clang 19, so the whole toolchain is
-# LLVM 19 (Debian packages clang-19, lld-19, libc++-19-dev).
+# LLVM 19 (Debian packages clang-19, lld-19, libc++-19-dev, and llvm-19 with
+# llvm-lipo).
 set(CMAKE_SYSTEM_NAME Darwin)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -16,8 +17,20 @@ set(CMAKE_C_COMPILER_TARGET x86_64-apple-macos10.13)
 set(CMAKE_CXX_COMPILER_TARGET x86_64-apple-macos10.13)
 set(CMAKE_OSX_SYSROOT ${CMAKE_CURRENT_LIST_DIR}/macos-layer)
 
+# For a universal file (CMAKE_OSX_ARCHITECTURES names both) clang compiles and
+# links each architecture on its own and joins the slices with a program it
+# calls lipo: here LLVM's, under that name in a directory of the build tree that
+# clang searches first (-B).
+find_program(QM_LLVM_LIPO NAMES llvm-lipo-19 llvm-lipo REQUIRED)
+set(QM_MACOS_TOOLS ${CMAKE_BINARY_DIR}/macos-tools)
+file(MAKE_DIRECTORY ${QM_MACOS_TOOLS})
+file(CREATE_LINK ${QM_LLVM_LIPO} ${QM_MACOS_TOOLS}/lipo SYMBOLIC)
+foreach(language C CXX)
+  set(CMAKE_${language}_FLAGS_INIT "-B${QM_MACOS_TOOLS}")
+endforeach()
+
 foreach(kind EXE SHARED MODULE)
-  set(CMAKE_${kind}_LINKER_FLAGS_INIT -fuse-ld=lld)
+  set(CMAKE_${kind}_LINKER_FLAGS_INIT "-fuse-ld=lld -B${QM_MACOS_TOOLS}")
 endforeach()
 
 # find_package and find_library look in the layer, never at the build machine.

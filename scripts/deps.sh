@@ -9,7 +9,8 @@ want=(cmake ninja-build g++ make
 if [ "${1:-build}" = test ]; then
   want+=(googletest libbenchmark-dev clang lld llvm libclang-rt-14-dev
          mingw-w64 wine wine64 binutils python3 ardour
-         clang-19 lld-19 libc++-19-dev)
+         clang-19 lld-19 libc++-19-dev llvm-19
+         g++-aarch64-linux-gnu qemu-user)
 fi
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: the Linux build, the sanitizer builds, the fuzzers, the Windows
-# build under wine and the macOS build's checks. Installs what is missing first.
+# build under wine, the ARM Linux build under qemu and the macOS build's checks.
+# Installs what is missing first.
 #   scripts/test.sh              all stages
 #   scripts/test.sh linux wine   only the stages named
 # QM_FUZZ_SECONDS (default 20) bounds each fuzzer's run.
@@ -81,6 +82,14 @@ stage_wine() {
     ctest --test-dir build/windows --output-on-failure -j "$jobs"
 }
 
+# 64-bit ARM Linux, cross-built; CTest runs every test program under qemu's
+# user-mode emulator (cmake/aarch64-linux.cmake), the module's own check among them.
+stage_aarch64() {
+  configure_and_build build/aarch64 -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux.cmake" &&
+    ctest --test-dir build/aarch64 --output-on-failure -j "$jobs"
+}
+
 # No Mac is here to load the macOS bundle: it is cross-built with clang and LLVM's
 # Mach-O linker against the project's stand-in for Apple's SDK (cmake/macos-layer),
 # installed, and inspected as the loader and a host would see it.
@@ -100,7 +109,7 @@ stage_macos() {
 
 mkdir -p build
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(linux sanitize thread fuzz wine macos)
+[ ${#stages[@]} -gt 0 ] || stages=(linux sanitize thread fuzz wine aarch64 macos)
 for stage in "${stages[@]}"; do
   run_stage "$stage" "stage_$stage"
 done

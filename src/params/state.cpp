@@ -8,7 +8,7 @@
 #include <bit>
 
 static_assert(std::endian::native == std::endian::little,
-              "the blob is the floats as they lie in memory on x86-64");
+              "the blob is the floats as they lie in memory on x86-64 and AArch64");
 static_assert(sizeof(std::size_t) >= sizeof(int64), "a stream length fits a size");
 
 // The largest request one read call can carry.

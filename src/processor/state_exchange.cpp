@@ -12,7 +12,8 @@
 #include "processor/sync_lock.h"
 
 // The blob is stateValues as they lie in memory: two little-endian binary32
-// values on every x86-64 build.
+// values on every build, x86-64 and AArch64 alike, so that a project saved on
+// one loads on the other.
 static_assert(sizeof(PluginObject::stateValues) == stateBlobSize);
 
 tresult pluginSetState(IComponent* self, IBStream* stream)

@@ -7,6 +7,7 @@
 
 #include "dsp/notch_engine.h"
 #include "float_bits.h"
+#include "support/fingerprint.h"
 
 namespace {
 
@@ -236,23 +237,10 @@ TEST(NotchEngine, BlocksAndBuffersDoNotChangeTheOutput)
     }
 }
 
-// FNV-1a over the bit patterns.
-uint64_t fingerprint(const std::vector<float>& samples)
-{
-    uint64_t hash = 0xcbf29ce484222325u;
-    for (float sample : samples) {
-        const uint32_t bits = bitsOfFloat(sample);
-        for (int byte = 0; byte < 4; ++byte) {
-            hash ^= (bits >> (8 * byte)) & 0xffu;
-            hash *= 0x100000001b3u;
-        }
-    }
-    return hash;
-}
-
 TEST(NotchEngine, SweepsGiveTheSameBitsInEveryBuild)
 {
-    // Noise through every kind of move; the fingerprint is the same on Linux and Windows.
+    // Noise through every kind of move; the fingerprint is the same on x86-64
+    // (Linux and Windows) and on AArch64.
     NotchEngine engine = activeEngine();
     const std::vector<float> output = runScript(engine, noise(scriptLength()), 512, false);
     EXPECT_EQ(fingerprint(output), 0xab0e285fa819c87fu);

@@ -6,10 +6,13 @@
 BUNDLE is a quillmere.vst3 directory, VERSION the version its Info.plist must
 carry, EXPORT the names the module must export, exactly (without the leading
 underscore that Mach-O adds). With --stub, the module's imports must be exactly
-the symbols that text-based stub of the system library lists: the cross build's
-stand-in for Apple's SDK is then known to follow the code.
+the symbols that text-based stub of the system library lists for the slice's
+target: the cross build's stand-in for Apple's SDK is then known to follow the
+code.
 
-The Mach-O file is read here directly (header, load commands, symbol table and
+The module is a universal file with an x86-64 slice for macOS 10.13 and later
+and an arm64 slice for macOS 11 and later; each slice is checked on its own.
+The files are read here directly (fat header, load commands, symbol table and
 export trie), so the check needs nothing but Python and runs on a Mac as well.
 """
 import plistlib
@@ -18,8 +21,10 @@ import struct
 import sys
 from pathlib import Path
 
+FAT_MAGIC = 0xCAFEBABE
 MH_MAGIC_64 = 0xFEEDFACF
 CPU_TYPE_X86_64 = 0x01000007
+CPU_TYPE_ARM64 = 0x0100000C
 MH_BUNDLE = 8
 MH_TWOLEVEL = 0x80
 LC_REQ_DYLD = 0x80000000
@@ -40,8 +45,13 @@ PLATFORM_MACOS = 1
 N_TYPE, N_EXT, N_UNDF = 0x0E, 0x01, 0x00
 
 SYSTEM_LIBRARY = "/usr/lib/libSystem.B.dylib"
-# The oldest macOS the module is built for; hosts on older systems must not load it.
-MINIMUM_MACOS = (10, 13)
+# The slices of the universal file: CPU type -> name (as the stub's targets name
+# it) and the oldest macOS the slice is built for, on which hosts on older systems
+# must not load it. Apple silicon came with macOS 11.
+SLICES = {
+    CPU_TYPE_X86_64: ("x86_64", (10, 13)),
+    CPU_TYPE_ARM64: ("arm64", (11, 0)),
+}
 
 
 def uleb128(data, pos):
@@ -133,13 +143,29 @@ class MachO:
                 self.imports[name] = f"ordinal {ordinal:#x}"
 
 
-def stub_symbols(path):
-    """The exported symbols of a text-based stub (its symbols: lists)."""
-    text = Path(path).read_text()
-    text = re.sub(r"#.*", "", text)
+def fat_slices(data):
+    """(CPU type, bytes) of each slice of a universal file; a thin file is one
+    slice of its own CPU type."""
+    (magic,) = struct.unpack_from(">I", data, 0)
+    if magic != FAT_MAGIC:
+        (cputype,) = struct.unpack_from("<I", data, 4)
+        return [(cputype, data)]
+    (count,) = struct.unpack_from(">I", data, 4)
+    slices = []
+    for index in range(count):
+        cputype, _, offset, size, _ = struct.unpack_from(">5I", data, 8 + 20 * index)
+        slices.append((cputype, data[offset:offset + size]))
+    return slices
+
+
+def stub_symbols(path, target):
+    """The symbols a text-based stub exports for target (x86_64-macos, ...): every
+    symbols: list whose targets: name it."""
+    text = re.sub(r"#.*", "", Path(path).read_text())
     names = set()
-    for listed in re.findall(r"symbols:\s*\[(.*?)\]", text, re.S):
-        names.update(n.strip().strip("'\"") for n in listed.split(",") if n.strip())
+    for targets, listed in re.findall(r"targets:\s*\[([^\]]*)\]\s*symbols:\s*\[([^\]]*)\]", text):
+        if target in (t.strip() for t in targets.split(",")):
+            names.update(n.strip().strip("'\"") for n in listed.split(",") if n.strip())
     return names
 
 
@@ -180,20 +206,33 @@ def check_bundle(bundle, version, stub, want_exports):
     if not module_file.is_file():
         return
 
-    macho = MachO(module_file.read_bytes())
+    slices = fat_slices(module_file.read_bytes())
+    found = [SLICES.get(cputype, (f"CPU type {cputype:#x}",))[0] for cputype, _ in slices]
+    want_slices = [name for name, _ in SLICES.values()]
+    yield f"universal file with slices {words(found)}", None if sorted(found) == sorted(want_slices) \
+        else f"slices {words(found)}, not {words(want_slices)}"
+    for cputype, data in slices:
+        if cputype in SLICES:
+            for what, problem in check_slice(MachO(data), cputype, stub, want_exports):
+                yield f"{SLICES[cputype][0]}: {what}", problem
+
+
+def check_slice(macho, cputype, stub, want_exports):
+    """Yields (what, problem or None) for each check of the slice for cputype."""
+    name, minimum = SLICES[cputype]
     header = []
     if macho.magic != MH_MAGIC_64:
         header.append(f"magic {macho.magic:#x}, not a 64-bit Mach-O file")
     else:
-        if macho.cputype != CPU_TYPE_X86_64:
-            header.append(f"CPU type {macho.cputype:#x}, not x86-64")
+        if macho.cputype != cputype:
+            header.append(f"CPU type {macho.cputype:#x} in a slice listed as {cputype:#x}")
         if macho.filetype != MH_BUNDLE:
             header.append(f"file type {macho.filetype}, not MH_BUNDLE")
         if not macho.flags & MH_TWOLEVEL:
             header.append("flat namespace: imports are not bound to their library")
-        if macho.minimum_macos != MINIMUM_MACOS:
-            header.append(f"built for macOS {macho.minimum_macos}, not {MINIMUM_MACOS}")
-    yield "Mach-O x86-64 bundle for macOS 10.13", "; ".join(header) or None
+        if macho.minimum_macos != minimum:
+            header.append(f"built for macOS {macho.minimum_macos}, not {minimum}")
+    yield f"Mach-O bundle for macOS {minimum[0]}.{minimum[1]}", "; ".join(header) or None
     if macho.magic != MH_MAGIC_64:
         return
 
@@ -211,9 +250,11 @@ def check_bundle(bundle, version, stub, want_exports):
         ", ".join(f"{name} ({lib})" for name, lib in sorted(unbound.items()))
 
     if stub is not None:
-        listed = stub_symbols(stub)
+        target = f"{name}-macos"
+        listed = stub_symbols(stub, target)
         imported = set(macho.imports)
-        yield f"imports are exactly the symbols of {Path(stub).name}", None if imported == listed \
+        yield f"imports are exactly the symbols of {Path(stub).name} for {target}", \
+            None if imported == listed \
             else f"imported but not in the stub: {words(imported - listed)}; " \
                  f"in the stub but not imported: {words(listed - imported)}"
 

@@ -1,36 +1,69 @@
-// The floating-point mode of a process call: flush-to-zero and
-// denormals-are-zero set for the whole call, both intakes and the filter
-// included, and afterwards those two bits as they were, every other bit as the
-// call left it.
-#include <xmmintrin.h>
-
+// The floating-point mode of a process call: the flush bits (flush-to-zero and
+// denormals-are-zero on x86-64, FZ on AArch64) set for the whole call, both
+// intakes and the filter included, and afterwards those bits as they were, every
+// other bit as the call left it.
+#include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "dsp/fast_math.h"
+#include "fp_registers.h"
 #include "plugin_fixture.h"
+#include "processor/flush_mode.h"
+#include "support/fingerprint.h"
 
 namespace {
 
-constexpr unsigned ftz = 0x8000;
-constexpr unsigned daz = 0x0040;
-constexpr unsigned exceptionFlags = 0x003F;
-constexpr unsigned zeroDivideFlag = 0x0004;
-constexpr unsigned precisionFlag = 0x0020;
-constexpr unsigned roundTowardZero = 0x6000;
+// What the mode does to single-precision arithmetic: a denormal operand reads as
+// a zero of its sign, a denormal result becomes one, on both architectures alike
+// but at the one edge the architectures place differently.
+TEST(FlushMode, WhatItFlushes)
+{
+    struct {
+        const char* name;
+        uint32_t a, b;
+        char operation;
+        uint32_t expected;
+    } const cases[] = {
+        {"a denormal operand reads as zero", 0x00000001, 0x00000000, '+', 0x00000000},
+        {"a negative one as -0", 0x80000001, 0x3f800000, '*', 0x80000000},
+        {"beside a normal operand as well", 0x00400000, 0x00800000, '+', 0x00800000},
+        {"a denormal product becomes zero", 0x00800000, 0x3f000000, '*', 0x00000000},
+        {"a negative one -0", 0x80800000, 0x3f000000, '*', 0x80000000},
+        {"a denormal difference becomes zero", 0x01000000, 0x00c00000, '-', 0x00000000},
+        {"a sign change is a bit operation", 0x80000001, 0x00000000, 'n', 0x00000001},
+        {"a product just below 2^-126 that rounds up to it", 0x00800001, 0x3f7ffffe, '*',
+         productRoundingUpToSmallestNormal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        volatile float a = floatFromBits(c.a), b = floatFromBits(c.b), result;
+        const FlushModeSaved saved = flushModeEnter();
+        switch (c.operation) {
+        case '+': result = a + b; break;
+        case '-': result = a - b; break;
+        case '*': result = a * b; break;
+        default: result = -a; break;
+        }
+        flushModeLeave(saved);
+        EXPECT_EQ(bitsOfFloat(result), c.expected) << std::hex << bitsOfFloat(result);
+    }
+}
 
 // What the host's parameter changes see from inside the two intakes.
 struct IntakeWatch {
-    unsigned mxcsr[2];
+    uint64_t control[2];
     int calls;
-    bool raiseInSecond;
+    bool changeInSecond;
 };
 
 void watchIntake(ParamChanges&, void* context)
 {
     auto& watch = *static_cast<IntakeWatch*>(context);
     if (watch.calls < 2)
-        watch.mxcsr[watch.calls] = _mm_getcsr();
-    if (watch.calls == 1 && watch.raiseInSecond)
-        _mm_setcsr(_mm_getcsr() | zeroDivideFlag);
+        watch.control[watch.calls] = fpControl();
+    if (watch.calls == 1 && watch.changeInSecond)
+        setFpControl(fpControl() | otherControlBit);
     ++watch.calls;
 }
 
@@ -38,92 +71,151 @@ class FloatingPointModeTest : public StartedProcessorTest {
 protected:
     void SetUp() override
     {
-        entryMode = _mm_getcsr();
+        entryMode = fpControl();
         StartedProcessorTest::SetUp();
     }
     void TearDown() override
     {
-        _mm_setcsr(entryMode);
+        setFpControl(entryMode);
         ProcessorTest::TearDown();
     }
 
-    // One block of denormal input, watched from inside both intakes; the mode
-    // is set just before the call.
-    void processDenormals(unsigned mode)
+    // One block of input, watched from inside both intakes; the mode is set
+    // just before the call, and after the call the registers are read.
+    void processWatched(uint64_t mode, float (*input)(int32))
     {
         monoBlockInit(block, 32);
         for (int32 i = 0; i < 32; ++i)
-            block.input[i] = denormal;
+            block.input[i] = input(i);
         block.changes.onCount = watchIntake;
         block.changes.context = &watch;
-        _mm_setcsr(mode);
+        setFpControl(mode);
+        clearFpFlags();
         result = process(block);
-        after = _mm_getcsr();
-        _mm_setcsr(entryMode);
+        after = fpControl();
+        flagsAfter = fpFlags();
+        setFpControl(entryMode);
     }
 
     static constexpr float denormal = 1.0e-40f;
-    unsigned entryMode = 0;
+    static float denormals(int32) { return denormal; }
+    uint64_t entryMode = 0;
     MonoBlock block;
     IntakeWatch watch = {};
     tresult result = kResultFalse;
-    unsigned after = 0;
+    uint64_t after = 0;
+    uint64_t flagsAfter = 0;
 };
 
 // Without the mode the filter's first output sample is a denormal number; with
 // it the input reads as zero and so does every output sample.
 TEST_F(FloatingPointModeTest, ClearOnEntrySetForTheWholeCallClearAfter)
 {
-    const unsigned clear = entryMode & ~(ftz | daz);
+    const uint64_t clear = entryMode & ~flushBits;
     {
         NotchEngine copy = plugin->engine;
         float input[1] = {denormal}, output[1] = {0.0f};
-        _mm_setcsr(clear);
+        setFpControl(clear);
         engineProcess(copy, input, output, 1);
-        _mm_setcsr(entryMode);
+        setFpControl(entryMode);
         ASSERT_NE(output[0], 0.0f) << "the test needs a block whose output depends on the mode";
     }
-    processDenormals(clear);
+    processWatched(clear, denormals);
     EXPECT_EQ(result, kResultOk);
     ASSERT_EQ(watch.calls, 2);
-    for (unsigned seen : watch.mxcsr)
-        EXPECT_EQ(seen & (ftz | daz), ftz | daz) << std::hex << seen;
+    for (uint64_t seen : watch.control)
+        EXPECT_EQ(seen & flushBits, flushBits) << std::hex << seen;
     for (int32 i = 0; i < block.data.numSamples; ++i)
         ASSERT_EQ(block.output[i], 0.0f) << "the filter ran without the flush mode";
-    EXPECT_EQ(after & (ftz | daz), 0u) << std::hex << after;
+    EXPECT_EQ(after & flushBits, 0u) << std::hex << after;
 }
 
 TEST_F(FloatingPointModeTest, EachBitComesBackAsItWas)
 {
-    for (unsigned bits : {ftz | daz, ftz, daz}) {
+    for (uint64_t bits : flushBitsOnEntry) {
         SCOPED_TRACE(testing::Message() << std::hex << bits);
         watch = {};
-        processDenormals((entryMode & ~(ftz | daz)) | bits);
-        for (unsigned seen : watch.mxcsr)
-            EXPECT_EQ(seen & (ftz | daz), ftz | daz);
-        EXPECT_EQ(after & (ftz | daz), bits);
+        processWatched((entryMode & ~flushBits) | bits, denormals);
+        for (uint64_t seen : watch.control)
+            EXPECT_EQ(seen & flushBits, flushBits);
+        EXPECT_EQ(after & flushBits, bits);
     }
 }
 
-// The exception flags are sticky: those raised during the call stay raised,
-// by the filter's arithmetic and by a host call alike. The rounding mode is
-// the caller's.
+// A bit that a host call changes during the block stays changed, and the
+// exception flags are sticky: those raised by the filter's arithmetic stay
+// raised. The rounding mode is the caller's.
 TEST_F(FloatingPointModeTest, EveryOtherBitIsLeftAsTheCallLeavesIt)
 {
-    watch.raiseInSecond = true;
-    const unsigned mode = (entryMode & ~(ftz | daz | exceptionFlags)) | roundTowardZero;
-    monoBlockInit(block, 32);
-    for (int32 i = 0; i < 32; ++i)
-        block.input[i] = 1.0f / static_cast<float>(i + 3);
-    block.changes.onCount = watchIntake;
-    block.changes.context = &watch;
-    _mm_setcsr(mode);
-    process(block);
-    after = _mm_getcsr();
-    _mm_setcsr(entryMode);
-    EXPECT_EQ(after & zeroDivideFlag, zeroDivideFlag);
-    EXPECT_EQ(after & precisionFlag, precisionFlag) << "inexact results of the filter";
-    EXPECT_EQ(after & ~exceptionFlags, mode & ~exceptionFlags) << std::hex << after;
+    watch.changeInSecond = true;
+    const uint64_t mode = (entryMode & ~(flushBits | flagBits | otherControlBit)) | roundTowardZero;
+    processWatched(mode, [](int32 i) { return 1.0f / static_cast<float>(i + 3); });
+    EXPECT_EQ(after & otherControlBit, otherControlBit);
+    EXPECT_EQ(flagsAfter & inexactFlag, inexactFlag) << "inexact results of the filter";
+    const uint64_t others = ~(flagBits | otherControlBit);
+    EXPECT_EQ(after & others, mode & others) << std::hex << after;
+}
+
+// Samples the compiler cannot compute ahead and that no maths library shapes:
+// a scramble of the index, as a sign and 31 bits.
+uint32_t scramble(int32 i)
+{
+    uint32_t x = static_cast<uint32_t>(i) * 0x9e3779b1u + 0x7f4a7c15u;
+    x ^= x >> 15;
+    x *= 0x2c1b3c6du;
+    return x ^ (x >> 12);
+}
+float denormalOfAnySign(int32 i) { return floatFromBits(scramble(i) & 0x807fffffu); }
+float noise(int32 i) { return static_cast<float>(static_cast<int32_t>(scramble(i))) * 0x1p-32f; }
+float tinyWithDenormals(int32 i) { return i % 3 == 0 ? denormalOfAnySign(i) : noise(i) * 0x1p-118f; }
+
+bool anyDenormal(const std::vector<float>& samples)
+{
+    for (float sample : samples) {
+        if (std::fpclassify(sample) == FP_SUBNORMAL)
+            return true;
+    }
+    return false;
+}
+
+// With the mode, denormal numbers become the same zeros on x86-64 and AArch64, so
+// the output has the same bits in every build. Each case is one block of input
+// after an activation, followed by silence, in which the filter's memory decays through the denormal
+// range; the same samples through the engine without the mode give denormal
+// outputs, so each fingerprint rests on what the mode flushed.
+TEST_F(FloatingPointModeTest, DenormalsGiveTheSameBitsOnEveryArchitecture)
+{
+    struct {
+        const char* name;
+        float (*input)(int32);
+        uint64_t fingerprint;
+    } const cases[] = {
+        {"denormal inputs", denormalOfAnySign, 0xb9d103fd6854a325u},
+        {"tiny signal, every third sample denormal", tinyWithDenormals, 0x231375991456628cu},
+        {"a loud block and its tail", noise, 0x0ebbea0ccd699ba8u},
+    };
+    constexpr int32 blocks = 4;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        component()->vtbl->setActive(component(), 0);
+        component()->vtbl->setActive(component(), 1);  // each case from an empty filter
+        NotchEngine unflushed = plugin->engine;
+        std::vector<float> output, outputUnflushed;
+        for (int32 b = 0; b < blocks; ++b) {
+            monoBlockInit(block, maxBlock);
+            for (int32 i = 0; b == 0 && i < maxBlock; ++i)
+                block.input[i] = c.input(i);
+            ASSERT_EQ(process(block), kResultOk);
+            output.insert(output.end(), block.output, block.output + maxBlock);
+            setFpControl(entryMode & ~flushBits);
+            engineProcess(unflushed, block.input, block.output, maxBlock);
+            setFpControl(entryMode);
+            outputUnflushed.insert(outputUnflushed.end(), block.output, block.output + maxBlock);
+        }
+        ASSERT_TRUE(anyDenormal(outputUnflushed)) << "the case must reach the denormal range";
+        EXPECT_FALSE(anyDenormal(output));
+        EXPECT_EQ(fingerprint(output), c.fingerprint) << std::hex << fingerprint(output);
+    }
 }
 
 }  // namespace

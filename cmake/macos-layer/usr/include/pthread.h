@@ -2,7 +2,7 @@
  * includes it for waiting on an atomic (see sys/cdefs.h for what this layer is).
  * The module starts no thread and calls none of these functions, so the stub of
  * the system library lists none of them. The records have the sizes of the
- * x86-64 system's own, though nothing here creates one. */
+ * 64-bit system's own (x86-64 and arm64 alike), though nothing here creates one. */
 #ifndef _PTHREAD_H
 #define _PTHREAD_H
 

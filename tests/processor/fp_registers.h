@@ -1,0 +1,67 @@
+// The calling thread's floating-point registers as the flush-mode tests read and
+// set them, one section per architecture: the control register that holds the
+// flush bits, and the sticky exception flags (on x86-64 both are MXCSR; AArch64
+// keeps the flags apart, in the FPSR).
+#pragma once
+
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <xmmintrin.h>
+
+inline uint64_t fpControl() { return _mm_getcsr(); }
+inline void setFpControl(uint64_t value) { _mm_setcsr(static_cast<unsigned>(value)); }
+
+inline constexpr uint64_t ftz = 0x8000;
+inline constexpr uint64_t daz = 0x0040;
+inline constexpr uint64_t flushBits = ftz | daz;
+// The ways a host may enter with the mode already (partly) on.
+inline constexpr uint64_t flushBitsOnEntry[] = {ftz | daz, ftz, daz};
+inline constexpr uint64_t roundTowardZero = 0x6000;
+
+inline constexpr uint64_t flagBits = 0x003F;  // the sticky flags, within MXCSR
+inline constexpr uint64_t zeroDivideFlag = 0x0004;
+inline constexpr uint64_t inexactFlag = 0x0020;
+inline uint64_t fpFlags() { return _mm_getcsr() & flagBits; }
+inline void clearFpFlags() { _mm_setcsr(_mm_getcsr() & ~static_cast<unsigned>(flagBits)); }
+// A bit of the control register that is not the mode's, for a host call to set
+// during the block: a sticky flag.
+inline constexpr uint64_t otherControlBit = zeroDivideFlag;
+// With the mode, a product whose exact value lies just below 2^-126 and rounds up
+// to it: x86-64 asks after rounding whether the result is denormal, so it is not.
+inline constexpr uint32_t productRoundingUpToSmallestNormal = 0x00800000;
+
+#elif defined(__aarch64__)
+
+inline uint64_t fpControl()
+{
+    uint64_t value;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(value) : : "memory");
+    return value;
+}
+inline void setFpControl(uint64_t value) { __asm__ __volatile__("msr fpcr, %0" : : "r"(value) : "memory"); }
+
+inline constexpr uint64_t flushBits = uint64_t{1} << 24;  // FZ
+inline constexpr uint64_t flushBitsOnEntry[] = {flushBits};
+inline constexpr uint64_t roundTowardZero = uint64_t{3} << 22;  // RMode 0b11
+
+inline constexpr uint64_t flagBits = 0;  // none within the FPCR
+inline constexpr uint64_t zeroDivideFlag = 0x02;  // FPSR.DZC
+inline constexpr uint64_t inexactFlag = 0x10;     // FPSR.IXC
+inline uint64_t fpFlags()
+{
+    uint64_t value;
+    __asm__ __volatile__("mrs %0, fpsr" : "=r"(value) : : "memory");
+    return value;
+}
+inline void clearFpFlags() { __asm__ __volatile__("msr fpsr, %0" : : "r"(uint64_t{0}) : "memory"); }
+// A bit of the control register that is not the mode's, for a host call to set
+// during the block: default NaN (DN).
+inline constexpr uint64_t otherControlBit = uint64_t{1} << 25;
+// With the mode, a product whose exact value lies just below 2^-126 and rounds up
+// to it: AArch64 asks before rounding whether the result is denormal, so it is 0.
+inline constexpr uint32_t productRoundingUpToSmallestNormal = 0x00000000;
+
+#else
+#error "the flush-mode tests know the registers of x86-64 and AArch64"
+#endif
