@@ -114,9 +114,15 @@ AudioInput::~AudioInput()
 
 sf_count_t AudioInput::read(float* interleaved, sf_count_t frames)
 {
-    const sf_count_t got = sf_readf_float(file, interleaved, frames);
-    if (io.error != 0 || (got < frames && sf_error(file) != SF_ERR_NO_ERROR))
-        throw Failure(path, "cannot read: " + reasonOf(io, file));
+    sf_count_t got = 0;
+    while (got < frames) {
+        const sf_count_t n = sf_readf_float(file, interleaved + got * format.channels, frames - got);
+        if (io.error != 0 || (n < frames - got && sf_error(file) != SF_ERR_NO_ERROR))
+            throw Failure(path, "cannot read: " + reasonOf(io, file));
+        if (n <= 0)
+            break;
+        got += n;
+    }
     return got;
 }
 

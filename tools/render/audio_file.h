@@ -24,8 +24,8 @@ public:
 
     const SF_INFO& info() const { return format; }
     SNDFILE* handle() const { return file; }
-    // Reads up to frames interleaved frames; fewer at the end. Throws a
-    // Failure when the file cannot be read on.
+    // Reads frames interleaved frames; fewer only at the end. Throws a Failure
+    // when the file cannot be read on.
     sf_count_t read(float* interleaved, sf_count_t frames);
 
 private:

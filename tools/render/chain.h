@@ -32,7 +32,13 @@ struct PluginSettings {
 void startInstance(PluginInstance& instance, const PluginSettings& settings, size_t stage, FUnknown* context,
                    double sampleRate);
 
-// An instance taken down with its owner, whatever step it got to.
+// A module closed, and an instance taken down, with their owner, whatever step
+// they got to.
+struct OwnedModule {
+    PluginModule module;
+    ~OwnedModule() { pluginModuleClose(module); }
+};
+
 struct OwnedInstance {
     PluginInstance instance;
     ~OwnedInstance() { instanceDestroy(instance); }

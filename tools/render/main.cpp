@@ -125,27 +125,25 @@ public:
         if (path.empty())
             throw Failure("quillmere.vst3", "not found in any of its places; give --plugin PATH");
         std::string error;
-        if (!pluginModuleOpen(module, path, error))
+        if (!pluginModuleOpen(owned.module, path, error))
             throw Failure(path, error);
-        if (!pluginModuleFindClass(module, "Audio Module Class", "Fx", cid))
+        if (!pluginModuleFindClass(module(), "Audio Module Class", "Fx", cid))
             throw Failure(path, "has no audio effect class");
         hostContextInit(context);
-        if (!instanceCreate(probe.instance, module, cid, asUnknown(context), error))
+        if (!instanceCreate(probe.instance, module(), cid, asUnknown(context), error))
             throw Failure(path, error);
         parameters = listParameters(probe.instance.controller);
     }
-    ~OpenPlugin()
-    {
-        instanceDestroy(probe.instance);
-        pluginModuleClose(module);
-    }
+
+    const PluginModule& module() const { return owned.module; }
 
     // The name the factory gives the class.
     std::string className() const
     {
-        for (int32 i = 0; i < module.factory->vtbl->countClasses(module.factory); ++i) {
+        IPluginFactory* factory = module().factory;
+        for (int32 i = 0; i < factory->vtbl->countClasses(factory); ++i) {
             PClassInfo info{};
-            if (module.factory->vtbl->getClassInfo(module.factory, i, &info) == kResultOk &&
+            if (factory->vtbl->getClassInfo(factory, i, &info) == kResultOk &&
                 std::memcmp(info.cid, cid, sizeof cid) == 0)
                 return std::string(info.name, strnlen(info.name, sizeof info.name));
         }
@@ -153,7 +151,7 @@ public:
     }
 
     std::string path;
-    PluginModule module;
+    OwnedModule owned;
     TUID cid{};
     HostContext context{};
     OwnedInstance probe;  // asked for parameters and conversions, and tried with a state
@@ -165,7 +163,7 @@ public:
 PluginSettings baseSettings(OpenPlugin& plugin, const PluginOptions& options)
 {
     PluginSettings settings;
-    settings.module = &plugin.module;
+    settings.module = &plugin.module();
     std::memcpy(settings.cid, plugin.cid, sizeof settings.cid);
     settings.parameters = plugin.parameters;
     settings.blockSize = options.blockSize;

@@ -21,6 +21,28 @@ namespace fs = std::filesystem;
 // Frames read and written at once, at least.
 constexpr size_t chunkFrames = 16384;
 
+namespace {
+
+// One block of interleaved frames through the chain, channel by channel, in
+// place; channel is room for one channel of a block.
+void filterBlock(Chain& chain, float* frames, int channels, int32 count, int64 start, std::vector<float>& channel)
+{
+    if (channels == 1) {
+        const float* filtered = chain.process(0, frames, count, start);
+        std::copy(filtered, filtered + count, frames);
+        return;
+    }
+    for (int c = 0; c < channels; ++c) {
+        for (int32 i = 0; i < count; ++i)
+            channel[static_cast<size_t>(i)] = frames[i * channels + c];
+        const float* filtered = chain.process(c, channel.data(), count, start);
+        for (int32 i = 0; i < count; ++i)
+            frames[i * channels + c] = filtered[i];
+    }
+}
+
+}  // namespace
+
 FileResult renderFile(const PluginSettings& settings, const FileJob& job, int sampleFormat,
                       const std::function<void(int64)>& progress)
 {
@@ -45,29 +67,14 @@ FileResult renderFile(const PluginSettings& settings, const FileJob& job, int sa
     const bool clips = storesIntegers(outInfo.format);
     FileResult result;
     result.channels = channels;
-    for (;;) {
-        const auto got = static_cast<size_t>(in.read(interleaved.data(), static_cast<sf_count_t>(chunk)));
-        if (got == 0)
-            break;
-        for (size_t first = 0; first < got; first += block) {
-            const auto frames = static_cast<int32>(std::min(block, got - first));
-            float* frame = interleaved.data() + first * static_cast<size_t>(channels);
-            const int64 start = result.frames + static_cast<int64>(first);
-            if (channels == 1) {
-                const float* filtered = chain.process(0, frame, frames, start);
-                std::copy(filtered, filtered + frames, frame);
-                continue;
-            }
-            for (int c = 0; c < channels; ++c) {
-                for (int32 i = 0; i < frames; ++i)
-                    channel[static_cast<size_t>(i)] = frame[i * channels + c];
-                const float* filtered = chain.process(c, channel.data(), frames, start);
-                for (int32 i = 0; i < frames; ++i)
-                    frame[i * channels + c] = filtered[i];
-            }
-        }
+    while (const auto got = static_cast<size_t>(in.read(interleaved.data(), static_cast<sf_count_t>(chunk)))) {
+        for (size_t first = 0; first < got; first += block)
+            filterBlock(chain, interleaved.data() + first * static_cast<size_t>(channels), channels,
+                        static_cast<int32>(std::min(block, got - first)), result.frames + static_cast<int64>(first),
+                        channel);
+        const auto samples = static_cast<long>(got * static_cast<size_t>(channels));
         if (clips)
-            result.clipped += std::count_if(interleaved.begin(), interleaved.begin() + static_cast<long>(got * static_cast<size_t>(channels)),
+            result.clipped += std::count_if(interleaved.begin(), interleaved.begin() + samples,
                                             [](float x) { return std::fabs(x) > 1.0f; });
         out.write(interleaved.data(), static_cast<sf_count_t>(got));
         result.frames += static_cast<int64>(got);
