@@ -29,10 +29,12 @@ static bool fail(PluginInstance& instance, std::string& error, const char* reaso
 
 // The controller the component names, created and initialised, or the
 // component itself when it is its own controller.
-static IEditController* controllerOf(const PluginModule& module, IComponent* component, FUnknown* context)
+static IEditController* controllerOf(PluginInstance& instance, const PluginModule& module, FUnknown* context)
 {
+    IComponent* component = instance.component;
     TUID cid{};
-    if (component->vtbl->getControllerClassId(component, cid) != kResultOk)
+    instance.controllerIsComponent = component->vtbl->getControllerClassId(component, cid) != kResultOk;
+    if (instance.controllerIsComponent)
         return queryInterface<IEditController>(component, kIEditControllerIid);
     auto* controller = pluginModuleCreate<IEditController>(module, cid, kIEditControllerIid);
     if (controller != nullptr && controller->vtbl->initialize(controller, context) != kResultOk) {
@@ -40,11 +42,6 @@ static IEditController* controllerOf(const PluginModule& module, IComponent* com
         return nullptr;
     }
     return controller;
-}
-
-static bool controllerIsComponent(const PluginInstance& instance)
-{
-    return static_cast<void*>(instance.controller) == static_cast<void*>(instance.component);
 }
 
 static void connect(PluginInstance& instance)
@@ -78,7 +75,7 @@ static void disconnect(PluginInstance& instance)
 // setComponentState; a processor that writes no state leaves it as it is.
 static void syncController(PluginInstance& instance)
 {
-    if (controllerIsComponent(instance))
+    if (instance.controllerIsComponent)
         return;
     HostStream stream;
     hostStreamInit(stream);
@@ -99,7 +96,7 @@ bool instanceCreate(PluginInstance& instance, const PluginModule& module, const 
         return fail(instance, error, "the audio effect is no audio processor");
     if (instance.component->vtbl->initialize(instance.component, context) != kResultOk)
         return fail(instance, error, "the processor refused to initialize");
-    instance.controller = controllerOf(module, instance.component, context);
+    instance.controller = controllerOf(instance, module, context);
     if (instance.controller == nullptr)
         return fail(instance, error, "the audio effect has no edit controller that would start");
 
@@ -120,12 +117,9 @@ void instanceDestroy(PluginInstance& instance)
     }
     disconnect(instance);
     if (instance.controller != nullptr) {
-        if (!controllerIsComponent(instance)) {
+        if (!instance.controllerIsComponent)  // else the component's terminate below serves both
             instance.controller->vtbl->terminate(instance.controller);
-            instance.controller->vtbl->release(instance.controller);
-        } else {
-            instance.controller->vtbl->release(instance.controller);  // the query's reference
-        }
+        instance.controller->vtbl->release(instance.controller);
         instance.controller = nullptr;
     }
     if (instance.processor != nullptr) {
@@ -147,7 +141,7 @@ bool instanceSetState(PluginInstance& instance, const std::vector<unsigned char>
         error = "the plug-in refused the state";
         return false;
     }
-    if (!controllerIsComponent(instance)) {
+    if (!instance.controllerIsComponent) {
         hostStreamInit(stream, state);
         instance.controller->vtbl->setComponentState(instance.controller, asStream(stream));
     }

@@ -34,6 +34,7 @@ struct PluginInstance {
     // The controller class the component names, or the component itself when it
     // is its own controller.
     IEditController* controller = nullptr;
+    bool controllerIsComponent = false;
     // The two ends of the connection between processor and controller; null
     // when either does not offer one (this plug-in does not).
     IConnectionPoint* componentPoint = nullptr;
