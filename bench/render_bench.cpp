@@ -14,7 +14,7 @@
 #include "bench_support.h"
 #include "dsp/notch_engine.h"
 #include "render_files.h"
-#include "tests/render/tool_run.h"
+#include "tool_run.h"
 
 namespace fs = std::filesystem;
 

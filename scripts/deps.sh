@@ -7,9 +7,12 @@ set -euo pipefail
 want=(cmake ninja-build g++ make
       libsndfile1-dev libfftw3-dev libcli11-dev python3-matplotlib)
 if [ "${1:-build}" = test ]; then
-  want+=(googletest libbenchmark-dev clang lld llvm libclang-rt-14-dev
+  # One LLVM, 19: the fuzzers and the coverage stage (clang-19 with its sanitizer,
+  # fuzzer and profile runtimes, llvm-cov, llvm-profdata and the symbolizer), and
+  # the macOS cross build (with lld-19 and libc++-19).
+  want+=(googletest libgtest-dev libbenchmark-dev
          mingw-w64 wine wine64 binutils python3 ardour
-         clang-19 lld-19 libc++-19-dev llvm-19
+         clang-19 libclang-rt-19-dev llvm-19 lld-19 libc++-19-dev
          g++-aarch64-linux-gnu qemu-user)
 fi
 
@@ -21,7 +24,11 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null ||
+    { echo "deps.sh: cannot install ${missing[*]}: not running as root, and sudo is not installed" >&2; exit 1; }
+  sudo=sudo
+fi
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -259,3 +259,12 @@ constexpr IMidiMappingVtbl controllerVtblIMidiMapping = {
     .release = controllerIMidiMappingRelease,
     .getMidiControllerAssignment = controllerGetMidiControllerAssignment,
 };
+
+void controllerWire(ControllerObject& controller)
+{
+    controller.vtblIEditController = &controllerVtblIEditController;
+    controller.vtblIMidiMapping = &controllerVtblIMidiMapping;
+    controller.refCount = 1;
+    controller.context = nullptr;
+    controller.componentHandler = nullptr;
+}

@@ -7,9 +7,8 @@
 #include "params/parameters.h"
 #include "vst3/controller.h"
 
-// One heap record behind both interfaces. The factory creates it (instance.cpp):
-// both table pointers, refCount 1, context and componentHandler null; initialize
-// sets the values.
+// One heap record behind both interfaces. The factory allocates it, wires it with
+// controllerWire and hands the host its one reference; initialize sets the values.
 struct ControllerObject {
     // The address of this field is the IEditController pointer, the record's start.
     const IEditControllerVtbl* vtblIEditController;
@@ -28,3 +27,7 @@ struct ControllerObject {
 
 extern const IEditControllerVtbl controllerVtblIEditController;
 extern const IMidiMappingVtbl controllerVtblIMidiMapping;
+
+// A new record's first fields: both table pointers, refCount 1 (the creator's
+// reference), context null (not initialised) and no handler. No other field.
+void controllerWire(ControllerObject& controller);

@@ -1,5 +1,5 @@
 // Instance creation: the one place where processors and controllers come into
-// being. It allocates the record, wires its tables and hands the host the only
+// being. It allocates the record, has it wired and hands the host the only
 // reference; the object's initialize does the rest. Any thread may call it, also
 // concurrently: it touches no shared state.
 #include <stdlib.h>
@@ -56,29 +56,10 @@ Record* newRecord()
     return static_cast<Record*>(memory);
 }
 
-// The processor's three tables; its initialize sets the rest.
-void wireProcessor(PluginObject& self)
-{
-    self.vtblIComponent = &pluginVtblIComponent;
-    self.vtblIAudioProcessor = &pluginVtblIAudioProcessor;
-    self.vtblIProcessContextRequirements = &pluginVtblIProcessContextRequirements;
-    self.refCount = 1;
-    self.context = nullptr;
-}
-
-// The controller's two tables, and no handler yet; its initialize sets the values.
-void wireController(ControllerObject& self)
-{
-    self.vtblIEditController = &controllerVtblIEditController;
-    self.vtblIMidiMapping = &controllerVtblIMidiMapping;
-    self.refCount = 1;
-    self.context = nullptr;
-    self.componentHandler = nullptr;
-}
-
 // For a known class: choose the interface first, so that a refusal allocates
-// nothing; then allocate and wire the record and hand out the chosen pointer. A
-// refusal and a failed allocation leave obj as it was.
+// nothing; then allocate the record, let its own subsystem wire it (pluginWire,
+// controllerWire) and hand out the chosen pointer. A refusal and a failed
+// allocation leave obj as it was.
 template <class Record, std::size_t count>
 tresult createRecord(const Offered (&offered)[count], void (*wire)(Record&), FIDString iid, void** obj)
 {
@@ -100,9 +81,9 @@ tresult createRecord(const Offered (&offered)[count], void (*wire)(Record&), FID
 tresult factoryCreateInstance(IPluginFactory3*, FIDString cid, FIDString iid, void** obj)
 {
     if (uidEquals(cid, dataPluginCID))
-        return createRecord(processorOffered, wireProcessor, iid, obj);
+        return createRecord(processorOffered, pluginWire, iid, obj);
     if (uidEquals(cid, dataControllerCID))
-        return createRecord(controllerOffered, wireController, iid, obj);
+        return createRecord(controllerOffered, controllerWire, iid, obj);
     *obj = nullptr;
     return kNoInterface;
 }

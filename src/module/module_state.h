@@ -20,9 +20,9 @@ bool posixDirsFromPath(char* path);
 bool windowsDirsFromPath(char* path);
 
 #if !QM_WINDOWS
-// The Linux and macOS entry from step 3 on: makes the module file's name
-// canonical, then sets the directories. True with refs at 1, or false with
-// nothing allocated.
+// The first Linux or macOS entry, once it knows the name of the module file
+// (from dladdr): makes the name canonical, then sets the directories. True with
+// refs at 1, or false with nothing allocated.
 bool posixEnterWithFile(const char* moduleFile);
 // The shared Linux and macOS exit. False from the exit that releases the
 // directories, true from every earlier one.

@@ -16,7 +16,9 @@ static constexpr int textUnits = sizeof(String128) / sizeof(TChar);
 static constexpr int fractionUnits = 4;
 
 // The digit of a quotient, its integer part. The quotients of a finite value lie
-// below ten (a hair below zero gives 0, as truncation would); a NaN's give 0.
+// below ten, and the bound at ten only keeps the digit a digit should rounding
+// ever carry one up to it (no value is known to); a hair below zero gives 0, as
+// truncation would, and so does a NaN.
 static int digitOf(double quotient)
 {
     return quotient >= 0 && quotient < 10 ? static_cast<int>(quotient) : 0;
@@ -44,11 +46,13 @@ static int integerDigitCount(double v, int limit, double& powerAbove)
 }
 
 // Writes count integer digits of v, highest first; returns what is left below one.
+// p runs down the powers of ten from the highest not above v, one product with
+// tenth per digit, and for every count the text has room for it is still at
+// least 1 at the last digit: the count alone ends the loop.
 static double putIntegerDigits(TChar*& out, double v, int count, double powerAbove)
 {
     double p = powerAbove * tenth;  // the highest power of ten not above v
-    // p >= 1 ends the loop; the count only makes the bound on the units plain.
-    for (int i = 0; i < count && p >= 1; ++i) {
+    for (int i = 0; i < count; ++i) {
         int d = digitOf(v / p);
         out = putDigit(out, d);
         v = v - d * p;

@@ -1,8 +1,18 @@
-// Reference counting and interface queries, shared by the processor's three
-// interfaces. Main thread; the host never counts one object from two threads.
+// A new record's wiring, and the reference counting and interface queries
+// shared by the processor's three interfaces. Main thread; the host never counts
+// one object from two threads.
 #include <stdlib.h>
 
 #include "processor/plugin_object.h"
+
+void pluginWire(PluginObject& plugin)
+{
+    plugin.vtblIComponent = &pluginVtblIComponent;
+    plugin.vtblIAudioProcessor = &pluginVtblIAudioProcessor;
+    plugin.vtblIProcessContextRequirements = &pluginVtblIProcessContextRequirements;
+    plugin.refCount = 1;
+    plugin.context = nullptr;
+}
 
 tresult pluginQueryInterface(PluginObject* plugin, const TUID iid, void** obj)
 {

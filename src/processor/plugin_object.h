@@ -1,9 +1,8 @@
 // The audio processor component: one heap record behind three interfaces,
 // IComponent, IAudioProcessor and IProcessContextRequirements.
 //
-// The factory brings a record into being with malloc, points its three table
-// fields at the tables below, sets refCount to 1 and context to null, and hands
-// the host that one reference. initialize sets every other field that the
+// The factory allocates a record from the C heap, wires it with pluginWire and
+// hands the host its one reference. initialize sets every other field that the
 // operations read, except sampleRate (setupProcessing), inputs and outputs (each
 // process call) and stateStream (getState).
 #pragma once
@@ -58,6 +57,10 @@ struct PluginObject {
 extern const IComponentVtbl pluginVtblIComponent;
 extern const IAudioProcessorVtbl pluginVtblIAudioProcessor;
 extern const IProcessContextRequirementsVtbl pluginVtblIProcessContextRequirements;
+
+// A new record's first fields: the three table pointers, refCount 1 (the
+// creator's reference) and context null (not initialised). No other field.
+void pluginWire(PluginObject& plugin);
 
 // From an interface pointer back to its record, and from the record to each
 // interface pointer.

@@ -19,26 +19,23 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 
 class ControllerTest : public ::testing::Test {
 protected:
-    // The record as the factory hands it out: tables, one reference, no context, no
-    // handler; the values are left to initialize.
+    // The record as the factory hands it out: allocated and wired, the values left
+    // to initialize.
     void SetUp() override
     {
         countingContextInit(context);
         record = static_cast<ControllerObject*>(std::malloc(sizeof(ControllerObject)));
         ASSERT_NE(record, nullptr);
-        record->vtblIEditController = &controllerVtblIEditController;
-        record->vtblIMidiMapping = &controllerVtblIMidiMapping;
-        record->refCount = 1;
-        record->context = nullptr;
-        record->componentHandler = nullptr;
+        controllerWire(*record);
         controller = reinterpret_cast<IEditController*>(&record->vtblIEditController);
         midiMapping = reinterpret_cast<IMidiMapping*>(&record->vtblIMidiMapping);
     }
 
     void TearDown() override
     {
-        if (controller != nullptr)
+        if (controller != nullptr) {
             EXPECT_EQ(releaseLast(), 0u);
+        }
     }
 
     uint32 releaseLast()

@@ -67,7 +67,8 @@ TEST(FastFloor, RoundsTowardMinusInfinity)
     checkTable(fastFloor, std::begin(cases), std::end(cases));
 }
 
-// The floor's steps as first defined: the fraction bits cleared with a shifted mask.
+// The floor written the direct way, with branches: the fraction bits cleared with a
+// shifted mask, one less for a negative value that had a fraction.
 float floorByMask(float x)
 {
     const uint32_t bits = bitsOfFloat(x);

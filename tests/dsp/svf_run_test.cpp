@@ -29,7 +29,7 @@ bool sameTickCoeffs(const SvfTickCoeffs& a, const SvfTickCoeffs& b) { return std
 
 TEST(SvfRun, MatchesOneUpdatePerSample)
 {
-    constexpr RunCase cases[] = {
+    const RunCase cases[] = {
         {"cutoff", 5000.0f, 0.5f, 1.0f},
         {"q alone", 1000.0f, 10.0f, 1.0f},
         {"both", 20.0f, 3.0f, 1.0f},

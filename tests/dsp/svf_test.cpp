@@ -1,5 +1,5 @@
-// The state-variable filter: its prepared coefficients, its first sample, and an
-// update that touches only what moves.
+// The state-variable filter: its prepared coefficients, its first sample, the
+// memory's part in a tick, and an update that touches only what moves.
 #include <cmath>
 #include <cstring>
 
@@ -105,20 +105,31 @@ TEST_F(Svf, ACutoffMoveWithAFixedPrewarpKeepsTheRatio)
     EXPECT_TRUE(sameBits(coeffs.cutoffSmoothed * ratio, coeffs.integratorGain));
 }
 
-TEST_F(Svf, TheTickScalesThePreviousCutoffWithTheCurrentRatio)
+// The previous sample's cutoff reaches the output through the filter's memory
+// alone: from the same memory and input, another previous cutoff gives another
+// output, and from empty memory the same one. Each tick hands the current
+// smoothed cutoff on as the next sample's previous one.
+TEST_F(Svf, ThePreviousCutoffActsThroughTheMemory)
 {
-    // Memory as after some signal, the previous cutoff apart from the current one.
-    state = {0.25f, -0.5f, 0.125f, 1500.0f};
-    const SvfState previous = state;
-    const SvfOutputs out = svfTick(coeffs, state, opaque(0.75f));
-    const float p = previous.previousCutoff * coeffs.prewarpRatio;
-    const float cb = (p * previous.highpassMemory) + previous.bandpassMemory;
-    const float cl = (p * previous.bandpassMemory) + previous.lowpassMemory;
-    const float hp = ((0.75f - (coeffs.gainPlusDamping * cb)) - cl) * coeffs.highpassScale;
-    EXPECT_TRUE(sameBits(hp, out.highpass));
-    EXPECT_TRUE(sameBits((coeffs.integratorGain * hp) + cb, out.bandpass));
-    EXPECT_TRUE(sameBits((coeffs.integratorGain * out.bandpass) + cl, out.lowpass));
-    EXPECT_TRUE(sameBits(coeffs.cutoffSmoothed, state.previousCutoff));
+    const struct {
+        const char* name;
+        SvfState state;
+        uint32_t highpass, bandpass, lowpass;
+    } cases[] = {
+        {"memory, previous cutoff 1500 Hz", {0.25f, -0.5f, 0.125f, 1500.0f}, 0x3f518c02, 0x3e4fd8ee, 0xbef2f04e},
+        {"memory, previous cutoff 1000 Hz", {0.25f, -0.5f, 0.125f, 1000.0f}, 0x3f5645b9, 0x3e48b846, 0xbef5431a},
+        {"no memory, previous cutoff 1500 Hz", {0.0f, 0.0f, 0.0f, 1500.0f}, 0x3f292c69, 0x3d30d678, 0x3b38d96a},
+        {"no memory, previous cutoff 1000 Hz", {0.0f, 0.0f, 0.0f, 1000.0f}, 0x3f292c69, 0x3d30d678, 0x3b38d96a},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state = c.state;
+        const SvfOutputs out = svfTick(coeffs, state, opaque(0.75f));
+        EXPECT_TRUE(hasBits(c.highpass, out.highpass));
+        EXPECT_TRUE(hasBits(c.bandpass, out.bandpass));
+        EXPECT_TRUE(hasBits(c.lowpass, out.lowpass));
+        EXPECT_TRUE(hasBits(bitsOfFloat(1000.0f), state.previousCutoff));
+    }
 }
 
 TEST_F(Svf, ClampsThePrewarpFrequencyAtLowSampleRates)
@@ -139,6 +150,24 @@ TEST_F(Svf, ThePrewarpFollowsTheWeightedCutoffNotTheCutoff)
     EXPECT_GT(runToRest(), 0);
     EXPECT_TRUE(sameBits(20.123f, coeffs.cutoffSmoothed));
     EXPECT_TRUE(hasBits(0x41a0fbe0, coeffs.prewarpSmoothed));
+}
+
+// The prewarp target lies a few units in the last place off some cutoffs, so the
+// prewarp frequency may snap a sample after the cutoff: the filter is not at
+// rest until it has, and that last update still moves the gain.
+TEST_F(Svf, ThePrewarpCanSettleAfterTheCutoff)
+{
+    coeffs.cutoff = floatFromBits(0x41a061bb);  // 20.04772 Hz
+    ASSERT_TRUE(hasBits(0x41a061c0, svfPrewarpTarget(coeffs)));
+    for (int sample = 0; sample < 2591; ++sample)
+        lv_svf_do_update_coeffs(coeffs, false);
+    EXPECT_TRUE(sameBits(coeffs.cutoff, coeffs.cutoffSmoothed));
+    EXPECT_FALSE(svfAtRest(coeffs));
+    EXPECT_TRUE(hasBits(0x3aabf821, coeffs.integratorGain));
+    lv_svf_do_update_coeffs(coeffs, false);
+    EXPECT_TRUE(svfAtRest(coeffs));
+    EXPECT_TRUE(hasBits(0x41a061c0, coeffs.prewarpSmoothed));
+    EXPECT_TRUE(hasBits(0x3aabf828, coeffs.integratorGain));
 }
 
 TEST_F(Svf, ACutoffMoveSettlesWhenBothFrequenciesHaveSnapped)

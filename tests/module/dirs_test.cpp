@@ -1,5 +1,6 @@
 // The module's directories: bindir is the directory of the module file, datadir
-// the Resources directory beside it, whatever the path looks like.
+// the Resources directory beside it, whatever the path looks like; and what a
+// failure to get either leaves.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,10 +8,32 @@
 #include <string>
 
 #include "module/module_state.h"
+#include "support/heap_seam.h"
 
 #if !QM_WINDOWS
 #include <filesystem>
 #include <unistd.h>
+#endif
+
+#if QM_DLADDR_SEAM
+#include <dlfcn.h>
+
+#include "vst3/module.h"
+
+// What dladdr answers the entry, which asks it for the module file: the test
+// sets the answer.
+struct DladdrAnswer {
+    int result;
+    const char* fileName;
+};
+static DladdrAnswer dladdrAnswer;
+
+extern "C" int __wrap_dladdr(const void*, Dl_info* info)
+{
+    std::memset(info, 0, sizeof *info);
+    info->dli_fname = dladdrAnswer.fileName;
+    return dladdrAnswer.result;
+}
 #endif
 
 namespace {
@@ -67,6 +90,39 @@ TEST_F(ModuleDirs, WindowsPaths)
         {"", false, nullptr, nullptr},
     };
     checkCases(windowsDirsFromPath, cases);
+}
+
+// Either allocation failing, bindir's or datadir's: no directory, and nothing
+// left allocated.
+TEST_F(ModuleDirs, AFailedAllocationLeavesNoDirectory)
+{
+    if (!heapCounting())
+        GTEST_SKIP() << "no heap seam in this build";
+    struct Case {
+        const char* name;
+        bool (*split)(char* path);
+        const char* path;
+        const char* failing;  // the directory whose allocation fails
+    };
+    const Case cases[] = {
+        {"Windows bindir", windowsDirsFromPath, "C:\\Plugins\\x\\quillmere.vst3", "C:\\Plugins\\x"},
+        {"Windows datadir", windowsDirsFromPath, "C:\\Plugins\\x\\quillmere.vst3", "C:\\Plugins\\Resources"},
+#if !QM_WINDOWS
+        {"POSIX bindir", posixDirsFromPath, "/opt/lib/quillmere.so", "/opt/lib"},
+        {"POSIX datadir", posixDirsFromPath, "/opt/lib/quillmere.so", "/opt/Resources"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = c.path;
+        const long blocks = heapBlocksInUse();
+        heapFailNextAllocationOf(std::strlen(c.failing) + 1);
+        EXPECT_FALSE(c.split(path.data()));
+        heapFailNothing();
+        EXPECT_EQ(bindir, nullptr);
+        EXPECT_EQ(datadir, nullptr);
+        EXPECT_EQ(heapBlocksInUse(), blocks);
+    }
 }
 
 #if !QM_WINDOWS
@@ -139,12 +195,67 @@ TEST_F(ModuleFiles, LastExitReleasesTheDirectories)
     EXPECT_EQ(datadir, nullptr);
 }
 
+// The entry's own allocation fails after the file was found: the entry fails.
+TEST_F(ModuleFiles, AFailedAllocationFailsTheEntryWithNoDirectory)
+{
+    if (!heapCounting())
+        GTEST_SKIP() << "no heap seam in this build";
+    heapFailNextAllocation();  // bindir's: realpath allocates inside the C library
+    EXPECT_FALSE(posixEnterWithFile((bundle / "Contents/x86_64-linux/quillmere.so").c_str()));
+    heapFailNothing();
+    EXPECT_EQ(refs, 0);
+    EXPECT_EQ(bindir, nullptr);
+    EXPECT_EQ(datadir, nullptr);
+}
+
+#if QM_DLADDR_SEAM
+
+// The first entry learns the module file from dladdr; when dladdr cannot tell,
+// or names a file that is not there, the entry fails and the module stays
+// unentered, so that a later entry tries again.
+TEST_F(ModuleFiles, AnEntryThatCannotFindItsFileFails)
+{
+    const std::string missing = (root / "nowhere/quillmere.so").string();
+    const DladdrAnswer answers[] = {{0, nullptr}, {1, nullptr}, {1, missing.c_str()}};
+    for (const DladdrAnswer& answer : answers) {
+        SCOPED_TRACE(::testing::Message() << "dladdr " << answer.result << ", "
+                                          << (answer.fileName ? answer.fileName : "no file name"));
+        dladdrAnswer = answer;
+        EXPECT_FALSE(ModuleEntry(nullptr));
+        EXPECT_EQ(refs, 0);
+        EXPECT_EQ(bindir, nullptr);
+        EXPECT_EQ(datadir, nullptr);
+    }
+    const std::string file = (bundle / "Contents/x86_64-linux/quillmere.so").string();
+    dladdrAnswer = {1, file.c_str()};
+    EXPECT_TRUE(ModuleEntry(nullptr));
+    EXPECT_EQ(std::string(bindir), (bundle / "Contents/x86_64-linux").string());
+    EXPECT_FALSE(ModuleExit());
+}
+
+#endif
+
 TEST(AsPrintf, AllocatesExactlyTheFormattedText)
 {
     char* text = x_asprintf("%s/Resources", "/a/b");
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "/a/b/Resources");
     free(text);
+}
+
+// No text, and nothing allocated, when the C library cannot format (a wide
+// character the C locale has no byte for) or the allocation fails.
+TEST(AsPrintf, GivesNullWhenItCannotFormatOrAllocate)
+{
+    const long blocks = heapBlocksInUse();
+    EXPECT_EQ(x_asprintf("%ls", L"\u20ac"), nullptr);
+    EXPECT_EQ(heapBlocksInUse(), blocks);
+    if (!heapCounting())
+        return;
+    heapFailNextAllocation();
+    EXPECT_EQ(x_asprintf("%s/Resources", "/a/b"), nullptr);
+    heapFailNothing();
+    EXPECT_EQ(heapBlocksInUse(), blocks);
 }
 
 #endif

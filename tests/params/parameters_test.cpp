@@ -64,21 +64,33 @@ TEST(ParameterInfo, DefaultsAreTheMappedPlainDefaults)
     }
 }
 
-TEST(ParameterData, RowsHoldRangesFlagsAndLogRange)
+// Each row as the values show it: the range a stored value is held to, the
+// normalised ends that reach its bounds, and its mapping: equal normalised
+// steps multiply Cutoff by equal ratios (a thousandfold over the range) and add
+// equal amounts to Q. Neither row rounds a value inside its range.
+TEST(ParameterData, EachRowBoundsAndMapsItsRange)
 {
-    EXPECT_EQ(cutoff.index, 0);
-    EXPECT_EQ(cutoff.min, 20.0);
-    EXPECT_EQ(cutoff.max, 20000.0);
-    EXPECT_EQ(cutoff.defaultValue, 1000.0);
-    EXPECT_EQ(cutoff.flags, paramFlagMapLog);
-    EXPECT_TRUE(sameValue(std::log(cutoff.max / cutoff.min), cutoff.logRange));
-
-    EXPECT_EQ(q.index, 1);
-    EXPECT_EQ(q.min, 0.5);
-    EXPECT_EQ(q.max, 10.0);
-    EXPECT_EQ(q.defaultValue, 0.5);
-    EXPECT_EQ(q.flags, 0u);
-    EXPECT_EQ(q.logRange, 0.0);
+    const struct {
+        const char* name;
+        const ParameterData& row;
+        double min, max;
+        double quarter, half, threeQuarters;  // the plain values at 0.25, 0.5, 0.75
+        double unrounded;
+    } cases[] = {
+        {"Cutoff", cutoff, 20.0, 20000.0, 112.4682650380698, 632.4555320336758, 3556.5588200778448, 1234.5678},
+        {"Q", q, 0.5, 10.0, 2.875, 5.25, 7.625, 5.2468},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(sameValue(c.min, paramRoundClamp(c.row, -kInf)));
+        EXPECT_TRUE(sameValue(c.max, paramRoundClamp(c.row, kInf)));
+        EXPECT_TRUE(sameValue(0.0, paramPlainToNorm(c.row, c.min)));
+        EXPECT_TRUE(sameValue(1.0, paramPlainToNorm(c.row, c.max)));
+        EXPECT_TRUE(sameValue(c.quarter, paramNormToPlain(c.row, 0.25)));
+        EXPECT_TRUE(sameValue(c.half, paramNormToPlain(c.row, 0.5)));
+        EXPECT_TRUE(sameValue(c.threeQuarters, paramNormToPlain(c.row, 0.75)));
+        EXPECT_TRUE(sameValue(c.unrounded, paramRoundClamp(c.row, c.unrounded)));
+    }
 }
 
 TEST(ParamIndexOfId, FindsEachParameterAndNothingElse)

@@ -4,6 +4,7 @@
 // library give for these values.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -169,6 +170,26 @@ TEST(ParamPlainToString, NeverWritesPastTheString)
         EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << digits;
         EXPECT_NE(digits[0], '0');
         EXPECT_EQ(text[text.size() - 3], '.');
+    }
+}
+
+// Every count of integer digits the string has room for is written whole: from
+// one digit to 124, at the power of ten where the count starts and just below the
+// next one. (The count is the products': where the double nearest a power of ten
+// lies below it, as for 1e23, that double is counted a digit longer and written
+// with a leading zero.)
+TEST(ParamPlainToString, WritesEveryIntegerDigit)
+{
+    double power = 1;  // 10 to the count less one, as repeated products give it
+    for (std::size_t count = 1; count <= 124; ++count, power *= 10) {
+        for (double plain : {power, std::nextafter(power * 10, 0.0)}) {
+            SCOPED_TRACE(::testing::Message() << count << " digits: " << plain);
+            GuardedText out;
+            paramPlainToString(plain, out.string());
+            const std::string text = narrow(out.text());
+            ASSERT_EQ(text.size(), count + 3);
+            EXPECT_EQ(text.find_first_not_of("0123456789"), count);
+        }
     }
 }
 

@@ -9,10 +9,6 @@ PluginObject* createPlugin()
     if (plugin == nullptr)
         return nullptr;
     std::memset(static_cast<void*>(plugin), 0xA5, sizeof *plugin);
-    plugin->vtblIComponent = &pluginVtblIComponent;
-    plugin->vtblIAudioProcessor = &pluginVtblIAudioProcessor;
-    plugin->vtblIProcessContextRequirements = &pluginVtblIProcessContextRequirements;
-    plugin->refCount = 1;
-    plugin->context = nullptr;
+    pluginWire(*plugin);
     return plugin;
 }

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr float inf = std::numeric_limits<float>::infinity();
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
 class StateExchangeTest : public StartedProcessorTest {
 protected:

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #if QM_HEAP_COUNT
 
@@ -61,6 +62,18 @@ void __wrap_free(void* block)
         --blocksInUse;
     __real_free(block);
 }
+
+#if !defined(_WIN32)
+char* __real_strdup(const char* text);
+
+char* __wrap_strdup(const char* text)
+{
+    char* copy = granted(std::strlen(text) + 1) ? __real_strdup(text) : nullptr;
+    if (copy != nullptr)
+        ++blocksInUse;
+    return copy;
+}
+#endif
 }
 
 bool heapCounting()

@@ -1,0 +1,32 @@
+# Builds each probe target of CMakeLists.txt and expects the build to fail
+# because the compiler cannot find the probe's header. Then makes sure no
+# source file in src/ gets around the include roots with a relative or absolute
+# path ("../dsp/svf.h" would be found next to the including file).
+set(failures 0)
+foreach(probe header IN ZIP_LISTS PROBES HEADERS)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${probe}
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  string(REPLACE "." "\\." pattern "${header}")
+  if(result EQUAL 0)
+    message("FAIL ${probe}: ${header} was reachable")
+    math(EXPR failures "${failures} + 1")
+  elseif(NOT output MATCHES "${pattern}'?:? (No such file|file not found)")
+    message("FAIL ${probe}: the build failed, but not for ${header}:\n${output}")
+    math(EXPR failures "${failures} + 1")
+  else()
+    message("refused: ${probe}")
+  endif()
+endforeach()
+
+file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
+foreach(file IN LISTS sources)
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*\\.\\.|/)")
+  foreach(line IN LISTS lines)
+    message("FAIL ${file}: ${line}")
+    math(EXPR failures "${failures} + 1")
+  endforeach()
+endforeach()
+
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} layering failures")
+endif()
