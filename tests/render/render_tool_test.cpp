@@ -348,7 +348,12 @@ TEST_F(RenderTool, BadInputIsToldInOneLineAndLeavesNoFile)
         const ToolRun r = run(c.args, c.limits);
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
         EXPECT_EQ(r.err.rfind("quillmere-render: " + c.message, 0), 0u) << c.what << ": " << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.what << ": " << r.err;
+        // One line of the tool's own (an instrumented build's runtime may add its).
+        std::istringstream lines(r.err);
+        int own = 0;
+        for (std::string line; std::getline(lines, line);)
+            own += line.rfind("quillmere-render: ", 0) == 0;
+        EXPECT_EQ(own, 1) << c.what << ": " << r.err;
         EXPECT_EQ(files(), before) << c.what;
         EXPECT_TRUE(fs::is_empty(at("locked"))) << c.what;
     }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "audio_file.h"
@@ -54,7 +55,12 @@ FileResult renderFile(const PluginSettings& settings, const FileJob& job, int sa
     OutputFile file(job.output);
     AudioOutput out(job.output, file.fd(), outInfo);
     copyHeader(in.handle(), out.handle(), info.channels);
-    Chain chain(settings, info.channels, info.samplerate);
+    std::unique_ptr<Chain> chain;
+    try {
+        chain = std::make_unique<Chain>(settings, info.channels, info.samplerate);
+    } catch (const Failure& failure) {
+        throw Failure(job.input, failure.what());  // the file it was for
+    }
 
     // The file is read and written a chunk of whole blocks at a time, so that the
     // system calls stay few at any block size; the blocks start where they would
@@ -69,7 +75,7 @@ FileResult renderFile(const PluginSettings& settings, const FileJob& job, int sa
     result.channels = channels;
     while (const auto got = static_cast<size_t>(in.read(interleaved.data(), static_cast<sf_count_t>(chunk)))) {
         for (size_t first = 0; first < got; first += block)
-            filterBlock(chain, interleaved.data() + first * static_cast<size_t>(channels), channels,
+            filterBlock(*chain, interleaved.data() + first * static_cast<size_t>(channels), channels,
                         static_cast<int32>(std::min(block, got - first)), result.frames + static_cast<int64>(first),
                         channel);
         const auto samples = static_cast<long>(got * static_cast<size_t>(channels));
