@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -74,6 +75,9 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
         if (limits.fileSizeLimit >= 0) {
             const rlimit limit{static_cast<rlim_t>(limits.fileSizeLimit), static_cast<rlim_t>(limits.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
+            // A coverage build's profile could not be written whole under the
+            // limit either, and a cut one spoils the merge of all the others.
+            setenv("LLVM_PROFILE_FILE", "/dev/null", 1);
         }
         if (limits.withoutDacOverride && !dropDacOverride())
             _exit(125);
