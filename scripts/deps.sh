@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs what the builds and tests need on a Debian 12 machine, when missing.
 #   scripts/deps.sh build   the Linux build and install
+#   scripts/deps.sh package scripts/package.sh: the builds for every system, the packing
 #   scripts/deps.sh test    everything the test command runs
 set -euo pipefail
 
 want=(cmake ninja-build g++ make
       libsndfile1-dev libfftw3-dev libcli11-dev python3-matplotlib)
+packaging=(mingw-w64 g++-aarch64-linux-gnu clang-19 lld-19 libc++-19-dev llvm-19 binutils python3 git dpkg)
+if [ "${1:-build}" = package ]; then
+  want+=("${packaging[@]}")
+fi
 if [ "${1:-build}" = test ]; then
   # One LLVM, 19: the fuzzers and the coverage stage (clang-19 with its sanitizer,
   # fuzzer and profile runtimes, llvm-cov, llvm-profdata and the symbolizer), and
@@ -13,7 +18,8 @@ if [ "${1:-build}" = test ]; then
   want+=(googletest libgtest-dev libbenchmark-dev
          mingw-w64 wine wine64 binutils python3 ardour
          clang-19 libclang-rt-19-dev llvm-19 lld-19 libc++-19-dev
-         g++-aarch64-linux-gnu qemu-user)
+         g++-aarch64-linux-gnu qemu-user
+         "${packaging[@]}" python3-json5 lintian unzip)
 fi
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the Linux build, the sanitizer builds, the coverage build, the
-# fuzzers, the Windows build under wine, the ARM Linux build under qemu and the
-# macOS build's checks. Installs what is missing first.
+# fuzzers, the Windows build under wine, the ARM Linux build under qemu, the macOS
+# build's checks, and the packages with their reproducibility. Installs what is
+# missing first.
 #   scripts/test.sh              all stages
 #   scripts/test.sh linux wine   only the stages named
 # QM_FUZZ_RUNS (default 1000000) is how many inputs each fuzz target runs.
@@ -33,9 +34,17 @@ configure_and_build() {
   cmake --build "$dir" -j "$jobs"
 }
 
+# The project's version, as CMake has it in a configured build directory.
+project_version() {
+  sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt"
+}
+
+build_linux() {
+  configure_and_build build/linux -DCMAKE_BUILD_TYPE=Release -DQM_BENCH=ON
+}
+
 stage_linux() {
-  configure_and_build build/linux -DCMAKE_BUILD_TYPE=Release -DQM_BENCH=ON &&
-    ctest --test-dir build/linux --output-on-failure -j "$jobs"
+  build_linux && ctest --test-dir build/linux --output-on-failure -j "$jobs"
 }
 
 stage_sanitize() {
@@ -113,20 +122,32 @@ stage_fuzz() {
   return $ok
 }
 
-stage_wine() {
-  mkdir -p build
+build_windows() {
   [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
   configure_and_build build/windows -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" &&
-    ctest --test-dir build/windows --output-on-failure -j "$jobs"
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
+}
+
+stage_wine() {
+  build_windows && ctest --test-dir build/windows --output-on-failure -j "$jobs"
+}
+
+# The macOS bundle as the loader and a host see it: check_macos_bundle BUNDLE VERSION.
+check_macos_bundle() {
+  python3 tests/linkage/check-macos-bundle.py "$1" "$2" \
+    --stub cmake/macos-layer/usr/lib/libSystem.B.tbd \
+    GetPluginFactory bundleEntry bundleExit TCharToD
 }
 
 # 64-bit ARM Linux, cross-built; CTest runs every test program under qemu's
 # user-mode emulator (cmake/aarch64-linux.cmake), the module's own check among them.
-stage_aarch64() {
+build_aarch64() {
   configure_and_build build/aarch64 -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux.cmake" &&
-    ctest --test-dir build/aarch64 --output-on-failure -j "$jobs"
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux.cmake"
+}
+
+stage_aarch64() {
+  build_aarch64 && ctest --test-dir build/aarch64 --output-on-failure -j "$jobs"
 }
 
 # No Mac is here to load the macOS bundle: it is cross-built with clang and LLVM's
@@ -138,17 +159,141 @@ stage_macos() {
   local prefix ok
   prefix=$(mktemp -d)
   cmake --install build/macos --prefix "$prefix" >/dev/null &&
-    python3 tests/linkage/check-macos-bundle.py "$prefix/quillmere.vst3" 1.3.0.1 \
-      --stub cmake/macos-layer/usr/lib/libSystem.B.tbd \
-      GetPluginFactory bundleEntry bundleExit TCharToD
+    check_macos_bundle "$prefix/quillmere.vst3" "$(project_version build/macos)"
   ok=$?
   rm -rf "$prefix"
   return $ok
 }
 
+# ---------------------------------------------------------------------------
+# The packages. scripts/package.sh refuses a tree with uncommitted changes, so
+# these stages pack a snapshot: the working tree's files, committed into a fresh
+# repository with HEAD's date.
+
+snapshot() {
+  local dir=$1 date
+  rm -rf "$dir" && mkdir -p "$dir" || return 1
+  git ls-files -z -co --exclude-standard |
+    while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
+    tar --null -T - -cf - | tar -C "$dir" -xf - || return 1
+  date=$(git log -1 --format=%cI)
+  git -C "$dir" init -q && git -C "$dir" add -A &&
+    GIT_AUTHOR_DATE=$date GIT_COMMITTER_DATE=$date git -C "$dir" -c user.name=snapshot \
+      -c user.email=snapshot@invalid commit -q -m "The working tree"
+}
+
+# pack DIR: a snapshot in DIR, packed by its own scripts/package.sh.
+pack() {
+  local dir=$1 start=$SECONDS
+  snapshot "$dir" && (cd "$dir" && scripts/package.sh) >"$dir.log" 2>&1 ||
+    { tail -n 40 "$dir.log"; echo "FAIL: scripts/package.sh in $dir"; return 1; }
+  echo "scripts/package.sh in $dir: $((SECONDS - start)) s"
+}
+
+packed=$root/build/ship/one/quillmere
+packed_now=no
+
+# The systems whose test builds load the packed bundle, one word each (a
+# build_<name> function and a build/<name> directory).
+bundle_test_systems=(linux windows aarch64)
+
+# What users get, checked as they get it: the checksums, the zip's form, the one
+# bundle from the zip on every system, and the Debian package as it installs.
+stage_package() {
+  pack "$packed" || return 1
+  packed_now=yes
+  local dist=$packed/dist version ok=0
+  version=$(project_version "$packed/build/package/linux")
+  local zip=$dist/quillmere-$version.vst3.zip
+  (cd "$dist" && sha256sum --quiet -c SHA256SUMS) && echo "ok: SHA256SUMS" || ok=1
+  tests/package/check-zip.py "$zip" "$(git -C "$packed" log -1 --format=%ct)" quillmere.vst3 || ok=1
+
+  local unpacked system
+  unpacked=$(mktemp -d)
+  unzip -q "$zip" -d "$unpacked" || ok=1
+  for system in "${bundle_test_systems[@]}"; do
+    echo "--- the bundle from the zip, in the $system tests"
+    "build_$system" && QM_TEST_BUNDLE=$unpacked/quillmere.vst3 ctest --test-dir "build/$system" \
+        --output-on-failure -R '^(module_load_tests|module_moduleinfo|e2e_tests)$' || ok=1
+  done
+  echo "--- the bundle from the zip, as macOS sees it"
+  check_macos_bundle "$unpacked/quillmere.vst3" "$version" || ok=1
+
+  local deb root=$unpacked/root
+  for deb in "$dist"/*.deb; do
+    echo "--- lintian $(basename "$deb"): no error"
+    lintian --fail-on error "$deb" || ok=1
+  done
+  deb=$dist/quillmere_${version}_$(dpkg --print-architecture).deb
+  echo "--- Ardour's scanner on the bundle as $(basename "$deb") installs it"
+  dpkg-deb -x "$deb" "$root" && bash tests/e2e/ardour_scan.sh "$root/usr/lib/vst3/quillmere.vst3" || ok=1
+  rm -rf "$unpacked"
+
+  # A changed file and a new one: each refused, with the packages left alone.
+  echo >>"$packed/README.md"
+  refuses_changes "$packed" README.md || ok=1
+  echo notes >"$packed/notes.txt"
+  refuses_changes "$packed" notes.txt || ok=1
+  return $ok
+}
+
+# refuses_changes DIR FILE: with FILE changed, package.sh in DIR must refuse, name
+# the file and leave the packages as they were. The change is undone after.
+refuses_changes() {
+  local dir=$1 file=$2 sums ok=0
+  sums=$(cat "$dir/dist/SHA256SUMS")
+  if (cd "$dir" && scripts/package.sh) >"$dir.refused.log" 2>&1; then
+    echo "FAIL: package.sh packed a tree with a change to $file"
+    ok=1
+  elif ! grep -q "uncommitted changes" "$dir.refused.log" || ! grep -q -F "$file" "$dir.refused.log"; then
+    cat "$dir.refused.log"
+    echo "FAIL: package.sh refused, but did not name $file"
+    ok=1
+  elif [ "$(cat "$dir/dist/SHA256SUMS")" != "$sums" ] || ! (cd "$dir/dist" && sha256sum --quiet -c SHA256SUMS); then
+    echo "FAIL: the refused packing changed dist/"
+    ok=1
+  else
+    echo "ok: refused to pack with a change to $file: $(head -n 1 "$dir.refused.log")"
+  fi
+  git -C "$dir" checkout -q -- . && git -C "$dir" clean -q -f
+  return $ok
+}
+
+# The same commit packed again must give the same bytes: from another source
+# directory at another path, later, in another time zone and with
+# another umask. Compared are the packages, the modules as built and as packed,
+# and every other file of every bundle; none may hold a source directory's path.
+stage_reproduce() {
+  local again=$root/build/ship/second/tree-two
+  [ "$packed_now" = yes ] || pack "$packed" || return 1
+  (umask 077 && TZ=Pacific/Kiritimati pack "$again") || return 1
+  compare_packings "$packed" "$again"
+}
+
+compare_packings() {
+  local one=$1 two=$2 file ok=0
+  local -a files
+  mapfile -t files < <(for dir in "$one" "$two"; do
+    (cd "$dir" && find dist build/package -type f \( -path 'dist/*' -o -path '*/quillmere.vst3/*' \
+      -o -path 'build/package/deb-*' \))
+  done | sort -u)
+  for file in "${files[@]}"; do
+    if [ ! -f "$one/$file" ] || [ ! -f "$two/$file" ]; then
+      echo "FAIL: only one packing made $file"
+      ok=1
+      continue
+    fi
+    cmp -s "$one/$file" "$two/$file" || { echo "FAIL: $file differs"; ok=1; }
+    ! grep -q -a -F -e "$one" -e "$two" "$one/$file" "$two/$file" ||
+      { echo "FAIL: $file holds a source directory's path"; ok=1; }
+  done
+  [ $ok -ne 0 ] || echo "ok: ${#files[@]} files the same, byte for byte"
+  return $ok
+}
+
 mkdir -p build
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(linux sanitize thread coverage fuzz wine aarch64 macos)
+[ ${#stages[@]} -gt 0 ] || stages=(linux sanitize thread coverage fuzz wine aarch64 macos package reproduce)
 for stage in "${stages[@]}"; do
   run_stage "$stage" "stage_$stage"
 done

@@ -8,7 +8,12 @@ inline constexpr Uid kIPluginFactoryIid = makeUid(0x7A4D811C, 0x52114A1F, 0xAED9
 inline constexpr Uid kIPluginFactory2Iid = makeUid(0x0007B650, 0xF24B4C0B, 0xA464EDB9, 0xF00B2ABB);
 inline constexpr Uid kIPluginFactory3Iid = makeUid(0x4555A2AB, 0xC1234E57, 0x9B122910, 0x36878931);
 
-// PFactoryInfo.flags: the host may read the classes through getClassInfoUnicode.
+// PFactoryInfo.flags. Classes discardable: the classes may differ from one load
+// to the next, so the host must not cache them. Component non-discardable: the
+// host keeps the module loaded until it exits. Unicode: the host may read the
+// classes through getClassInfoUnicode.
+inline constexpr int32 kFactoryFlagClassesDiscardable = 1;
+inline constexpr int32 kFactoryFlagComponentNonDiscardable = 8;
 inline constexpr int32 kFactoryFlagUnicode = 16;
 // PClassInfo.cardinality: the host may create as many instances as it likes.
 inline constexpr int32 kManyInstances = 0x7FFFFFFF;

@@ -4,43 +4,9 @@
 #include <string.h>
 
 #include "module/factory.h"
-#include "quillmere/class_ids.h"
+#include "module/factory_data.h"
 #include "quillmere/export.h"
 #include "vst3/module.h"
-
-// ---------------------------------------------------------------------------
-// What the host is told. Texts of the UTF-16 records are whole 64-unit arrays,
-// zero after the text, copied as they stand.
-
-constexpr char16 dataProductNameW[64] = u"Lumivarden notch filter example";
-constexpr char16 dataVST3ControllerNameW[64] = u"Lumivarden notch filter example Controller";
-constexpr char16 dataProductVersionW[64] = u"1.3.0.1";
-constexpr char16 dataVST3SDKVersionW[64] = u"VST 3.7.12";
-
-constexpr const char* dataVendor = "Corvanel";
-constexpr const char* dataUrl = "https://corvanel.example";
-constexpr const char* dataEmail = "mailto:info@corvanel.example";
-constexpr const char* dataProductVersion = "1.3.0.1";
-// The 8-bit records carry their own SDK text, which differs from the UTF-16 one.
-constexpr const char* dataVST3SDKVersion = "VST VST 3.7.12 | Morva";
-
-struct ClassDescription {
-    const Uid& cid;
-    const char* category;
-    const char* name;
-    const char16 (&nameW)[64];
-    uint32 classFlags;
-    const char* subCategories;
-};
-
-// Index 0 is the processor, index 1 its controller, in every record form.
-constexpr ClassDescription dataClasses[] = {
-    {dataPluginCID, "Audio Module Class", "Lumivarden notch filter example", dataProductNameW,
-     kClassFlagDistributable, "Fx|Filter"},
-    {dataControllerCID, "Component Controller Class", "Lumivarden notch filter example Controller",
-     dataVST3ControllerNameW, 0, ""},
-};
-constexpr int32 dataClassCount = sizeof dataClasses / sizeof dataClasses[0];
 
 static const ClassDescription* classAt(int32 index)
 {
@@ -59,7 +25,7 @@ template <class Info>
 static void fillClassHead(Info& info, const ClassDescription& d)
 {
     memcpy(info.cid, d.cid.bytes, sizeof info.cid);
-    info.cardinality = kManyInstances;
+    info.cardinality = d.cardinality;
     copyText(info.category, d.category);
 }
 
@@ -85,7 +51,7 @@ static tresult factoryGetFactoryInfo(IPluginFactory3*, PFactoryInfo* info)
     copyText(info->vendor, dataVendor);
     copyText(info->url, dataUrl);
     copyText(info->email, dataEmail);
-    info->flags = kFactoryFlagUnicode;
+    info->flags = dataFactoryFlags;
     return kResultOk;
 }
 
@@ -110,7 +76,7 @@ static tresult factoryGetClassInfo2(IPluginFactory3*, int32 index, PClassInfo2* 
     copyText(info->name, d->name);
     info->classFlags = d->classFlags;
     copyText(info->subCategories, d->subCategories);
-    copyText(info->vendor, "");
+    copyText(info->vendor, dataClassVendor);
     copyText(info->version, dataProductVersion);
     copyText(info->sdkVersion, dataVST3SDKVersion);
     return kResultOk;
@@ -125,6 +91,7 @@ static tresult factoryGetClassInfoUnicode(IPluginFactory3*, int32 index, PClassI
     memcpy(info->name, d->nameW, sizeof info->name);
     info->classFlags = d->classFlags;
     copyText(info->subCategories, d->subCategories);
+    static_assert(dataClassVendor[0] == 0, "the UTF-16 vendor is written empty");
     info->vendor[0] = 0;
     memcpy(info->version, dataProductVersionW, sizeof info->version);
     memcpy(info->sdkVersion, dataVST3SDKVersionW, sizeof info->sdkVersion);

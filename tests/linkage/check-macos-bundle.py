@@ -15,6 +15,7 @@ and an arm64 slice for macOS 11 and later; each slice is checked on its own.
 The files are read here directly (fat header, load commands, symbol table and
 export trie), so the check needs nothing but Python and runs on a Mac as well.
 """
+import hashlib
 import plistlib
 import re
 import struct
@@ -39,6 +40,10 @@ LC_DYLD_INFO_ONLY = 0x22 | LC_REQ_DYLD
 LC_VERSION_MIN_MACOSX = 0x24
 LC_BUILD_VERSION = 0x32
 LC_DYLD_EXPORTS_TRIE = 0x33 | LC_REQ_DYLD
+LC_CODE_SIGNATURE = 0x1D
+CSMAGIC_EMBEDDED_SIGNATURE = 0xFADE0CC0
+CSMAGIC_CODEDIRECTORY = 0xFADE0C02
+CS_HASHTYPE_SHA256 = 2
 DYLIB_COMMANDS = (LC_LOAD_DYLIB, LC_LOAD_WEAK_DYLIB, LC_REEXPORT_DYLIB, LC_LAZY_LOAD_DYLIB,
                   LC_LOAD_UPWARD_DYLIB)
 PLATFORM_MACOS = 1
@@ -70,6 +75,30 @@ def c_string(data, pos):
     return data[pos:end].decode(), end + 1
 
 
+def code_signature_problem(data, offset, size):
+    """None when the embedded signature's code directory holds the SHA-256 hash
+    of every page of the file up to the signature; else what is wrong."""
+    blob = data[offset:offset + size]
+    magic, _, count = struct.unpack_from(">3I", blob, 0)
+    if magic != CSMAGIC_EMBEDDED_SIGNATURE:
+        return f"signature magic {magic:#x}"
+    for index in range(count):
+        _, at = struct.unpack_from(">2I", blob, 12 + 8 * index)
+        magic, _, _, _, hash_offset, _, _, slots, limit, hash_size, hash_type, _, page_shift = \
+            struct.unpack_from(">9I4B", blob, at)
+        if magic != CSMAGIC_CODEDIRECTORY:
+            continue
+        page = 1 << page_shift
+        if hash_type != CS_HASHTYPE_SHA256 or limit != offset or slots != -(-limit // page):
+            return f"code directory of hash type {hash_type} over {limit} bytes in {slots} pages"
+        for slot in range(slots):
+            want = blob[at + hash_offset + slot * hash_size:at + hash_offset + (slot + 1) * hash_size]
+            if hashlib.sha256(data[slot * page:min((slot + 1) * page, limit)]).digest() != want:
+                return f"page {slot} does not match its hash"
+        return None
+    return "no code directory"
+
+
 class MachO:
     """What the loader reads of a 64-bit Mach-O file."""
 
@@ -80,6 +109,7 @@ class MachO:
         self.minimum_macos = None
         self.exports = []
         self.imports = {}  # symbol -> install name it binds to
+        self.signature_problem = "no code signature"
         if self.magic != MH_MAGIC_64:
             return
         symtab = trie = None
@@ -102,6 +132,8 @@ class MachO:
                 trie = struct.unpack_from("<2I", data, pos + 40)
             elif cmd == LC_DYLD_EXPORTS_TRIE:
                 trie = struct.unpack_from("<2I", data, pos + 8)
+            elif cmd == LC_CODE_SIGNATURE:
+                self.signature_problem = code_signature_problem(data, *struct.unpack_from("<2I", data, pos + 8))
             pos += cmdsize
         if trie is not None and trie[1] > 0:
             self.exports = sorted(self._trie_names(data, trie[0]))
@@ -200,8 +232,8 @@ def check_bundle(bundle, version, stub, want_exports):
     want_pkginfo = (info.get("CFBundlePackageType", "") + info.get("CFBundleSignature", "")).encode()
     if pkginfo != want_pkginfo or len(pkginfo) != 8:
         problems.append(f"PkgInfo is {pkginfo!r}, not {want_pkginfo!r}")
-    if not (contents / "Resources").is_dir():
-        problems.append("no Contents/Resources directory")
+    if not (contents / "Resources" / "moduleinfo.json").is_file():
+        problems.append("no Contents/Resources/moduleinfo.json")
     yield f"bundle names its executable MacOS/{executable}", "; ".join(problems) or None
     if not module_file.is_file():
         return
@@ -243,6 +275,11 @@ def check_slice(macho, cputype, stub, want_exports):
     want = set(want_exports)
     yield f"exports {words(exports)}", None if exports == want else \
         f"missing {words(want - exports)}; unexpected {words(exports - want)}"
+
+    if cputype == CPU_TYPE_ARM64:
+        # Apple silicon runs no arm64 code without a valid signature. The linker
+        # signs ad hoc; whatever rewrites the file after it (strip) must sign again.
+        yield "signed: the code signature hashes every page", macho.signature_problem
 
     unbound = {name: lib for name, lib in macho.imports.items() if lib != SYSTEM_LIBRARY}
     yield f"imports {len(macho.imports)} symbols, all from the system library", \

@@ -40,7 +40,8 @@ const ExpectedClass expectedClasses[] = {
      u"Lumivarden notch filter example Controller", 0, ""},
 };
 
-constexpr char16 versionW[64] = u"1.3.0.1";
+// The project's version, as the build gives it.
+constexpr char16 versionW[64] = u"" QM_VERSION;
 constexpr char16 sdkVersionW[64] = u"VST 3.7.12";
 
 class FactoryRecords : public ::testing::Test {
@@ -129,7 +130,7 @@ TEST_F(FactoryRecords, ClassInfo2)
         EXPECT_EQ(info.classFlags, e.classFlags);
         EXPECT_STREQ(info.subCategories, e.subCategories);
         EXPECT_STREQ(info.vendor, "");
-        EXPECT_STREQ(info.version, "1.3.0.1");
+        EXPECT_STREQ(info.version, QM_VERSION);
         EXPECT_STREQ(info.sdkVersion, "VST VST 3.7.12 | Morva");
     }
 }

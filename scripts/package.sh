@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Builds the plug-in for every system it ships for and packs it into dist/:
+#   quillmere-<version>.vst3.zip     one quillmere.vst3 holding every system's module,
+#                                    to unpack into any system's VST3 folder
+#   quillmere_<version>_<arch>.deb   a Linux bundle as /usr/lib/vst3/quillmere.vst3, one
+#                                    package per architecture (amd64, arm64)
+#   SHA256SUMS                       of those files
+# The version is the project's (CMakeLists.txt). A package always stands for a
+# commit: a tree with uncommitted changes is refused. The same commit gives the
+# same bytes wherever and whenever it is packed: every build starts afresh, and
+# every time stamp is the commit's (SOURCE_DATE_EPOCH).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+# One line per system: the build's name, its toolchain file ("-": the build
+# machine's own compiler), its module's path in the bundle, and the Debian
+# architecture of the package made from its bundle ("-": none).
+systems=(
+  "linux    -                          Contents/x86_64-linux/quillmere.so   amd64"
+  "aarch64  cmake/aarch64-linux.cmake  Contents/aarch64-linux/quillmere.so  arm64"
+  "windows  cmake/mingw-w64.cmake      Contents/x86_64-win/quillmere.vst3   -"
+  "macos    cmake/macos-cross.cmake    Contents/MacOS/quillmere             -"
+)
+maintainer="Corvanel <info@corvanel.example>"
+
+fail() {
+  echo "package.sh: $*" >&2
+  exit 1
+}
+
+scripts/deps.sh package
+
+# What is packed is a commit, and its time is the packages' time.
+[ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ] ||
+  fail "$root is not the top of a git clone: the packages take their time from its last commit"
+changes=$(git status --porcelain --untracked-files=all)
+[ -z "$changes" ] ||
+  fail "the tree has uncommitted changes; commit or stash them, then pack again:"$'\n'"$changes"
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+commit=$(git rev-parse HEAD)
+export SOURCE_DATE_EPOCH LC_ALL=C
+# The builds take nothing from the caller's compiler settings.
+unset CC CXX CFLAGS CXXFLAGS CPPFLAGS LDFLAGS CMAKE_TOOLCHAIN_FILE
+
+work=build/package
+rm -rf "$work"
+mkdir -p "$work/dist"
+
+# Each system's bundle, built and installed with stripped modules into
+# $work/stage/<name>/quillmere.vst3.
+for line in "${systems[@]}"; do
+  read -r name toolchain module _ <<<"$line"
+  options=(-DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF -DQM_RENDER=OFF)  # the packages hold the bundle alone
+  [ "$toolchain" = - ] || options+=(-DCMAKE_TOOLCHAIN_FILE="$root/$toolchain")
+  echo "=== building for $name"
+  cmake -S . -B "$work/$name" -G Ninja "${options[@]}" >"$work/$name.configure.log" 2>&1 ||
+    { cat "$work/$name.configure.log"; fail "configuring the $name build failed"; }
+  cmake --build "$work/$name"
+  cmake --install "$work/$name" --prefix "$work/stage/$name" --strip >/dev/null
+  [ -f "$work/stage/$name/quillmere.vst3/$module" ] || fail "the $name build made no $module"
+done
+read -r first _ <<<"${systems[0]}"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/$first/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in $work/$first/CMakeCache.txt"
+
+# One bundle of all of them. The files every system has (moduleinfo.json) must be
+# the same in each.
+bundle=$work/quillmere.vst3
+for line in "${systems[@]}"; do
+  read -r name _ <<<"$line"
+  stage=$work/stage/$name/quillmere.vst3
+  while IFS= read -r file; do
+    if [ -e "$bundle/$file" ]; then
+      cmp -s "$stage/$file" "$bundle/$file" || fail "the builds disagree on $file"
+    else
+      mkdir -p "$(dirname "$bundle/$file")"
+      cp "$stage/$file" "$bundle/$file"
+    fi
+  done < <(cd "$stage" && find . -type f -printf "%P\n" | sort)
+done
+[ -f "$bundle/Contents/Resources/moduleinfo.json" ] || fail "the bundle has no Contents/Resources/moduleinfo.json"
+
+packaging/zip-tree.py "$work/dist/quillmere-$version.vst3.zip" "$bundle" "$SOURCE_DATE_EPOCH"
+
+# The Debian package of one Linux bundle: make_deb NAME ARCH MODULE.
+make_deb() {
+  local name=$1 arch=$2 module=$3
+  local deb=$work/deb-$arch
+  local doc=$deb/usr/share/doc/quillmere
+  mkdir -p "$deb/DEBIAN" "$deb/usr/lib/vst3" "$doc"
+  cp -r "$work/stage/$name/quillmere.vst3" "$deb/usr/lib/vst3/"
+  cp packaging/copyright "$doc/copyright"
+  cat <<EOF | gzip -9n >"$doc/changelog.gz"
+quillmere ($version) unstable; urgency=medium
+
+  * Packed from commit $commit.
+
+ -- $maintainer  $(date -u -R -d "@$SOURCE_DATE_EPOCH")
+EOF
+  (cd "$deb" && find usr -type f | sort | xargs md5sum) >"$deb/DEBIAN/md5sums"
+
+  # The oldest C library that has every symbol version the module asks for.
+  local glibc
+  glibc=$(readelf --version-info --wide "$deb/usr/lib/vst3/quillmere.vst3/$module" |
+    grep -o 'GLIBC_[0-9.]*' | sed 's/^GLIBC_//' | sort -V | tail -n 1)
+  [ -n "$glibc" ] || fail "$module asks for no version of the C library"
+  # Installed-Size as dpkg counts it: KiB per file, rounded up, and one per directory.
+  local size
+  size=$(find "$deb/usr" -printf '%y %s\n' | awk '{ n += $1 == "f" ? int(($2 + 1023) / 1024) : 1 } END { print n }')
+  cat >"$deb/DEBIAN/control" <<EOF
+Package: quillmere
+Version: $version
+Architecture: $arch
+Maintainer: $maintainer
+Installed-Size: $size
+Depends: libc6 (>= $glibc)
+Section: sound
+Priority: optional
+Homepage: https://corvanel.example
+Description: mono notch filter, as a VST3 audio effect plug-in
+ "Lumivarden notch filter example" by Corvanel: a notch filter for one audio
+ channel, with two automatable parameters, Cutoff (20 Hz to 20 kHz) and Q
+ (0.5 to 10). VST3 hosts on Linux find it in /usr/lib/vst3.
+EOF
+  find "$deb" -type d -exec chmod 0755 {} +
+  find "$deb" -type f -exec chmod 0644 {} +
+  find "$deb" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  dpkg-deb --root-owner-group -Zxz --build "$deb" "$work/dist/quillmere_${version}_$arch.deb" >/dev/null
+}
+
+for line in "${systems[@]}"; do
+  read -r name _ module arch <<<"$line"
+  [ "$arch" = - ] || make_deb "$name" "$arch" "$module"
+done
+
+(cd "$work/dist" && sha256sum -- quillmere-* quillmere_* >SHA256SUMS)
+
+# Only now, with every file made, do the new packages replace the old.
+mkdir -p dist
+rm -f dist/quillmere-*.vst3.zip dist/quillmere_*.deb dist/SHA256SUMS
+mv "$work/dist"/* dist/
+echo "=== packed commit $commit, version $version:"
+(cd dist && ls -l quillmere-* quillmere_* SHA256SUMS)
