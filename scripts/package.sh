@@ -51,7 +51,7 @@ mkdir -p "$work/dist"
 # $work/stage/<name>/quillmere.vst3.
 for line in "${systems[@]}"; do
   read -r name toolchain module _ <<<"$line"
-  options=(-DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF)
+  options=(-DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF -DQM_RENDER=OFF)  # the packages hold the bundle alone
   [ "$toolchain" = - ] || options+=(-DCMAKE_TOOLCHAIN_FILE="$root/$toolchain")
   echo "=== building for $name"
   cmake -S . -B "$work/$name" -G Ninja "${options[@]}" >"$work/$name.configure.log" 2>&1 ||

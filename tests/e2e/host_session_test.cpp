@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "support/host_doubles.h"
+#include "host/host_context.h"
+#include "host/host_stream.h"
+#include "host/param_changes.h"
+#include "host/plugin_instance.h"
+#include "host/plugin_module.h"
 #include "support/loaded_module.h"
 #include "support/param_ids.h"
 #include "vst3/component.h"
@@ -24,64 +28,6 @@ constexpr double cutoff1000Normalized = 0.5663233347786729;
 constexpr double cutoffHalfNormalized = 0.5;
 
 // ---------------------------------------------------------------------------
-// The host: the module, its factory, and the two classes as the factory lists them.
-
-class Host {
-public:
-    bool load()
-    {
-        if (!loadModule(builtModulePath(), module))
-            return false;
-        if (module.entry != nullptr && !module.entry(module.handle))
-            return false;
-        factory = module.getPluginFactory();
-        return factory != nullptr;
-    }
-
-    void unload()
-    {
-        if (module.exit != nullptr)
-            module.exit();
-        unloadModule(module);
-    }
-
-    // The class id of the class in category, read as a host reads it.
-    bool classIdOf(const char* category, TUID cid) const
-    {
-        for (int32 index = 0; index < factory->vtbl->countClasses(factory); ++index) {
-            PClassInfo info;
-            if (factory->vtbl->getClassInfo(factory, index, &info) == kResultOk &&
-                std::strcmp(info.category, category) == 0) {
-                std::memcpy(cid, info.cid, sizeof info.cid);
-                return true;
-            }
-        }
-        return false;
-    }
-
-    template <class Interface>
-    Interface* create(const char* cid, const Uid& iid) const
-    {
-        void* obj = nullptr;
-        if (factory->vtbl->createInstance(factory, cid, iid.bytes, &obj) != kResultOk)
-            return nullptr;
-        return static_cast<Interface*>(obj);
-    }
-
-    template <class Interface, class From>
-    static Interface* query(From* object, const Uid& iid)
-    {
-        void* obj = nullptr;
-        if (object->vtbl->queryInterface(object, iid.bytes, &obj) != kResultOk)
-            return nullptr;
-        return static_cast<Interface*>(obj);
-    }
-
-    LoadedModule module;
-    IPluginFactory* factory = nullptr;
-};
-
-// ---------------------------------------------------------------------------
 // One processor as a host drives it: created through IComponent, its
 // IAudioProcessor queried, set up for 48 kHz mono and run block by block.
 
@@ -89,24 +35,19 @@ struct Processor {
     IComponent* component = nullptr;
     IAudioProcessor* audio = nullptr;
 
-    bool create(const Host& host, const char* cid, FUnknown* context)
+    bool create(const PluginModule& module, const char* cid, FUnknown* context)
     {
-        component = host.create<IComponent>(cid, kIComponentIid);
+        component = pluginModuleCreate<IComponent>(module, cid, kIComponentIid);
         if (component == nullptr)
             return false;
-        audio = Host::query<IAudioProcessor>(component, kIAudioProcessorIid);
+        audio = queryInterface<IAudioProcessor>(component, kIAudioProcessorIid);
         return audio != nullptr && component->vtbl->initialize(component, context) == kResultOk;
     }
 
     void activate()
     {
-        SpeakerArrangement mono = kSpeakerM;
-        ASSERT_EQ(audio->vtbl->setBusArrangements(audio, &mono, 1, &mono, 1), kResultOk);
-        ASSERT_EQ(audio->vtbl->canProcessSampleSize(audio, kSample32), kResultOk);
-        ProcessSetup setup{0, kSample32, blockSize, sampleRate};
-        ASSERT_EQ(audio->vtbl->setupProcessing(audio, &setup), kResultOk);
-        ASSERT_EQ(component->vtbl->activateBus(component, kAudio, kInput, 0, 1), kResultOk);
-        ASSERT_EQ(component->vtbl->activateBus(component, kAudio, kOutput, 0, 1), kResultOk);
+        std::string error;
+        ASSERT_TRUE(processorSetUpMono(component, audio, sampleRate, blockSize, kProcessRealtime, error)) << error;
         ASSERT_EQ(component->vtbl->setActive(component, 1), kResultOk);
         audio->vtbl->setProcessing(audio, 1);  // hosts call it; nothing depends on the answer
     }
@@ -117,34 +58,19 @@ struct Processor {
         std::vector<float> output(input.size());
         for (std::size_t start = 0; start < input.size(); start += blockSize) {
             auto count = static_cast<int32>(std::min<std::size_t>(blockSize, input.size() - start));
-            float* in = const_cast<float*>(input.data() + start);
-            float* out = output.data() + start;
-            AudioBusBuffers inBus{};
-            inBus.numChannels = 1;
-            inBus.channelBuffers32 = &in;
-            AudioBusBuffers outBus{};
-            outBus.numChannels = 1;
-            outBus.channelBuffers32 = &out;
-            ProcessData data{};
-            data.symbolicSampleSize = kSample32;
-            data.numSamples = count;
-            data.numInputs = 1;
-            data.numOutputs = 1;
-            data.inputs = &inBus;
-            data.outputs = &outBus;
-            data.inputParameterChanges = start == 0 ? changes : nullptr;
-            EXPECT_EQ(audio->vtbl->process(audio, &data), kResultOk);
+            EXPECT_EQ(processorProcessMono(audio, input.data() + start, output.data() + start, count,
+                                           start == 0 ? changes : nullptr),
+                      kResultOk);
         }
         return output;
     }
 
     std::vector<char> getState()
     {
-        MemoryStream stream;
-        memoryStreamInit(stream);
+        HostStream stream;
+        hostStreamInit(stream);
         EXPECT_EQ(component->vtbl->getState(component, asStream(stream)), kResultOk);
-        const char* bytes = reinterpret_cast<const char*>(stream.bytes);
-        return std::vector<char>(bytes, bytes + stream.size);
+        return std::vector<char>(stream.bytes.begin(), stream.bytes.end());
     }
 
     // Deactivates, terminates and drops both references; the count the last
@@ -194,26 +120,22 @@ std::u16string shownText(IEditController* controller, ParamID id)
 
 // The parameter changes of one block: a point for Cutoff and one for Q.
 struct Automation {
-    ParamQueue cutoff, q;
-    ParamChanges changes;
+    HostParamChanges changes;
 
-    Automation(QueuePoint cutoffPoint, QueuePoint qPoint)
+    Automation(HostPoint cutoffPoint, HostPoint qPoint)
     {
-        paramQueueInit(cutoff, cutoffId);
-        paramQueueAdd(cutoff, cutoffPoint.offset, cutoffPoint.value);
-        paramQueueInit(q, qId);
-        paramQueueAdd(q, qPoint.offset, qPoint.value);
-        paramChangesInit(changes);
-        paramChangesAdd(changes, &cutoff);
-        paramChangesAdd(changes, &q);
+        hostChangesInit(changes, 2);
+        hostChangesAddPoint(changes, cutoffId, cutoffPoint.offset, cutoffPoint.value);
+        hostChangesAddPoint(changes, qId, qPoint.offset, qPoint.value);
     }
-    Automation(const Automation&) = delete;  // the changes point at the queues
 };
 
 // A stream holding a saved state.
-MemoryStream streamOf(const std::vector<char>& state)
+HostStream streamOf(const std::vector<char>& state)
 {
-    return memoryStreamOf(state.data(), static_cast<int64>(state.size()));
+    HostStream stream;
+    hostStreamInit(stream, std::vector<unsigned char>(state.begin(), state.end()));
+    return stream;
 }
 
 std::vector<char> blobOf(float cutoff, float q)
@@ -228,14 +150,15 @@ class HostSession : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        countingContextInit(context);
-        ASSERT_TRUE(host.load());
-        ASSERT_TRUE(host.classIdOf("Audio Module Class", processorCid));
+        hostContextInit(context);
+        std::string error;
+        ASSERT_TRUE(pluginModuleOpen(module, builtModulePath(), error)) << error;
+        ASSERT_TRUE(pluginModuleFindClass(module, "Audio Module Class", "Fx", processorCid));
     }
 
     void TearDown() override
     {
-        host.unload();
+        pluginModuleClose(module);
         EXPECT_EQ(context.calls, 0) << "the host context is only stored";
     }
 
@@ -245,15 +168,15 @@ protected:
         TUID cid;
         if (processor.component->vtbl->getControllerClassId(processor.component, cid) != kResultOk)
             return nullptr;
-        auto* controller = host.create<IEditController>(cid, kIEditControllerIid);
+        auto* controller = pluginModuleCreate<IEditController>(module, cid, kIEditControllerIid);
         if (controller == nullptr || controller->vtbl->initialize(controller, asUnknown(context)) != kResultOk)
             return nullptr;
         return controller;
     }
 
-    Host host;
+    PluginModule module;
     TUID processorCid;
-    CountingContext context;
+    HostContext context;
 };
 
 // ---------------------------------------------------------------------------
@@ -261,9 +184,9 @@ protected:
 TEST_F(HostSession, CreatesBothObjectsAndFreesEachByItsLastRelease)
 {
     Processor processor;
-    ASSERT_TRUE(processor.create(host, processorCid, asUnknown(context)));
+    ASSERT_TRUE(processor.create(module, processorCid, asUnknown(context)));
     auto* requirements =
-        Host::query<IProcessContextRequirements>(processor.component, kIProcessContextRequirementsIid);
+        queryInterface<IProcessContextRequirements>(processor.component, kIProcessContextRequirementsIid);
     ASSERT_NE(requirements, nullptr);
     EXPECT_EQ(requirements->vtbl->getProcessContextRequirements(requirements), 0u);
     EXPECT_EQ(requirements->vtbl->release(requirements), 2u);
@@ -271,15 +194,15 @@ TEST_F(HostSession, CreatesBothObjectsAndFreesEachByItsLastRelease)
     TUID controllerCid;
     ASSERT_EQ(processor.component->vtbl->getControllerClassId(processor.component, controllerCid), kResultOk);
     TUID listedCid;
-    ASSERT_TRUE(host.classIdOf("Component Controller Class", listedCid));
+    ASSERT_TRUE(pluginModuleFindClass(module, "Component Controller Class", "", listedCid));
     EXPECT_EQ(std::memcmp(controllerCid, listedCid, sizeof listedCid), 0);
 
     IEditController* controller = createController(processor);
     ASSERT_NE(controller, nullptr);
-    auto* midi = Host::query<IMidiMapping>(controller, kIMidiMappingIid);
+    auto* midi = queryInterface<IMidiMapping>(controller, kIMidiMappingIid);
     ASSERT_NE(midi, nullptr);
-    CountingHandler handler;
-    countingHandlerInit(handler);
+    HostHandler handler;
+    hostHandlerInit(handler);
     EXPECT_EQ(controller->vtbl->setComponentHandler(controller, asHandler(handler)), kResultOk);
     EXPECT_EQ(controller->vtbl->getParameterCount(controller), 2);
 
@@ -294,7 +217,7 @@ TEST_F(HostSession, CreatesBothObjectsAndFreesEachByItsLastRelease)
 TEST_F(HostSession, AnImpulseAtTheDefaultsGivesTheNotchsFirstSamples)
 {
     Processor processor;
-    ASSERT_TRUE(processor.create(host, processorCid, asUnknown(context)));
+    ASSERT_TRUE(processor.create(module, processorCid, asUnknown(context)));
     processor.activate();
     std::vector<float> impulse(blockSize, 0.0f);
     impulse[0] = 1.0f;
@@ -310,7 +233,7 @@ TEST_F(HostSession, AnImpulseAtTheDefaultsGivesTheNotchsFirstSamples)
 TEST_F(HostSession, AutomatesSavesRestoresAndHearsTheNotch)
 {
     Processor processor;
-    ASSERT_TRUE(processor.create(host, processorCid, asUnknown(context)));
+    ASSERT_TRUE(processor.create(module, processorCid, asUnknown(context)));
     IEditController* controller = createController(processor);
     ASSERT_NE(controller, nullptr);
     processor.activate();
@@ -320,7 +243,7 @@ TEST_F(HostSession, AutomatesSavesRestoresAndHearsTheNotch)
     processor.run(tone(440.0, blockSize), asChanges(halfway.changes));
     std::vector<char> state = processor.getState();
     EXPECT_EQ(state, blobOf(632.4555320336758f, 5.25f));
-    MemoryStream halfwayState = streamOf(state);
+    HostStream halfwayState = streamOf(state);
     ASSERT_EQ(controller->vtbl->setComponentState(controller, asStream(halfwayState)), kResultOk);
     EXPECT_EQ(shownText(controller, cutoffId), u"632.45");
     EXPECT_EQ(shownText(controller, qId), u"5.24");  // digits are cut, not rounded
@@ -350,15 +273,15 @@ TEST_F(HostSession, AutomatesSavesRestoresAndHearsTheNotch)
 
     state = processor.getState();
     EXPECT_EQ(state, blobOf(1000.0f, 10.0f));
-    MemoryStream narrowState = streamOf(state);
+    HostStream narrowState = streamOf(state);
     ASSERT_EQ(controller->vtbl->setComponentState(controller, asStream(narrowState)), kResultOk);
     EXPECT_EQ(shownText(controller, cutoffId), u"999.99");
     EXPECT_EQ(shownText(controller, qId), u"10.00");
 
     // A second processor restored from the state sounds the same notch.
     Processor restored;
-    ASSERT_TRUE(restored.create(host, processorCid, asUnknown(context)));
-    MemoryStream forRestore = streamOf(state);
+    ASSERT_TRUE(restored.create(module, processorCid, asUnknown(context)));
+    HostStream forRestore = streamOf(state);
     ASSERT_EQ(restored.component->vtbl->setState(restored.component, asStream(forRestore)), kResultOk);
     EXPECT_EQ(restored.getState(), state);
     restored.activate();

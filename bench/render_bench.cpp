@@ -1,0 +1,139 @@
+// quillmere-render's file path against the engine it drives: a mono 48 kHz float
+// WAV of a minute, in the page cache, read, filtered through the built bundle as
+// the tool drives it and written whole (renamed into place), against the engine
+// alone over the same samples in memory; and eight such files on one core and
+// on eight.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "bench_support.h"
+#include "dsp/notch_engine.h"
+#include "render_files.h"
+#include "tool_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int sampleRate = 48000;
+constexpr size_t fileFrames = 60 * sampleRate;
+
+std::vector<float> minuteOfNoise()
+{
+    std::vector<float> samples(fileFrames);
+    NoiseBlock block;
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = block.input[i % noiseBlockSize];
+    return samples;
+}
+
+// The files, in a directory of their own under TMPDIR (or /dev/shm, where the
+// page cache is all there is), and the plug-in opened once.
+struct Bench {
+    Bench()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string name = (fs::path(tmp != nullptr ? tmp : "/dev/shm") / "quillmere-render-bench.XXXXXX").string();
+        if (mkdtemp(name.data()) == nullptr)
+            std::abort();
+        dir = name;
+        samples = minuteOfNoise();
+        for (int i = 0; i < 8; ++i)
+            writeAudio(input(i), SF_FORMAT_WAV | SF_FORMAT_FLOAT, sampleRate, 1, samples, false);
+        writeAudio(withPeaks(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, sampleRate, 1, samples, true);
+        std::string error;
+        if (!pluginModuleOpen(module, QM_BUNDLE, error) ||
+            !pluginModuleFindClass(module, "Audio Module Class", "Fx", settings.cid))
+            std::abort();
+        settings.module = &module;
+    }
+    ~Bench()
+    {
+        pluginModuleClose(module);
+        fs::remove_all(dir);
+    }
+    std::string input(int i) const { return dir + "/in" + std::to_string(i) + ".wav"; }
+    std::string output(int i) const { return dir + "/out" + std::to_string(i) + ".wav"; }
+    std::string withPeaks() const { return dir + "/peaks.wav"; }
+
+    std::string dir;
+    std::vector<float> samples;
+    PluginModule module;
+    PluginSettings settings;
+};
+
+Bench& bench()
+{
+    static Bench shared;
+    return shared;
+}
+
+// The engine at rest over the minute in blocks of 512, denormals flushed.
+void engineOverFile(benchmark::State& state)
+{
+    const std::vector<float>& input = bench().samples;
+    std::vector<float> output(input.size());
+    FlushDenormals flush;
+    for (auto _ : state) {
+        NotchEngine engine;
+        engineInit(engine);
+        engineSetSampleRate(engine, static_cast<float>(sampleRate));
+        engineReset(engine);
+        for (size_t start = 0; start < input.size(); start += 512)
+            engineProcess(engine, input.data() + start, output.data() + start, 512);
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+    }
+    reportPerSample(state, static_cast<int64_t>(input.size()));
+}
+
+// The whole file job: open, read, filter through the bundle, write, rename.
+// The output of the run before is removed outside the timing: a render writes a
+// new file and need not pay for freeing an old one. Argument 1: the input has a
+// PEAK chunk, so the output gets one, which libsndfile makes by looking at
+// every sample written.
+void renderFileMono(benchmark::State& state)
+{
+    Bench& b = bench();
+    const std::string input = state.range(0) != 0 ? b.withPeaks() : b.input(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(b.output(0));
+        state.ResumeTiming();
+        renderFile(b.settings, {input, b.output(0)}, 0);
+    }
+    reportPerSample(state, static_cast<int64_t>(fileFrames));
+}
+
+// Eight files as one batch, on as many threads as the argument says; the
+// outputs of the run before are removed outside the timing, as above.
+void renderEightFiles(benchmark::State& state)
+{
+    Bench& b = bench();
+    std::vector<FileJob> jobs;
+    for (int i = 0; i < 8; ++i)
+        jobs.push_back({b.input(i), b.output(i)});
+    BatchOptions options;
+    options.jobs = static_cast<int>(state.range(0));
+    options.quiet = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const FileJob& job : jobs)
+            fs::remove(job.output);
+        state.ResumeTiming();
+        if (renderBatch(b.settings, jobs, options) != 0)
+            state.SkipWithError("a file failed");
+    }
+    reportPerSample(state, static_cast<int64_t>(8 * fileFrames));
+}
+
+}  // namespace
+
+BENCHMARK(engineOverFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(renderFileMono)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(renderEightFiles)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,473 @@
+// quillmere-render as a user runs it: files through the built bundle, bit for bit
+// what the notch engine gives on the same samples; automation and state through
+// the tool; every bad input told in one line and leaving no file behind; and the
+// response it measures.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "dsp/notch_engine.h"
+#include "params/parameters.h"
+#include "tool_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int rate = 48000;
+
+std::vector<float> noise(size_t count, uint32_t seed)
+{
+    std::vector<float> samples(count);
+    for (float& s : samples) {
+        seed = seed * 1664525u + 1013904223u;
+        s = static_cast<float>(static_cast<int32_t>(seed) >> 8) * 0x1p-24f;  // within +-0.5
+    }
+    return samples;
+}
+
+// The plain value the plug-in applies for a plain value given on the command
+// line: through the controller's conversion to normalised, and the processor's
+// back.
+float applied(size_t row, double plain)
+{
+    const ParameterData& data = parameterInData[row];
+    return static_cast<float>(paramRoundClamp(data, paramNormToPlain(data, paramPlainToNorm(data, plain))));
+}
+
+// The engine over input in blocks, started on cutoff and q; before each block,
+// cutoffAt (when given) sets the cutoff for the block starting at that frame.
+std::vector<float> engineOutput(const std::vector<float>& input, float cutoff, float q, size_t block = 512,
+                                const std::function<float(size_t)>& cutoffAt = {})
+{
+    NotchEngine engine;
+    engineInit(engine);
+    engineSetParameter(engine, 0, cutoff);
+    engineSetParameter(engine, 1, q);
+    engineSetSampleRate(engine, static_cast<float>(rate));
+    engineReset(engine);
+    std::vector<float> output(input.size());
+    for (size_t start = 0; start < input.size(); start += block) {
+        if (cutoffAt)
+            engineSetParameter(engine, 0, cutoffAt(start));
+        const auto count = static_cast<int32_t>(std::min(block, input.size() - start));
+        engineProcess(engine, input.data() + start, output.data() + start, count);
+    }
+    return output;
+}
+
+// Compares bit patterns, telling the first sample that differs.
+::testing::AssertionResult sameBits(const std::vector<float>& expected, const std::vector<float>& actual)
+{
+    if (expected.size() != actual.size())
+        return ::testing::AssertionFailure() << expected.size() << " samples expected, " << actual.size() << " given";
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (std::memcmp(&expected[i], &actual[i], sizeof(float)) != 0)
+            return ::testing::AssertionFailure() << "sample " << i << ": " << expected[i] << " expected, "
+                                                 << actual[i] << " given";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<float> channelOf(const Audio& audio, int channel)
+{
+    std::vector<float> samples;
+    for (size_t i = static_cast<size_t>(channel); i < audio.samples.size(); i += static_cast<size_t>(audio.info.channels))
+        samples.push_back(audio.samples[i]);
+    return samples;
+}
+
+std::vector<unsigned char> bytesOf(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<unsigned char> blobOf(float cutoff, float q)
+{
+    std::vector<unsigned char> blob(8);
+    std::memcpy(blob.data(), &cutoff, 4);
+    std::memcpy(blob.data() + 4, &q, 4);
+    return blob;
+}
+
+class RenderTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string name = (fs::temp_directory_path() / "quillmere-render-test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
+        dir = name;
+    }
+    void TearDown() override
+    {
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir);
+    }
+
+    std::string at(const std::string& name) const { return (fs::path(dir) / name).string(); }
+    ToolRun run(const std::vector<std::string>& args, const RunLimits& limits = {}) const
+    {
+        return runTool(args, dir, limits);
+    }
+    // Writes a float mono file of noise and returns its samples.
+    std::vector<float> monoNoise(const std::string& name, size_t count, uint32_t seed = 1) const
+    {
+        std::vector<float> samples = noise(count, seed);
+        writeAudio(at(name), SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 1, samples);
+        return samples;
+    }
+    // The files in the directory, hidden ones (temporary files) included.
+    std::vector<std::string> files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string dir;
+};
+
+// ---------------------------------------------------------------------------
+// The samples
+
+TEST_F(RenderTool, AFloatFileComesOutAsTheEngineFiltersItBitForBit)
+{
+    // 10000 samples: the last block is a short one.
+    const std::vector<float> input = monoNoise("in.wav", 10000);
+    struct Case {
+        std::vector<std::string> settings;
+        float cutoff, q;
+        size_t block;
+    };
+    const Case cases[] = {
+        {{}, 1000.0f, 0.5f, 512},
+        {{"--set", "Cutoff=60", "--set", "Q=8"}, applied(0, 60.0), applied(1, 8.0), 512},
+        {{"--set", "cutoff=2500,q=0.7", "--block", "64"}, applied(0, 2500.0), applied(1, 0.7), 64},
+        {{"--set", "0x6a566fcd=440", "--set", "113=10"}, applied(0, 440.0), applied(1, 10.0), 512},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"in.wav", "-o", "out.wav"};
+        args.insert(args.end(), c.settings.begin(), c.settings.end());
+        const ToolRun r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "") << "no progress bar when stderr is no terminal";
+        EXPECT_NE(r.out.find("in.wav -> out.wav: 10000 samples, 0.21 s of audio"), std::string::npos) << r.out;
+        const Audio out = readAudio(at("out.wav"));
+        EXPECT_EQ(out.info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        EXPECT_EQ(out.info.samplerate, rate);
+        EXPECT_TRUE(sameBits(engineOutput(input, c.cutoff, c.q, c.block), out.samples)) << ::testing::PrintToString(c.settings);
+    }
+}
+
+TEST_F(RenderTool, EachChannelOfAStereoFileIsFilteredAsAMonoFileOfIt)
+{
+    const std::vector<float> left = noise(6000, 1), right = noise(6000, 2);
+    std::vector<float> stereo;
+    for (size_t i = 0; i < left.size(); ++i) {
+        stereo.push_back(left[i]);
+        stereo.push_back(right[i]);
+    }
+    writeAudio(at("stereo.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 2, stereo);
+    writeAudio(at("left.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 1, left);
+    writeAudio(at("right.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 1, right);
+    ASSERT_EQ(fs::create_directory(at("out")), true);
+    const ToolRun r = run({"stereo.wav", "left.wav", "right.wav", "--out-dir", "out", "--set", "Cutoff=300,Q=3", "-j", "3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("6000 samples in each of 2 channels"), std::string::npos) << r.out;
+    const Audio both = readAudio(at("out/stereo.wav"));
+    EXPECT_EQ(both.info.channels, 2);
+    EXPECT_TRUE(sameBits(readAudio(at("out/left.wav")).samples, channelOf(both, 0)));
+    EXPECT_TRUE(sameBits(readAudio(at("out/right.wav")).samples, channelOf(both, 1)));
+    EXPECT_TRUE(sameBits(engineOutput(left, applied(0, 300.0), applied(1, 3.0)), channelOf(both, 0)));
+}
+
+// The cutoff moves linearly in the normalised value from 200 Hz at 0.02 s to
+// 2000 Hz at 0.08 s, one point at the start of each block, and stays at either
+// end outside.
+TEST_F(RenderTool, AutomationTakesOnePointPerBlockLinearInTheNormalisedValue)
+{
+    const std::vector<float> input = monoNoise("in.wav", 6000);
+    const ParameterData& cutoff = parameterInData[0];
+    const double from = paramPlainToNorm(cutoff, 200.0), to = paramPlainToNorm(cutoff, 2000.0);
+    auto cutoffAt = [&](size_t frame) {
+        const double seconds = static_cast<double>(frame) / rate;
+        double normalized = from;
+        if (seconds >= 0.08)
+            normalized = to;
+        else if (seconds > 0.02)
+            normalized = from + (to - from) * ((seconds - 0.02) / (0.08 - 0.02));
+        return static_cast<float>(paramRoundClamp(cutoff, paramNormToPlain(cutoff, normalized)));
+    };
+    for (size_t block : {512, 100}) {
+        const ToolRun r = run({"in.wav", "-o", "out.wav", "--set", "Q=4", "--automate", "Cutoff=0.02:200,0.08:2000",
+                               "--block", std::to_string(block)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(sameBits(engineOutput(input, cutoffAt(0), applied(1, 4.0), block, cutoffAt),
+                             readAudio(at("out.wav")).samples))
+            << "blocks of " << block;
+    }
+}
+
+TEST_F(RenderTool, AStateSavedByTheToolRestoresTheSameFilter)
+{
+    monoNoise("in.wav", 3000);
+    ToolRun r = run({"--set", "Cutoff=60,Q=8", "--save-state", "hum.state"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(bytesOf(at("hum.state")), blobOf(applied(0, 60.0), applied(1, 8.0)));
+
+    ASSERT_EQ(run({"in.wav", "-o", "set.wav", "--set", "Cutoff=60,Q=8"}).status, 0);
+    r = run({"in.wav", "-o", "loaded.wav", "--load-state", "hum.state"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(sameBits(readAudio(at("set.wav")).samples, readAudio(at("loaded.wav")).samples));
+
+    // --set goes over a loaded state, and the state saved then holds both.
+    r = run({"--load-state", "hum.state", "--set", "Q=2", "--save-state", "other.state"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(bytesOf(at("other.state")), blobOf(applied(0, 60.0), applied(1, 2.0)));
+}
+
+// The output keeps the input's container, rate, channels and sample format, or
+// takes the container its name gives and the --sample-format asked for.
+TEST_F(RenderTool, OutputsKeepTheFormatOfTheirInputUnlessToldOtherwise)
+{
+    struct Case {
+        const char* input;
+        int format;
+        const char* output;
+        std::vector<std::string> extra;
+        int expected;
+    };
+    const Case cases[] = {
+        {"a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, "a-out.wav", {}, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {"b.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, "b-out.flac", {}, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {"c.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, "c-out.aiff", {}, SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+        {"d.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "d-out.ogg", {}, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+        {"e.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, "e-out.flac", {}, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {"f.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "f-out.wav", {"--sample-format", "pcm16"}, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> samples = noise(2 * 4410, 3);
+        writeAudio(at(c.input), c.format, 44100, 2, samples);
+        std::vector<std::string> args{c.input, "-o", c.output};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const ToolRun r = run(args);
+        ASSERT_EQ(r.status, 0) << c.input << ": " << r.err;
+        const Audio out = readAudio(at(c.output));
+        EXPECT_EQ(out.info.format, c.expected) << c.output;
+        EXPECT_EQ(out.info.samplerate, 44100) << c.output;
+        EXPECT_EQ(out.info.channels, 2) << c.output;
+        EXPECT_EQ(out.info.frames, 4410) << c.output;
+    }
+}
+
+TEST_F(RenderTool, AFloatOutputHasAPeakChunkWhereItsInputHadOne)
+{
+    for (bool peaks : {true, false}) {
+        writeAudio(at("in.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 1, noise(1000, 1), peaks);
+        ASSERT_EQ(hasPeakChunk(at("in.wav")), peaks);
+        ASSERT_EQ(run({"in.wav", "-o", "out.wav"}).status, 0);
+        EXPECT_EQ(hasPeakChunk(at("out.wav")), peaks);
+    }
+}
+
+TEST_F(RenderTool, AnIntegerOutputIsClippedAtFullScaleAndSaysSo)
+{
+    // A full-scale square wave at 50 Hz: the notch at 100 Hz takes part of its
+    // harmonics away, and each edge overshoots.
+    std::vector<float> loud(4800, 0.0f);
+    for (size_t i = 0; i < loud.size(); ++i)
+        loud[i] = (i / 480) % 2 ? 1.0f : -1.0f;
+    writeAudio(at("loud.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 1, loud);
+    const ToolRun r = run({"loud.wav", "-o", "out.wav", "--set", "Cutoff=100,Q=0.5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("samples clipped at full scale"), std::string::npos) << r.out;
+    for (float s : readAudio(at("out.wav")).samples)
+        ASSERT_LE(std::fabs(s), 1.0f) << "clipped, not wrapped round";
+}
+
+// ---------------------------------------------------------------------------
+// Bad input: one line naming the file or value and the reason, a failing exit
+// status, and no output file or temporary file left.
+
+TEST_F(RenderTool, BadInputIsToldInOneLineAndLeavesNoFile)
+{
+    monoNoise("in.wav", 48000);
+    std::ofstream(at("notes.wav")) << "not audio\n";
+    std::ofstream(at("junk.vst3")) << "not a module\n";
+    fs::create_directory(at("folder.wav"));
+    fs::create_directory(at("nomodule.vst3"));
+    fs::create_directory(at("locked"));
+    fs::permissions(at("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    std::ofstream(at("secret.wav")) << "x";
+    fs::permissions(at("secret.wav"), fs::perms::none);
+    std::ofstream(at("short.state")) << "1234";
+    const bool permissions = permissionsCanBeEnforced();
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string message;
+        int status;
+        RunLimits limits;
+    };
+    const std::string emptyBundle = QM_EMPTY_BUNDLE;
+    const Case cases[] = {
+        {"missing input", {"missing.wav", "-o", "out.wav"}, "missing.wav: cannot open: No such file or directory", 1, {}},
+        {"unsupported format", {"notes.wav", "-o", "out.wav"}, "notes.wav: not an audio file in a format libsndfile reads", 1, {}},
+        {"a directory", {"folder.wav", "-o", "out.wav"}, "folder.wav: is a directory, not an audio file", 1, {}},
+        {"unreadable input", {"secret.wav", "-o", "out.wav"}, "secret.wav: cannot open: Permission denied", 1, {.withoutDacOverride = true}},
+        {"unknown parameter", {"in.wav", "-o", "out.wav", "--set", "Gain=3"}, "--set Gain=3: the plug-in has no parameter 'Gain' (it has Cutoff, Q)", 2, {}},
+        {"value above the range", {"in.wav", "-o", "out.wav", "--set", "Cutoff=30000"}, "--set Cutoff=30000: 30000 is out of range for Cutoff (20 to 20000 Hz)", 2, {}},
+        {"value below the range", {"in.wav", "-o", "out.wav", "--stage", "Q=0.1"}, "--stage Q=0.1: 0.1 is out of range for Q (0.5 to 10)", 2, {}},
+        {"automation out of range", {"in.wav", "-o", "out.wav", "--automate", "Cutoff=0:100,1:0"}, "--automate Cutoff=0:100,1:0: 0 is out of range for Cutoff (20 to 20000 Hz)", 2, {}},
+        {"not a number", {"in.wav", "-o", "out.wav", "--set", "Q=ten"}, "--set Q=ten: 'ten' is not a number", 2, {}},
+        {"bundle without a module", {"in.wav", "-o", "out.wav", "--plugin", "nomodule.vst3"}, "nomodule.vst3: no module for this system in the bundle", 2, {}},
+        {"module that does not load", {"in.wav", "-o", "out.wav", "--plugin", "junk.vst3"}, "junk.vst3: cannot load: ", 2, {}},
+        {"no audio effect class", {"in.wav", "-o", "out.wav", "--plugin", emptyBundle}, emptyBundle + ": has no audio effect class", 2, {}},
+        {"refused state", {"in.wav", "-o", "out.wav", "--load-state", "short.state"}, "short.state: the plug-in refused the state", 2, {}},
+        {"no space", {"in.wav", "-o", "out.wav"}, "out.wav: cannot write: File too large", 1, {.fileSizeLimit = 20000}},
+        {"no permission", {"in.wav", "-o", "locked/out.wav"}, "locked/out.wav: cannot create a file in locked: Permission denied", 1, {.withoutDacOverride = true}},
+        {"output equal to the input", {"in.wav", "-o", "./in.wav"}, "./in.wav: is an input, and would be lost", 1, {}},
+    };
+    const std::vector<std::string> before = files();
+    const std::vector<unsigned char> input = bytesOf(at("in.wav"));
+    for (const Case& c : cases) {
+        if (c.limits.withoutDacOverride && !permissions) {
+            std::printf("skipped \"%s\": permissions cannot be enforced on a child here\n", c.what);
+            continue;
+        }
+        const ToolRun r = run(c.args, c.limits);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("quillmere-render: " + c.message, 0), 0u) << c.what << ": " << r.err;
+        // One line of the tool's own (an instrumented build's runtime may add its).
+        std::istringstream lines(r.err);
+        int own = 0;
+        for (std::string line; std::getline(lines, line);)
+            own += line.rfind("quillmere-render: ", 0) == 0;
+        EXPECT_EQ(own, 1) << c.what << ": " << r.err;
+        EXPECT_EQ(files(), before) << c.what;
+        EXPECT_TRUE(fs::is_empty(at("locked"))) << c.what;
+    }
+    EXPECT_EQ(bytesOf(at("in.wav")), input);
+}
+
+TEST_F(RenderTool, AFailedFileLeavesTheRestOfTheBatchToRunAndTheStatusSaysSo)
+{
+    monoNoise("a.wav", 2000, 1);
+    monoNoise("c.wav", 2000, 3);
+    fs::create_directory(at("out"));
+    fs::create_directory(at("sub"));
+    monoNoise("sub/a.wav", 2000, 4);
+    const ToolRun r = run({"a.wav", "b.wav", "c.wav", "sub/a.wav", "--out-dir", "out", "-j", "2"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("quillmere-render: b.wav: cannot open: No such file or directory\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("quillmere-render: out/a.wav: is also the output of a.wav\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("quillmere-render: 2 of 4 files failed\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(at("out/c.wav")));
+    EXPECT_TRUE(sameBits(engineOutput(noise(2000, 1), 1000.0f, 0.5f), readAudio(at("out/a.wav")).samples))
+        << "the first of the two files named a.wav";
+}
+
+TEST_F(RenderTool, AnInterruptedRunLeavesNoTemporaryFile)
+{
+    monoNoise("long.wav", 30 * rate);
+    // One sample per process call through eight stages: seconds of work,
+    // interrupted as soon as the output's temporary file is there.
+    std::vector<std::string> args{"long.wav", "-o", "out.wav", "--block", "1"};
+    for (int stage = 0; stage < 8; ++stage)
+        args.insert(args.end(), {"--stage", "Q=" + std::to_string(stage + 1)});
+    const ToolRun r = run(args, {.signalOnFile = ".out.wav."});
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    EXPECT_EQ(files(), std::vector<std::string>{"long.wav"});
+}
+
+// ---------------------------------------------------------------------------
+// The response
+
+struct Table {
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> columns;
+};
+
+Table tableOf(const std::string& path)
+{
+    Table table;
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    for (size_t at = 0; at < line.size();) {  // names, some quoted
+        std::string name;
+        if (line[at] == '"') {
+            const size_t end = line.find('"', at + 1);
+            name = line.substr(at + 1, end - at - 1);
+            at = end + 2;
+        } else {
+            const size_t end = std::min(line.find(',', at), line.size());
+            name = line.substr(at, end - at);
+            at = end + 1;
+        }
+        table.names.push_back(name);
+    }
+    table.columns.resize(table.names.size());
+    while (std::getline(file, line)) {
+        std::stringstream row(line);
+        std::string value;
+        for (size_t c = 0; std::getline(row, value, ','); ++c)
+            table.columns[c].push_back(std::stod(value));
+    }
+    return table;
+}
+
+TEST_F(RenderTool, TheResponseAtQ10HasItsNotchAt996Point8HzAndIsFlatFarFromIt)
+{
+    const ToolRun r = run({"response", "--set", "Cutoff=1000", "--set", "Q=10", "--rate", "48000", "-o", "r.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Table table = tableOf(at("r.csv"));
+    ASSERT_EQ(table.names, (std::vector<std::string>{"frequency_hz", "Cutoff=1000 Hz, Q=10 magnitude_db",
+                                                     "Cutoff=1000 Hz, Q=10 phase_deg"}));
+    const std::vector<double>& hz = table.columns[0];
+    const std::vector<double>& db = table.columns[1];
+    EXPECT_NEAR(hz.front(), 10.0, 0.2);
+    EXPECT_EQ(hz.back(), 24000.0);
+    const size_t lowest = static_cast<size_t>(std::min_element(db.begin(), db.end()) - db.begin());
+    const double step = hz[lowest + 1] - hz[lowest];
+    EXPECT_LE(std::fabs(hz[lowest] - 996.8), step) << "the notch at " << hz[lowest] << " Hz";
+    EXPECT_LT(db[lowest], -40.0);
+    for (double f : {20.0, 20000.0}) {
+        const size_t nearest = static_cast<size_t>(
+            std::min_element(hz.begin(), hz.end(), [f](double a, double b) { return std::fabs(a - f) < std::fabs(b - f); }) -
+            hz.begin());
+        EXPECT_LE(std::fabs(db[nearest]), 0.01) << hz[nearest] << " Hz";
+    }
+}
+
+TEST_F(RenderTool, EachSetGroupIsACurveAndTheSpectraOfFilesGoBeside)
+{
+    ASSERT_EQ(run({"test-recording", "-o", "hum.wav", "--seconds", "2"}).status, 0);
+    ToolRun r = run({"response", "--set", "Q=0.5", "--set", "Q=10", "--stage", "Cutoff=50",
+                     "--stage", "Cutoff=100", "--spectrum", "hum.wav", "-o", "r.csv", "--plot", "r.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Table table = tableOf(at("r.csv"));
+    EXPECT_EQ(table.names, (std::vector<std::string>{
+                               "frequency_hz",
+                               "Cutoff=50 Hz + Cutoff=100 Hz (Q=0.5) magnitude_db",
+                               "Cutoff=50 Hz + Cutoff=100 Hz (Q=0.5) phase_deg",
+                               "Cutoff=50 Hz + Cutoff=100 Hz (Q=10) magnitude_db",
+                               "Cutoff=50 Hz + Cutoff=100 Hz (Q=10) phase_deg",
+                               "hum.wav level_db",
+                           }));
+    const std::vector<unsigned char> png = bytesOf(at("r.png"));
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "tool_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <linux/capability.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+std::string contentOf(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// As root, the two capabilities that let it past file permissions, dropped from
+// the bounding set so that the program run next does not get them back.
+bool dropDacOverride()
+{
+    if (geteuid() != 0)
+        return true;
+    return prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
+           prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
+}
+
+bool fileStartingWith(const std::string& dir, const std::string& prefix)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool permissionsCanBeEnforced()
+{
+    if (geteuid() != 0)
+        return true;
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(dropDacOverride() ? 0 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, const RunLimits& limits)
+{
+    const std::string outPath = dir + "/.tool-stdout", errPath = dir + "/.tool-stderr";
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        if (limits.fileSizeLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(limits.fileSizeLimit), static_cast<rlim_t>(limits.fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            // A coverage build's profile could not be written whole under the
+            // limit either, and a cut one spoils the merge of all the others.
+            setenv("LLVM_PROFILE_FILE", "/dev/null", 1);
+        }
+        if (limits.withoutDacOverride && !dropDacOverride())
+            _exit(125);
+        std::vector<char*> argv{const_cast<char*>(QM_RENDER_TOOL)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (!limits.signalOnFile.empty()) {
+        while (waitpid(child, &status, WNOHANG) == 0) {
+            if (fileStartingWith(dir, limits.signalOnFile)) {
+                kill(child, SIGTERM);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    waitpid(child, &status, 0);
+    ToolRun run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = contentOf(outPath);
+    run.err = contentOf(errPath);
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
+    return run;
+}
+
+void writeAudio(const std::string& path, int format, int rate, int channels, const std::vector<float>& samples,
+                bool peakChunk)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr)
+        throw std::runtime_error(path + ": " + sf_strerror(nullptr));
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, peakChunk ? SF_TRUE : SF_FALSE);
+    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size() / static_cast<size_t>(channels)));
+    sf_close(file);
+}
+
+Audio readAudio(const std::string& path)
+{
+    Audio audio;
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &audio.info);
+    if (file == nullptr)
+        throw std::runtime_error(path + ": " + sf_strerror(nullptr));
+    audio.samples.resize(static_cast<size_t>(audio.info.frames * audio.info.channels));
+    sf_readf_float(file, audio.samples.data(), audio.info.frames);
+    sf_close(file);
+    return audio;
+}
+
+bool hasPeakChunk(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr)
+        return false;
+    std::vector<double> peaks(static_cast<size_t>(info.channels));
+    const bool has = sf_command(file, SFC_GET_MAX_ALL_CHANNELS, peaks.data(),
+                                static_cast<int>(peaks.size() * sizeof(double))) == SF_TRUE;
+    sf_close(file);
+    return has;
+}

@@ -1,0 +1,42 @@
+// Running quillmere-render as a user does, and the audio files it reads and
+// writes, through libsndfile.
+#pragma once
+
+#include <sndfile.h>
+
+#include <string>
+#include <vector>
+
+struct ToolRun {
+    int status = -1;  // the exit status, or 128 + the signal that ended it
+    std::string out;  // stdout
+    std::string err;  // stderr
+};
+
+struct RunLimits {
+    long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes, -1 for none
+    bool withoutDacOverride = false;  // as root: file permissions apply
+    // SIGTERM as soon as a file whose name starts so appears in the directory
+    // (the tool's temporary file, say); empty for none.
+    std::string signalOnFile;
+};
+
+// Runs the tool with args in directory dir.
+ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, const RunLimits& limits = {});
+
+struct Audio {
+    SF_INFO info{};
+    std::vector<float> samples;  // interleaved
+};
+
+// Writes a file as libsndfile writes it by default; a float WAV or AIFF carries
+// a PEAK chunk unless peakChunk is false.
+void writeAudio(const std::string& path, int format, int rate, int channels, const std::vector<float>& samples,
+                bool peakChunk = true);
+// Whether the file's header holds a PEAK chunk.
+bool hasPeakChunk(const std::string& path);
+Audio readAudio(const std::string& path);
+
+// Whether permission bits stop this process's children (false as root when the
+// capabilities cannot be dropped).
+bool permissionsCanBeEnforced();

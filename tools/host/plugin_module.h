@@ -1,0 +1,53 @@
+// A plug-in module as a host opens it: the module file for this system found in
+// the bundle, loaded, entered, and its factory taken; the classes the factory
+// lists looked up by category; instances created through it.
+#pragma once
+
+#include <string>
+
+#include "host/loaded_module.h"
+#include "vst3/factory.h"
+
+struct PluginModule {
+    LoadedModule file;
+    IPluginFactory* factory = nullptr;
+    bool entered = false;  // the entry function ran and said yes: the exit is owed
+};
+
+// The module file inside a bundle directory, for the system and the processor
+// this program runs on: Contents/x86_64-linux/NAME.so for a bundle NAME.vst3 on
+// 64-bit Linux, Contents/x86_64-win/NAME.vst3 on Windows, Contents/MacOS/NAME on
+// macOS.
+std::string bundleModuleFile(const std::string& bundle);
+
+// Opens path, a bundle directory or a module file. On failure, error holds the
+// reason and nothing stays loaded.
+bool pluginModuleOpen(PluginModule& module, const std::string& path, std::string& error);
+// Runs the exit function when the entry ran, and unloads the file.
+void pluginModuleClose(PluginModule& module);
+
+// Finds the first class of category (such as "Audio Module Class") whose
+// sub-categories, where the factory tells them, include subCategory (such as
+// "Fx"; empty for any) and writes its id; false when there is none.
+bool pluginModuleFindClass(const PluginModule& module, const char* category, const char* subCategory, TUID cid);
+
+// An instance of class cid, asked for as interface iid; null when the factory
+// refuses. The one reference is the caller's.
+template <class Interface>
+Interface* pluginModuleCreate(const PluginModule& module, const char* cid, const Uid& iid)
+{
+    void* obj = nullptr;
+    if (module.factory->vtbl->createInstance(module.factory, cid, iid.bytes, &obj) != kResultOk)
+        return nullptr;
+    return static_cast<Interface*>(obj);
+}
+
+// The object's interface iid, with a reference of its own; null when not offered.
+template <class Interface, class From>
+Interface* queryInterface(From* object, const Uid& iid)
+{
+    void* obj = nullptr;
+    if (object->vtbl->queryInterface(object, iid.bytes, &obj) != kResultOk)
+        return nullptr;
+    return static_cast<Interface*>(obj);
+}

@@ -1,0 +1,14 @@
+// A failure the user is told about in one line: what it concerns (a file, an
+// option, the plug-in) and why. Whoever catches it prints
+// "quillmere-render: <subject>: <reason>".
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+struct Failure : std::runtime_error {
+    Failure(const std::string& subject, const std::string& reason) : std::runtime_error(subject + ": " + reason) {}
+};
+
+// The system's words for errno value number.
+std::string systemReason(int number);

@@ -1,0 +1,229 @@
+#include "parameters.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "failure.h"
+
+namespace {
+
+// UTF-16 from the plug-in's records, as UTF-8.
+std::string utf8Of(const TChar* text, size_t capacity)
+{
+    std::string out;
+    for (size_t i = 0; i < capacity && text[i] != 0; ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < capacity && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+bool sameLetters(std::string_view a, std::string_view b)
+{
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+               return lower(static_cast<unsigned char>(x)) == lower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// A parameter by title (any case) or by ID (decimal, or hex after 0x).
+const Parameter* parameterNamed(const std::vector<Parameter>& parameters, std::string_view name)
+{
+    for (const Parameter& p : parameters) {
+        if (sameLetters(p.title, name))
+            return &p;
+    }
+    const bool hex = name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X');
+    const std::string_view digits = hex ? name.substr(2) : name;
+    ParamID id = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id, hex ? 16 : 10);
+    if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
+        return nullptr;
+    for (const Parameter& p : parameters) {
+        if (p.id == id)
+            return &p;
+    }
+    return nullptr;
+}
+
+std::string numberText(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::string rangeOf(const Parameter& p)
+{
+    return numberText(p.lowest) + " to " + numberText(p.highest) + (p.units.empty() ? "" : " " + p.units);
+}
+
+std::string namesOf(const std::vector<Parameter>& parameters)
+{
+    std::string names;
+    for (const Parameter& p : parameters)
+        names += (names.empty() ? "" : ", ") + p.title;
+    return names;
+}
+
+double numberIn(std::string_view text, const std::string& subject, const char* what)
+{
+    double value = 0.0;
+    text = trimmed(text);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        throw Failure(subject, "'" + std::string(text) + "' is not " + what);
+    return value;
+}
+
+const Parameter& parameterIn(const std::vector<Parameter>& parameters, std::string_view name,
+                             const std::string& subject)
+{
+    const Parameter* p = parameterNamed(parameters, trimmed(name));
+    if (p == nullptr)
+        throw Failure(subject, "the plug-in has no parameter '" + std::string(trimmed(name)) +
+                                   "' (it has " + namesOf(parameters) + ")");
+    return *p;
+}
+
+// The controller's normalised value for a plain one; outside 0 to 1 is outside
+// the parameter's range.
+double normalizedFor(IEditController* controller, const Parameter& p, double plain, const std::string& subject)
+{
+    const double normalized = controller->vtbl->plainParamToNormalized(controller, p.id, plain);
+    if (!(normalized >= 0.0 && normalized <= 1.0))
+        throw Failure(subject, numberText(plain) + " is out of range for " + p.title + " (" + rangeOf(p) + ")");
+    return normalized;
+}
+
+// The pieces of text between separators.
+std::vector<std::string_view> split(std::string_view text, char separator)
+{
+    std::vector<std::string_view> pieces;
+    for (size_t at = 0;;) {
+        const size_t end = text.find(separator, at);
+        pieces.push_back(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        if (end == std::string_view::npos)
+            return pieces;
+        at = end + 1;
+    }
+}
+
+// "Name=rest" into its two sides.
+std::pair<std::string_view, std::string_view> nameAndValue(std::string_view text, const std::string& subject)
+{
+    const size_t equals = text.find('=');
+    if (equals == std::string_view::npos)
+        throw Failure(subject, "expected NAME=VALUE");
+    return {text.substr(0, equals), text.substr(equals + 1)};
+}
+
+}  // namespace
+
+std::vector<Parameter> listParameters(IEditController* controller)
+{
+    std::vector<Parameter> parameters;
+    const int32 count = controller->vtbl->getParameterCount(controller);
+    for (int32 index = 0; index < count; ++index) {
+        ParameterInfo info{};
+        if (controller->vtbl->getParameterInfo(controller, index, &info) != kResultOk)
+            continue;
+        parameters.push_back({info.id, utf8Of(info.title, 128), utf8Of(info.units, 128),
+                              controller->vtbl->normalizedParamToPlain(controller, info.id, 0.0),
+                              controller->vtbl->normalizedParamToPlain(controller, info.id, 1.0)});
+    }
+    return parameters;
+}
+
+std::vector<Assignment> parseAssignments(IEditController* controller, const std::vector<Parameter>& parameters,
+                                         const std::string& option, std::string_view text)
+{
+    const std::string subject = option + " " + std::string(text);
+    std::vector<Assignment> assignments;
+    for (std::string_view piece : split(text, ',')) {
+        const auto [name, value] = nameAndValue(piece, subject);
+        const Parameter& p = parameterIn(parameters, name, subject);
+        const double plain = numberIn(value, subject, "a number");
+        for (const Assignment& a : assignments) {
+            if (a.id == p.id)
+                throw Failure(subject, p.title + " is given twice");
+        }
+        assignments.push_back({p.id, p.title, plain, normalizedFor(controller, p, plain, subject)});
+    }
+    return assignments;
+}
+
+Automation parseAutomation(IEditController* controller, const std::vector<Parameter>& parameters,
+                           const std::string& option, std::string_view text)
+{
+    const std::string subject = option + " " + std::string(text);
+    const auto [name, list] = nameAndValue(text, subject);
+    const Parameter& p = parameterIn(parameters, name, subject);
+    Automation automation{p.id, p.title, {}};
+    for (std::string_view point : split(list, ',')) {
+        const size_t colon = point.find(':');
+        if (colon == std::string_view::npos)
+            throw Failure(subject, "expected points SECONDS:VALUE, such as 0:200,5:2000");
+        const double seconds = numberIn(point.substr(0, colon), subject, "a time in seconds");
+        if (seconds < 0.0 || (!automation.points.empty() && seconds < automation.points.back().seconds))
+            throw Failure(subject, "the times must start at 0 or later and must not go back");
+        const double plain = numberIn(point.substr(colon + 1), subject, "a number");
+        automation.points.push_back({seconds, normalizedFor(controller, p, plain, subject)});
+    }
+    return automation;
+}
+
+double automationValueAt(const Automation& automation, double seconds)
+{
+    const std::vector<AutomationPoint>& points = automation.points;
+    auto next = std::upper_bound(points.begin(), points.end(), seconds,
+                                 [](double t, const AutomationPoint& point) { return t < point.seconds; });
+    if (next == points.begin())
+        return points.front().normalized;
+    if (next == points.end())
+        return points.back().normalized;
+    const AutomationPoint& from = *(next - 1);
+    const double share = (seconds - from.seconds) / (next->seconds - from.seconds);
+    return from.normalized + (next->normalized - from.normalized) * share;
+}
+
+std::string describe(const std::vector<Assignment>& assignments, const std::vector<Parameter>& parameters)
+{
+    std::string text;
+    for (const Assignment& a : assignments) {
+        std::string units;
+        for (const Parameter& p : parameters) {
+            if (p.id == a.id && !p.units.empty())
+                units = " " + p.units;
+        }
+        text += (text.empty() ? "" : ", ") + a.title + "=" + numberText(a.plain) + units;
+    }
+    return text;
+}

@@ -1,0 +1,191 @@
+#include "render_files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "audio_file.h"
+#include "failure.h"
+#include "output_file.h"
+#include "progress.h"
+
+namespace fs = std::filesystem;
+
+// Frames read and written at once, at least.
+constexpr size_t chunkFrames = 16384;
+
+namespace {
+
+// One block of interleaved frames through the chain, channel by channel, in
+// place; channel is room for one channel of a block.
+void filterBlock(Chain& chain, float* frames, int channels, int32 count, int64 start, std::vector<float>& channel)
+{
+    if (channels == 1) {
+        const float* filtered = chain.process(0, frames, count, start);
+        std::copy(filtered, filtered + count, frames);
+        return;
+    }
+    for (int c = 0; c < channels; ++c) {
+        for (int32 i = 0; i < count; ++i)
+            channel[static_cast<size_t>(i)] = frames[i * channels + c];
+        const float* filtered = chain.process(c, channel.data(), count, start);
+        for (int32 i = 0; i < count; ++i)
+            frames[i * channels + c] = filtered[i];
+    }
+}
+
+}  // namespace
+
+FileResult renderFile(const PluginSettings& settings, const FileJob& job, int sampleFormat,
+                      const std::function<void(int64)>& progress)
+{
+    const auto began = std::chrono::steady_clock::now();
+    AudioInput in(job.input);
+    const SF_INFO& info = in.info();
+    SF_INFO outInfo = info;
+    outInfo.format = outputFormatFor(info, job.output, sampleFormat);
+    OutputFile file(job.output);
+    AudioOutput out(job.output, file.fd(), outInfo);
+    copyHeader(in.handle(), out.handle(), info.channels);
+    std::unique_ptr<Chain> chain;
+    try {
+        chain = std::make_unique<Chain>(settings, info.channels, info.samplerate);
+    } catch (const Failure& failure) {
+        throw Failure(job.input, failure.what());  // the file it was for
+    }
+
+    // The file is read and written a chunk of whole blocks at a time, so that the
+    // system calls stay few at any block size; the blocks start where they would
+    // if it were read block by block.
+    const int channels = info.channels;
+    const auto block = static_cast<size_t>(settings.blockSize);
+    const size_t chunk = block * ((chunkFrames + block - 1) / block);
+    std::vector<float> interleaved(chunk * static_cast<size_t>(channels));
+    std::vector<float> channel(block);
+    const bool clips = storesIntegers(outInfo.format);
+    FileResult result;
+    result.channels = channels;
+    while (const auto got = static_cast<size_t>(in.read(interleaved.data(), static_cast<sf_count_t>(chunk)))) {
+        for (size_t first = 0; first < got; first += block)
+            filterBlock(*chain, interleaved.data() + first * static_cast<size_t>(channels), channels,
+                        static_cast<int32>(std::min(block, got - first)), result.frames + static_cast<int64>(first),
+                        channel);
+        const auto samples = static_cast<long>(got * static_cast<size_t>(channels));
+        if (clips)
+            result.clipped += std::count_if(interleaved.begin(), interleaved.begin() + samples,
+                                            [](float x) { return std::fabs(x) > 1.0f; });
+        out.write(interleaved.data(), static_cast<sf_count_t>(got));
+        result.frames += static_cast<int64>(got);
+        if (progress)
+            progress(static_cast<int64>(got));
+    }
+    out.finish();
+    file.commit();
+    result.audioSeconds = static_cast<double>(result.frames) / info.samplerate;
+    result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    return result;
+}
+
+namespace {
+
+// The path's file, with symbolic links and dots resolved as far as it exists, to
+// compare destinations by.
+std::string canonicalPath(const std::string& path)
+{
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
+    return error ? path : resolved.string();
+}
+
+// Why a job's output may not be written, or empty when it may: it would
+// replace an input of the batch (the same file, by any name) or an earlier
+// job's output.
+std::string refusalOf(const std::vector<FileJob>& jobs, size_t index)
+{
+    const FileJob& job = jobs[index];
+    struct stat out;
+    if (stat(job.output.c_str(), &out) == 0) {
+        for (const FileJob& other : jobs) {
+            struct stat in;
+            if (stat(other.input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+                return "is an input, and would be lost; write the output elsewhere";
+        }
+    }
+    const std::string mine = canonicalPath(job.output);
+    for (size_t i = 0; i < index; ++i) {
+        if (canonicalPath(jobs[i].output) == mine)
+            return "is also the output of " + jobs[i].input;
+    }
+    return {};
+}
+
+std::string closingLine(const FileJob& job, const FileResult& r)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, ": %lld samples%s, %.2f s of audio, %.0f times real time", static_cast<long long>(r.frames),
+                  r.channels > 1 ? (" in each of " + std::to_string(r.channels) + " channels").c_str() : "",
+                  r.audioSeconds, r.wallSeconds > 0.0 ? r.audioSeconds / r.wallSeconds : 0.0);
+    std::string line = job.input + " -> " + job.output + text;
+    if (r.clipped > 0)
+        line += "; " + std::to_string(r.clipped) + " samples clipped at full scale";
+    return line;
+}
+
+int64 framesOf(const std::vector<FileJob>& jobs)
+{
+    int64 total = 0;
+    for (const FileJob& job : jobs) {
+        SF_INFO info{};
+        if (SNDFILE* file = sf_open(job.input.c_str(), SFM_READ, &info)) {
+            total += info.frames;
+            sf_close(file);
+        }
+    }
+    return total;
+}
+
+}  // namespace
+
+int renderBatch(const PluginSettings& settings, const std::vector<FileJob>& jobs, const BatchOptions& options)
+{
+    Progress progress(!options.quiet, options.quiet ? 0 : framesOf(jobs), static_cast<int>(jobs.size()));
+    std::atomic<size_t> next{0};
+    std::atomic<int> failed{0};
+    auto work = [&] {
+        for (size_t i = next++; i < jobs.size(); i = next++) {
+            const FileJob& job = jobs[i];
+            try {
+                const std::string refusal = refusalOf(jobs, i);
+                if (!refusal.empty())
+                    throw Failure(job.output, refusal);
+                const FileResult result = renderFile(settings, job, options.sampleFormat,
+                                                     [&](int64 frames) { progress.addFrames(frames); });
+                if (!options.quiet)
+                    progress.print(stdout, closingLine(job, result));
+            } catch (const Failure& failure) {
+                ++failed;
+                progress.print(stderr, std::string("quillmere-render: ") + failure.what());
+            } catch (const std::exception& error) {
+                ++failed;
+                progress.print(stderr, "quillmere-render: " + job.input + ": " + error.what());
+            }
+            progress.fileDone();
+        }
+    };
+    const int threads = std::max(1, std::min<int>(options.jobs, static_cast<int>(jobs.size())));
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    return failed;
+}

@@ -1,0 +1,39 @@
+// Filtering audio files: each input through a chain of its own, into its
+// output, several files at once.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "chain.h"
+
+struct FileJob {
+    std::string input;
+    std::string output;
+};
+
+struct BatchOptions {
+    int jobs = 1;           // files at once
+    bool quiet = false;     // no progress bar and no closing lines
+    int sampleFormat = 0;   // libsndfile subtype of the outputs; 0 keeps the input's
+};
+
+// What one file gave.
+struct FileResult {
+    int64 frames = 0;
+    int channels = 0;
+    double audioSeconds = 0.0;
+    double wallSeconds = 0.0;
+    int64 clipped = 0;  // output samples beyond full scale, in an integer format
+};
+
+// Filters one file; throws a Failure naming the file that failed. progress is
+// called with the frames of each block done (may be empty).
+FileResult renderFile(const PluginSettings& settings, const FileJob& job, int sampleFormat,
+                      const std::function<void(int64)>& progress = {});
+
+// Filters every job and tells of each: a closing line on stdout, or a failure
+// on stderr. Outputs that would replace an input of the batch, or another
+// job's output, are refused. Returns the number of files that failed.
+int renderBatch(const PluginSettings& settings, const std::vector<FileJob>& jobs, const BatchOptions& options);
