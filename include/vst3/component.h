@@ -29,6 +29,10 @@ inline constexpr BusType kAux = 1;
 inline constexpr uint32 kDefaultActive = 1;
 inline constexpr int32 kSample32 = 0;
 inline constexpr int32 kSample64 = 1;
+// ProcessSetup and ProcessData processMode values.
+inline constexpr int32 kRealtime = 0;
+inline constexpr int32 kPrefetch = 1;
+inline constexpr int32 kOffline = 2;
 inline constexpr SpeakerArrangement kSpeakerM = SpeakerArrangement{1} << 19;
 
 struct BusInfo {

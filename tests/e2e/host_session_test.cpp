@@ -47,7 +47,7 @@ struct Processor {
     void activate()
     {
         std::string error;
-        ASSERT_TRUE(processorSetUpMono(component, audio, sampleRate, blockSize, kProcessRealtime, error)) << error;
+        ASSERT_TRUE(processorSetUpMono(component, audio, sampleRate, blockSize, kRealtime, error)) << error;
         ASSERT_EQ(component->vtbl->setActive(component, 1), kResultOk);
         audio->vtbl->setProcessing(audio, 1);  // hosts call it; nothing depends on the answer
     }

@@ -2,24 +2,6 @@
 
 #include "host/host_stream.h"
 
-// IConnectionPoint, the standard's link between a processor and its controller
-// for messages of their own. This plug-in does not offer it; hosts ask for it on
-// both objects and connect the two when both answer.
-struct IMessage;
-
-struct IConnectionPointVtbl {
-    tresult (*queryInterface)(IConnectionPoint* self, const TUID iid, void** obj);
-    uint32 (*addRef)(IConnectionPoint* self);
-    uint32 (*release)(IConnectionPoint* self);
-    tresult (*connect)(IConnectionPoint* self, IConnectionPoint* other);
-    tresult (*disconnect)(IConnectionPoint* self, IConnectionPoint* other);
-    tresult (*notify)(IConnectionPoint* self, IMessage* message);
-};
-
-struct IConnectionPoint {
-    const IConnectionPointVtbl* vtbl;
-};
-
 static bool fail(PluginInstance& instance, std::string& error, const char* reason)
 {
     instanceDestroy(instance);

@@ -16,13 +16,8 @@
 #include "host/param_changes.h"
 #include "host/plugin_module.h"
 #include "vst3/component.h"
+#include "vst3/connection.h"
 #include "vst3/controller.h"
-
-// ProcessSetup and ProcessData processMode values.
-inline constexpr int32 kProcessRealtime = 0;
-inline constexpr int32 kProcessOffline = 2;
-
-struct IConnectionPoint;
 
 struct PluginInstance {
     PluginInstance() = default;
@@ -43,7 +38,7 @@ struct PluginInstance {
     // The changes for the next block: parameters the host sets and edits from
     // the controller.
     HostParamChanges changes{};
-    int32 processMode = kProcessRealtime;
+    int32 processMode = kRealtime;
     bool active = false;
 };
 
@@ -82,4 +77,4 @@ tresult instanceProcess(PluginInstance& instance, const float* input, float* out
 bool processorSetUpMono(IComponent* component, IAudioProcessor* processor, double sampleRate, int32 maxBlock,
                         int32 processMode, std::string& error);
 tresult processorProcessMono(IAudioProcessor* processor, const float* input, float* output, int32 count,
-                             IParameterChanges* changes, int32 processMode = kProcessRealtime);
+                             IParameterChanges* changes, int32 processMode = kRealtime);

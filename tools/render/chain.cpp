@@ -25,7 +25,7 @@ void startInstance(PluginInstance& instance, const PluginSettings& settings, siz
     check(instanceCreate(instance, *settings.module, settings.cid, context, error), error);
     if (settings.hasState)
         check(instanceSetState(instance, settings.state, error), error);
-    check(instanceActivate(instance, sampleRate, settings.blockSize, kProcessOffline, error), error);
+    check(instanceActivate(instance, sampleRate, settings.blockSize, kOffline, error), error);
     for (const Assignment& a : settings.stages[stage])
         instanceSetParameter(instance, a.id, a.normalized);
     setAutomation(instance, settings.automation, 0.0);
