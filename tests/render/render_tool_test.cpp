@@ -320,6 +320,7 @@ TEST_F(RenderTool, BadInputIsToldInOneLineAndLeavesNoFile)
         RunLimits limits;
     };
     const std::string emptyBundle = QM_EMPTY_BUNDLE;
+    const std::string failingBundle = QM_FAILING_BUNDLE;
     const Case cases[] = {
         {"missing input", {"missing.wav", "-o", "out.wav"}, "missing.wav: cannot open: No such file or directory", 1, {}},
         {"unsupported format", {"notes.wav", "-o", "out.wav"}, "notes.wav: not an audio file in a format libsndfile reads", 1, {}},
@@ -333,6 +334,7 @@ TEST_F(RenderTool, BadInputIsToldInOneLineAndLeavesNoFile)
         {"bundle without a module", {"in.wav", "-o", "out.wav", "--plugin", "nomodule.vst3"}, "nomodule.vst3: no module for this system in the bundle", 2, {}},
         {"module that does not load", {"in.wav", "-o", "out.wav", "--plugin", "junk.vst3"}, "junk.vst3: cannot load: ", 2, {}},
         {"no audio effect class", {"in.wav", "-o", "out.wav", "--plugin", emptyBundle}, emptyBundle + ": has no audio effect class", 2, {}},
+        {"block the plug-in fails", {"in.wav", "-o", "out.wav", "--plugin", failingBundle}, "in.wav: the plug-in: failed to process the block from sample 0", 1, {}},
         {"refused state", {"in.wav", "-o", "out.wav", "--load-state", "short.state"}, "short.state: the plug-in refused the state", 2, {}},
         {"no space", {"in.wav", "-o", "out.wav"}, "out.wav: cannot write: File too large", 1, {.fileSizeLimit = 20000}},
         {"no permission", {"in.wav", "-o", "locked/out.wav"}, "locked/out.wav: cannot create a file in locked: Permission denied", 1, {.withoutDacOverride = true}},

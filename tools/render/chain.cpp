@@ -56,7 +56,8 @@ const float* Chain::process(int channel, const float* in, int32 frames, int64 st
         PluginInstance& instance = instances[static_cast<size_t>(channel) * stages + s]->instance;
         float* to = buffers[s % 2].data();
         setAutomation(instance, settings.automation, seconds);
-        instanceProcess(instance, from, to, frames);
+        if (instanceProcess(instance, from, to, frames) != kResultOk)
+            throw Failure("the plug-in", "failed to process the block from sample " + std::to_string(start));
         from = to;
     }
     return from;

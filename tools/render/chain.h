@@ -52,7 +52,8 @@ public:
 
     // Runs one block of channel c (at most the block size, starting at frame
     // start of the file) through its stages: in is left as it was, and the
-    // result is returned, in one of the chain's own buffers.
+    // result is returned, in one of the chain's own buffers. Throws a Failure
+    // naming the plug-in when an instance fails the block.
     const float* process(int channel, const float* in, int32 frames, int64 start);
     // The first instance, for its state.
     PluginInstance& first() { return instances.front()->instance; }

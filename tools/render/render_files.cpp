@@ -42,6 +42,18 @@ void filterBlock(Chain& chain, float* frames, int channels, int32 count, int64 s
     }
 }
 
+// What step returns; a Failure of the plug-in's that it throws is told as one
+// of the file it was filtering.
+template <class Step>
+auto forFile(const std::string& input, Step step)
+{
+    try {
+        return step();
+    } catch (const Failure& failure) {
+        throw Failure(input, failure.what());
+    }
+}
+
 }  // namespace
 
 FileResult renderFile(const PluginSettings& settings, const FileJob& job, int sampleFormat,
@@ -55,12 +67,8 @@ FileResult renderFile(const PluginSettings& settings, const FileJob& job, int sa
     OutputFile file(job.output);
     AudioOutput out(job.output, file.fd(), outInfo);
     copyHeader(in.handle(), out.handle(), info.channels);
-    std::unique_ptr<Chain> chain;
-    try {
-        chain = std::make_unique<Chain>(settings, info.channels, info.samplerate);
-    } catch (const Failure& failure) {
-        throw Failure(job.input, failure.what());  // the file it was for
-    }
+    const auto chain =
+        forFile(job.input, [&] { return std::make_unique<Chain>(settings, info.channels, info.samplerate); });
 
     // The file is read and written a chunk of whole blocks at a time, so that the
     // system calls stay few at any block size; the blocks start where they would
@@ -75,9 +83,11 @@ FileResult renderFile(const PluginSettings& settings, const FileJob& job, int sa
     result.channels = channels;
     while (const auto got = static_cast<size_t>(in.read(interleaved.data(), static_cast<sf_count_t>(chunk)))) {
         for (size_t first = 0; first < got; first += block)
-            filterBlock(*chain, interleaved.data() + first * static_cast<size_t>(channels), channels,
-                        static_cast<int32>(std::min(block, got - first)), result.frames + static_cast<int64>(first),
-                        channel);
+            forFile(job.input, [&] {
+                filterBlock(*chain, interleaved.data() + first * static_cast<size_t>(channels), channels,
+                            static_cast<int32>(std::min(block, got - first)),
+                            result.frames + static_cast<int64>(first), channel);
+            });
         const auto samples = static_cast<long>(got * static_cast<size_t>(channels));
         if (clips)
             result.clipped += std::count_if(interleaved.begin(), interleaved.begin() + samples,
