@@ -8,7 +8,7 @@
 #include "quillmere/class_ids.h"
 #include "processor/plugin_object.h"
 #include "processor/state_exchange.h"
-#include "processor/sync_lock.h"
+#include "realtime/sync_lock.h"
 
 // ---------------------------------------------------------------------------
 // The two buses, as the host is told about them: copied whole, every byte.

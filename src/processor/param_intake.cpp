@@ -18,7 +18,7 @@
 // that replaces it, reaches the engine.
 #include "processor/param_intake.h"
 
-#include "processor/sync_lock.h"
+#include "realtime/sync_lock.h"
 
 static void applyToEngine(PluginObject& plugin, size_t row, float value)
 {

@@ -10,7 +10,7 @@
 // never plays back what its buffers held before.
 #include <string.h>
 
-#include "processor/flush_mode.h"
+#include "realtime/flush_mode.h"
 #include "processor/param_intake.h"
 #include "processor/plugin_object.h"
 #include "processor/process.h"

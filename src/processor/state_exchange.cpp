@@ -9,7 +9,7 @@
 #include "params/state.h"
 #include "processor/plugin_object.h"
 #include "processor/state_exchange.h"
-#include "processor/sync_lock.h"
+#include "realtime/sync_lock.h"
 
 // The blob is stateValues as they lie in memory: two little-endian binary32
 // values on every build, x86-64 and AArch64 alike, so that a project saved on

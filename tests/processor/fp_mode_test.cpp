@@ -9,7 +9,7 @@
 #include "dsp/fast_math.h"
 #include "fp_registers.h"
 #include "plugin_fixture.h"
-#include "processor/flush_mode.h"
+#include "realtime/flush_mode.h"
 #include "support/fingerprint.h"
 
 namespace {

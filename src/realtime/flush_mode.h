@@ -13,9 +13,9 @@
 #pragma once
 
 #if defined(__x86_64__) || defined(_M_X64)
-#include "processor/flush_mode_x86_64.h"
+#include "realtime/flush_mode_x86_64.h"
 #elif defined(__aarch64__) || defined(_M_ARM64)
-#include "processor/flush_mode_aarch64.h"
+#include "realtime/flush_mode_aarch64.h"
 #else
 #error "the flush mode is written for x86-64 and AArch64"
 #endif
