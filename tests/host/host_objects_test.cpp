@@ -73,9 +73,24 @@ TEST(HostParamChanges, KeepOneQueuePerParameterWithItsPointsInOffsetOrder)
     EXPECT_EQ(c->vtbl->addParameterData(c, &nine, &index), c->vtbl->getParameterData(c, 1));
     EXPECT_EQ(index, 1);
 
+    // The next block reuses the queues, with none of this block's points.
     hostChangesClear(changes);
     EXPECT_EQ(c->vtbl->getParameterCount(c), 0);
-    ASSERT_TRUE(hostChangesAddPoint(changes, 11, 0, 1.0)) << "cleared for the next block";
+    EXPECT_EQ(c->vtbl->getParameterData(c, 0), nullptr);
+    ASSERT_TRUE(hostChangesAddPoint(changes, 11, 30, 1.0)) << "cleared for the next block";
+    ASSERT_EQ(c->vtbl->getParameterCount(c), 1);
+    EXPECT_EQ(c->vtbl->getParameterData(c, 0), q) << "the same queue, so pointers the plug-in kept stay valid";
+    EXPECT_EQ(q->vtbl->getParameterId(q), 11u);
+    ASSERT_EQ(q->vtbl->getPointCount(q), 1);
+    ASSERT_EQ(q->vtbl->getPoint(q, 0, &offset, &value), kResultOk);
+    EXPECT_EQ(offset, 30);
+    EXPECT_EQ(value, 1.0);
+
+    // A plug-in adding a point through the queue: told where it went.
+    int32 at = -1;
+    ASSERT_EQ(q->vtbl->addPoint(q, 5, 0.5, &at), kResultOk);
+    EXPECT_EQ(at, 0) << "before the point at 30";
+    EXPECT_EQ(q->vtbl->getPointCount(q), 2);
 }
 
 TEST(HostHandler, SendsTheControllersEditsToTheNextBlockAndCountsItsReferences)
