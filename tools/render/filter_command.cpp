@@ -8,6 +8,7 @@
 
 #include "audio_file.h"
 #include "failure.h"
+#include "file_identity.h"
 #include "open_plugin.h"
 #include "output_file.h"
 #include "render_files.h"
@@ -70,9 +71,20 @@ PluginSettings settingsOf(OpenPlugin& plugin, const FilterOptions& options)
     return settings;
 }
 
-// The state of one instance started on the settings, written to path.
-void saveState(const PluginSettings& settings, const std::string& path)
+// The state of one instance started on the settings, written to path, which
+// must replace none of the audio files the run reads or writes (the state it
+// loads it may: that is read first).
+void saveState(const PluginSettings& settings, const std::string& path, const std::vector<FileJob>& jobs)
 {
+    std::vector<std::string> inputs;
+    for (const FileJob& job : jobs)
+        inputs.push_back(job.input);
+    if (replacesAny(path, inputs))
+        throw Failure(path, replacesInput);
+    for (const FileJob& job : jobs) {
+        if (canonicalPath(job.output) == canonicalPath(path))
+            throw Failure(path, "is also the output of " + job.input);
+    }
     if (settings.stages.size() > 1)
         throw Failure("--save-state", "takes the state of one instance, and there are " +
                                           std::to_string(settings.stages.size()) + " stages");
@@ -111,19 +123,20 @@ int filterFiles(const FilterOptions& options)
 {
     OpenPlugin plugin(options.plugin.plugin);
     const PluginSettings settings = settingsOf(plugin, options);
+    if (options.inputs.empty() && options.saveState.empty())
+        throw Failure("quillmere-render", "give the audio files to filter (or --save-state alone); see --help");
+    const std::vector<FileJob> jobs = options.inputs.empty() ? std::vector<FileJob>{} : jobsOf(options);
     if (!options.saveState.empty())
-        saveState(settings, options.saveState);
-    if (options.inputs.empty()) {
-        if (options.saveState.empty())
-            throw Failure("quillmere-render", "give the audio files to filter (or --save-state alone); see --help");
+        saveState(settings, options.saveState, jobs);
+    if (jobs.empty())
         return 0;
-    }
 
-    const std::vector<FileJob> jobs = jobsOf(options);
     BatchOptions batch;
     batch.jobs = options.jobs > 0 ? options.jobs : coreCount();
     batch.quiet = options.quiet;
     batch.sampleFormat = sampleFormatNamed(options.sampleFormat);
+    if (!options.plugin.loadState.empty())
+        batch.alsoRead.push_back(options.plugin.loadState);
     const int failed = renderBatch(settings, jobs, batch);
     if (failed > 0 && jobs.size() > 1)
         std::fprintf(stderr, "quillmere-render: %d of %zu files failed\n", failed, jobs.size());

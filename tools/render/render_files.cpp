@@ -1,23 +1,19 @@
 #include "render_files.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
 
 #include "audio_file.h"
 #include "failure.h"
+#include "file_identity.h"
 #include "output_file.h"
 #include "progress.h"
-
-namespace fs = std::filesystem;
 
 // Frames read and written at once, at least.
 constexpr size_t chunkFrames = 16384;
@@ -106,29 +102,17 @@ FileResult renderFile(const PluginSettings& settings, const FileJob& job, int sa
 
 namespace {
 
-// The path's file, with symbolic links and dots resolved as far as it exists, to
-// compare destinations by.
-std::string canonicalPath(const std::string& path)
-{
-    std::error_code error;
-    const fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
-    return error ? path : resolved.string();
-}
-
 // Why a job's output may not be written, or empty when it may: it would
-// replace an input of the batch (the same file, by any name) or an earlier
-// job's output.
-std::string refusalOf(const std::vector<FileJob>& jobs, size_t index)
+// replace an input of the batch or another file the run reads (the same file,
+// by any name), or an earlier job's output.
+std::string refusalOf(const std::vector<FileJob>& jobs, size_t index, const std::vector<std::string>& alsoRead)
 {
     const FileJob& job = jobs[index];
-    struct stat out;
-    if (stat(job.output.c_str(), &out) == 0) {
-        for (const FileJob& other : jobs) {
-            struct stat in;
-            if (stat(other.input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-                return "is an input, and would be lost; write the output elsewhere";
-        }
-    }
+    std::vector<std::string> reads = alsoRead;
+    for (const FileJob& other : jobs)
+        reads.push_back(other.input);
+    if (replacesAny(job.output, reads))
+        return replacesInput;
     const std::string mine = canonicalPath(job.output);
     for (size_t i = 0; i < index; ++i) {
         if (canonicalPath(jobs[i].output) == mine)
@@ -173,7 +157,7 @@ int renderBatch(const PluginSettings& settings, const std::vector<FileJob>& jobs
         for (size_t i = next++; i < jobs.size(); i = next++) {
             const FileJob& job = jobs[i];
             try {
-                const std::string refusal = refusalOf(jobs, i);
+                const std::string refusal = refusalOf(jobs, i, options.alsoRead);
                 if (!refusal.empty())
                     throw Failure(job.output, refusal);
                 const FileResult result = renderFile(settings, job, options.sampleFormat,

@@ -17,6 +17,7 @@ struct BatchOptions {
     int jobs = 1;           // files at once
     bool quiet = false;     // no progress bar and no closing lines
     int sampleFormat = 0;   // libsndfile subtype of the outputs; 0 keeps the input's
+    std::vector<std::string> alsoRead;  // files besides the inputs that the run reads (a state)
 };
 
 // What one file gave.
@@ -34,6 +35,6 @@ FileResult renderFile(const PluginSettings& settings, const FileJob& job, int sa
                       const std::function<void(int64_t)>& progress = {});
 
 // Filters every job and tells of each: a closing line on stdout, or a failure
-// on stderr. Outputs that would replace an input of the batch, or another
-// job's output, are refused. Returns the number of files that failed.
+// on stderr. Outputs that would replace an input of the batch or a file in
+// options.alsoRead, or another job's output, are refused. Returns the number of files that failed.
 int renderBatch(const PluginSettings& settings, const std::vector<FileJob>& jobs, const BatchOptions& options);

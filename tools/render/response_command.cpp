@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "audio_file.h"
+#include "failure.h"
+#include "file_identity.h"
 #include "open_plugin.h"
 
 namespace {
@@ -53,10 +55,27 @@ std::vector<ResponseCurve> curvesOf(const OpenPlugin& plugin, const PluginSettin
     return curves;
 }
 
+// The table and the plot replace none of the files the command reads, nor
+// each other.
+void refuseOverwrites(const ResponseCommand& command)
+{
+    const ResponseOptions& options = command.response;
+    std::vector<std::string> reads = options.spectra;
+    if (!command.plugin.loadState.empty())
+        reads.push_back(command.plugin.loadState);
+    for (const std::string& output : {options.csv, options.plot}) {
+        if (!output.empty() && replacesAny(output, reads))
+            throw Failure(output, replacesInput);
+    }
+    if (!options.plot.empty() && canonicalPath(options.plot) == canonicalPath(options.csv))
+        throw Failure(options.plot, "is also the table (-o); give the plot a name of its own");
+}
+
 }  // namespace
 
 int drawResponse(ResponseCommand& command)
 {
+    refuseOverwrites(command);
     OpenPlugin plugin(command.plugin.plugin);
     const PluginSettings base = baseSettings(plugin, command.plugin);
     const std::vector<ResponseCurve> curves = curvesOf(plugin, base, command.plugin);
