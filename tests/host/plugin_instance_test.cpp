@@ -108,6 +108,26 @@ TEST_F(PluginInstanceTest, AComponentThatIsItsOwnControllerIsInitialisedAndTermi
     EXPECT_EQ(recording.log().live, 0);
 }
 
+// Half a connection is none: the host gives back the one end it was offered.
+// A processor that gives no state leaves the controller on its own values.
+TEST_F(PluginInstanceTest, IsWiredWithWhatTheObjectsOffer)
+{
+    recording.log().connects = 2;
+    std::strcpy(recording.log().refuse, "component.getState");
+    PluginInstance instance;
+    std::string error;
+    ASSERT_TRUE(create(instance, error)) << error;
+    EXPECT_EQ(instance.componentPoint, nullptr);
+    EXPECT_EQ(recording.takeCalls(), "factory.createInstance component\n"
+                                     "component.initialize\n"
+                                     "factory.createInstance controller\n"
+                                     "controller.initialize\n"
+                                     "controller.setComponentHandler set\n"
+                                     "component.getState\n");
+    instanceDestroy(instance);
+    EXPECT_EQ(recording.log().live, 0) << "the end that was offered given back";
+}
+
 TEST_F(PluginInstanceTest, IsActivatedRunAndRestartedWithEachBlocksChangesOnly)
 {
     PluginInstance instance;
@@ -198,6 +218,7 @@ TEST_F(PluginInstanceTest, AStepThePlugInRefusesIsToldAndLeavesNothing)
     };
     const Case cases[] = {
         {"factory.createInstance component", true, "the factory made no processor of the audio effect class"},
+        {"component.IAudioProcessor", true, "the audio effect is no audio processor"},
         {"component.initialize", true, "the processor refused to initialize"},
         {"factory.createInstance controller", true, "the audio effect has no edit controller that would start"},
         {"controller.initialize", true, "the audio effect has no edit controller that would start"},

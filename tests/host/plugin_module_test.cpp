@@ -83,6 +83,17 @@ TEST_F(PluginModuleTest, AnEntryThatRefusesIsNeverExited)
     EXPECT_EQ(recording.log().exits, 0);
 }
 
+TEST_F(PluginModuleTest, AnEnteredModuleThatGivesNoFactoryIsExitedAndUnloaded)
+{
+    recording.log().noFactory = 1;
+    PluginModule module;
+    std::string error;
+    EXPECT_FALSE(pluginModuleOpen(module, Recording::bundle(), error));
+    EXPECT_EQ(error, "GetPluginFactory gave no factory");
+    EXPECT_EQ(module.file.handle, nullptr);
+    EXPECT_EQ(recording.log().exits, recording.log().entries) << "the exit owed for the entry";
+}
+
 TEST_F(PluginModuleTest, APathWithNoModuleIsToldWhy)
 {
     const fs::path dir = fs::temp_directory_path() / ("host-module-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
@@ -96,6 +107,7 @@ TEST_F(PluginModuleTest, APathWithNoModuleIsToldWhy)
         {dir / "missing.vst3", "no such file"},
         {dir / "empty.vst3", "no module for this system in the bundle (" + bundleModuleFile((dir / "empty.vst3").string())},
         {dir / "text.vst3", "cannot load: "},
+        {QM_PLAIN_BUNDLE, "not a VST3 module: it exports no GetPluginFactory"},
     };
     for (const Case& c : cases) {
         PluginModule module;

@@ -8,9 +8,12 @@ struct RecordingLog {
     // Set by the test.
     int entryRefuses;    // ModuleEntry answers false
     int ownController;   // the component is its own controller: no controller class
-    int connects;        // both objects offer IConnectionPoint
+    int connects;        // which objects offer IConnectionPoint: 0 none, 1 both, 2 the component alone
+    int noFactory;       // GetPluginFactory gives null
     int factory2;        // the factory offers IPluginFactory2 (sub-categories, vendor, version)
-    char refuse[64];     // the one call that answers kResultFalse, named as in calls
+    // The one call that answers kResultFalse, named as in calls; or an interface
+    // the component does not offer, as "component.IAudioProcessor".
+    char refuse[64];
 
     // Kept by the module.
     int entries;         // ModuleEntry calls that said yes

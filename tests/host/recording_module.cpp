@@ -164,6 +164,11 @@ bool isController(const Object& o)
     return o.kind == Kind::controller || record.ownController != 0;
 }
 
+bool offersConnection(const Object& o)
+{
+    return record.connects == 1 || (record.connects == 2 && o.kind == Kind::component);
+}
+
 tresult queryObject(Object& o, const TUID iid, void** obj)
 {
     const bool component = o.kind == Kind::component;
@@ -172,11 +177,11 @@ tresult queryObject(Object& o, const TUID iid, void** obj)
         *obj = component ? static_cast<void*>(&o.component) : static_cast<void*>(&o.controller);
     else if (component && uidEquals(iid, kIComponentIid))
         *obj = &o.component;
-    else if (component && uidEquals(iid, kIAudioProcessorIid))
+    else if (component && uidEquals(iid, kIAudioProcessorIid) && answer("component.IAudioProcessor") == kResultOk)
         *obj = &o.processor;
     else if (isController(o) && uidEquals(iid, kIEditControllerIid))
         *obj = &o.controller;
-    else if (record.connects != 0 && uidEquals(iid, kIConnectionPointIid))
+    else if (offersConnection(o) && uidEquals(iid, kIConnectionPointIid))
         *obj = &o.point;
     if (*obj == nullptr)
         return kNoInterface;
@@ -736,7 +741,7 @@ RECORDING_EXPORT RecordingLog* recordingLog()
 RECORDING_EXPORT IPluginFactory* GetPluginFactory()
 {
     note("GetPluginFactory");
-    return &factory;
+    return record.noFactory != 0 ? nullptr : &factory;
 }
 
 RECORDING_EXPORT bool ModuleEntry(void*)

@@ -9,6 +9,15 @@
 
 namespace {
 
+// count euro signs, three bytes each in UTF-8.
+std::string euros(size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += "\xE2\x82\xAC";
+    return text;
+}
+
 TEST(Utf16Text, BecomesUtf8WithEveryUnitThatIsNoCharacterReplaced)
 {
     struct Case {
@@ -31,6 +40,7 @@ TEST(Utf16Text, BecomesUtf8WithEveryUnitThatIsNoCharacterReplaced)
         {"a pair cut by the capacity", std::u16string{u'a', 0xD834, 0xDD1E}, 2, "a\xEF\xBF\xBD"},
         {"full to the capacity, no terminator", u"Cutoff", 3, "Cut"},
         {"stops at the terminator", std::u16string{u'Q', 0, u'x'}, 128, "Q"},
+        {"longer than one go of the conversion", std::u16string(120, u'\u20AC'), 128, euros(120)},
     };
     for (const Case& c : cases) {
         std::u16string held = c.text;

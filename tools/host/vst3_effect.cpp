@@ -1,6 +1,7 @@
 #include "host/vst3_effect.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/plugin_instance.h"
 #include "host/plugin_module.h"
