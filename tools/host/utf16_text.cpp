@@ -1,17 +1,14 @@
 #include "host/utf16_text.h"
 
-#include "vst3/base.h"
-
-#if QM_WINDOWS
-#include <windows.h>
-#else
-#include <iconv.h>
-
-#include <bit>
-#include <cerrno>
-#endif
+#include <cwchar>
+#include <locale>
 
 namespace {
+
+// The C++ library's own UTF-16 to UTF-8 conversion, which needs no locale and
+// no conversion tables on disk (a cross system's root under an emulator has
+// neither).
+using Utf16ToUtf8 = std::codecvt<char16_t, char8_t, std::mbstate_t>;
 
 size_t lengthOf(const char16_t* text, size_t capacity)
 {
@@ -23,48 +20,30 @@ size_t lengthOf(const char16_t* text, size_t capacity)
 
 }  // namespace
 
-#if QM_WINDOWS
-
-// Windows' own conversion, which puts U+FFFD in place of a lone surrogate.
 std::string utf8FromUtf16(const char16_t* text, size_t capacity)
 {
-    const int length = static_cast<int>(lengthOf(text, capacity));
-    if (length == 0)
-        return {};
-    const auto* wide = reinterpret_cast<const wchar_t*>(text);
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, length, out.data(), size, nullptr, nullptr);
-    return out;
-}
-
-#else
-
-// The C library's iconv, with U+FFFD put in by hand for each code unit it
-// refuses: a lone surrogate inside the text (EILSEQ) or at its end (EINVAL).
-std::string utf8FromUtf16(const char16_t* text, size_t capacity)
-{
-    const char* from = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
-    iconv_t conversion = iconv_open("UTF-8", from);
-    if (conversion == reinterpret_cast<iconv_t>(-1))
-        return {};  // glibc always has both
-    std::string out;
-    char* in = const_cast<char*>(reinterpret_cast<const char*>(text));  // iconv's type; it only reads
-    size_t inLeft = lengthOf(text, capacity) * sizeof(char16_t);
-    while (inLeft > 0) {
-        char buffer[256];
-        char* to = buffer;
-        size_t toLeft = sizeof buffer;
-        const size_t done = iconv(conversion, &in, &inLeft, &to, &toLeft);
-        out.append(buffer, static_cast<size_t>(to - buffer));
-        if (done == static_cast<size_t>(-1) && errno != E2BIG) {
-            out += "\xEF\xBF\xBD";
-            in += sizeof(char16_t);
-            inLeft -= sizeof(char16_t);
+    const auto& conversion = std::use_facet<Utf16ToUtf8>(std::locale::classic());
+    const char16_t* from = text;
+    const char16_t* const end = text + lengthOf(text, capacity);
+    // Room for the worst case: three bytes for each unit (a pair, two units,
+    // takes four), and the replacement character's three.
+    std::u8string out(static_cast<size_t>(end - from) * 3, u8'\0');
+    size_t used = 0;
+    while (from < end) {
+        std::mbstate_t state{};
+        const char16_t* next = from;
+        char8_t* to = out.data() + used;
+        conversion.out(state, from, end, next, to, out.data() + out.size(), to);
+        used = static_cast<size_t>(to - out.data());
+        from = next;
+        if (from < end) {
+            // With room for all of it, the conversion stops only at a unit that
+            // is no character: a lone surrogate, inside the text or at its end.
+            out.replace(used, 3, u8"\uFFFD");
+            used += 3;
+            ++from;
         }
     }
-    iconv_close(conversion);
-    return out;
+    out.resize(used);
+    return std::string(out.begin(), out.end());
 }
-
-#endif
