@@ -21,10 +21,10 @@ export WINEDEBUG=-all
 wine() { command wine "$@" </dev/null; }
 
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\quillmere'
-status=0
+failures=0
 
 ok() { echo "ok: $scenario: $*"; }
-fail() { echo "FAIL: $scenario: $*"; status=1; }
+fail() { echo "FAIL: $scenario: $*"; failures=$((failures + 1)); }
 # check DESCRIPTION COMMAND...: ok when COMMAND succeeds.
 check() {
   local description=$1
@@ -43,7 +43,7 @@ WINEPREFIX=$template wineboot -i >"$work/wineboot.log" 2>&1 &&
 
 # begin NAME: a fresh prefix for the scenario NAME, with the places in it.
 begin() {
-  scenario=$1
+  scenario=$1 failures_before=$failures
   export WINEPREFIX=$work/$scenario
   cp -a "$template" "$WINEPREFIX"
   common="$WINEPREFIX/drive_c/Program Files/Common Files"
@@ -54,7 +54,7 @@ begin() {
 # end: the scenario's wine server stopped, its prefix removed unless it failed.
 end() {
   wineserver -k
-  [ $status -ne 0 ] || rm -rf "$WINEPREFIX"
+  [ $failures -ne $failures_before ] || rm -rf "$WINEPREFIX"
 }
 
 # run_setup: setup.exe /S; its standard error in $work/$scenario.err.
@@ -137,11 +137,11 @@ EOF
   return $wrong
 }
 
-# gone: nothing of quillmere's left, neither a file nor a folder nor the entry.
+# gone: nothing of setup's left, neither a file nor a folder nor the entry.
 gone() {
   local left=0
   [ ! -e "$vst3/quillmere.vst3" ] || { echo "  VST3/quillmere.vst3 is still there"; left=1; }
-  [ ! -e "$clapdir/quillmere.clap" ] || { echo "  CLAP/quillmere.clap is still there"; left=1; }
+  [ -z "$clap" ] || [ ! -e "$clapdir/quillmere.clap" ] || { echo "  CLAP/quillmere.clap is still there"; left=1; }
   [ ! -e "$own" ] || { echo "  Program Files/quillmere is still there"; left=1; }
   ! wine reg query "$key" >/dev/null 2>&1 || { echo "  the uninstall entry is still there"; left=1; }
   return $left
@@ -162,11 +162,13 @@ validates() {
 # A silent install puts every file in place and registers the entry; the
 # installed bundle passes the validator; the quiet uninstall command takes all
 # of it away, and only it: another plug-in in each folder, and a file a user
-# left in quillmere's bundle (with the folders that hold it), stay.
+# left in quillmere's bundle (with the folders that hold it), stay. So does a
+# quillmere.clap the user put there (from the zip) when setup has no CLAP module.
 begin install
 mkdir -p "$vst3/other.vst3/Contents/x86_64-win" "$clapdir"
 echo other >"$vst3/other.vst3/Contents/x86_64-win/other.vst3"
 echo other >"$clapdir/other.clap"
+[ -n "$clap" ] || echo "the zip's" >"$clapdir/quillmere.clap"
 others=$(listing)
 check "setup /S exits 0" run_setup
 check "every file in place" installed
@@ -230,4 +232,4 @@ for leftover in "${leftovers[@]}"; do
   end
 done
 
-exit $status
+[ $failures -eq 0 ]
