@@ -245,7 +245,7 @@ check_windows_setup() {
   local packed=$1 version=$2 bundle=$3 clap=()
   echo "--- the Windows setup program, under wine"
   [ ! -f "$packed/build/package/windows/quillmere.clap" ] || clap=("$packed/build/package/windows/quillmere.clap")
-  WORK=$root/build/setup-test tests/package/check-windows-setup.sh \
+  tests/package/check-windows-setup.sh \
     "$packed/dist/quillmere-$version-windows-setup.exe" "$version" "$bundle" "${clap[@]}"
 }
 

@@ -232,4 +232,5 @@ for leftover in "${leftovers[@]}"; do
   end
 done
 
+rm -rf "$template"
 [ $failures -eq 0 ]
