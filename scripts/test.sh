@@ -198,7 +198,8 @@ packed_now=no
 bundle_test_systems=(linux windows aarch64)
 
 # What users get, checked as they get it: the checksums, the zip's form, the one
-# bundle from the zip on every system, and the Debian package as it installs.
+# bundle from the zip on every system, the Windows setup program as it installs
+# and uninstalls, and the Debian package as it installs.
 stage_package() {
   pack "$packed" || return 1
   packed_now=yes
