@@ -193,6 +193,12 @@ void* memset(void* to, int byte, std::size_t size)
     return real(to, byte, size);
 }
 
+int memcmp(const void* one, const void* other, std::size_t size)
+{
+    auto* real = noted<decltype(memcmp)>(probeCall("memcmp"), __builtin_return_address(0));
+    return real(one, other, size);
+}
+
 std::size_t strlen(const char* text)
 {
     auto* real = noted<decltype(strlen)>(probeCall("strlen"), __builtin_return_address(0));

@@ -18,6 +18,7 @@ struct Allowed {
     const char* why;
 };
 constexpr Allowed allowedOnAudioThread[] = {
+    {"memcpy", "a record copied whole, which an unoptimised build makes a call of"},
     {"memset", "silence written into output channels the filter does not write"},
     {"exp", "a Cutoff point taken in: its logarithmic mapping to Hz"},
 };

@@ -8,8 +8,8 @@
 // must be as careful.
 //
 // Linux only (the loader binds a module's imports to the program's
-// definitions), natively and under qemu; not beside a sanitizer, whose runtime
-// defines the same functions.
+// definitions), natively and under qemu; not in sanitizer or coverage builds
+// (tests/realtime/CMakeLists.txt says why).
 #pragma once
 
 #include <string>
