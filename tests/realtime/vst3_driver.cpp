@@ -120,16 +120,7 @@ public:
 
     ProcessData monoData(int samples, AudioBusBuffers* in, AudioBusBuffers* out)
     {
-        ProcessData data{};
-        data.processMode = kRealtime;
-        data.symbolicSampleSize = kSample32;
-        data.numSamples = samples;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = in;
-        data.outputs = out;
-        data.inputParameterChanges = asChanges(instance.changes);
-        return data;
+        return processDataMono(in, out, samples, asChanges(instance.changes));
     }
 
     // The audio call, and only it, inside the window.
