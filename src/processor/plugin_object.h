@@ -12,6 +12,7 @@
 #include "dsp/notch_engine.h"
 #include "params/parameters.h"
 #include "quillmere/record.h"
+#include "quillmere/unknown_slots.h"
 #include "vst3/component.h"
 
 // One mono input bus and one mono output bus: the process call gathers at most
@@ -96,3 +97,8 @@ inline IProcessContextRequirements* contextRequirementsOf(PluginObject* plugin)
 tresult pluginQueryInterface(PluginObject* plugin, const TUID iid, void** obj);
 uint32 pluginAddRef(PluginObject* plugin);
 uint32 pluginRelease(PluginObject* plugin);
+// The FUnknown slots of the interface whose table pointer is the record's field
+// at tableOffset.
+template <class Interface, std::size_t tableOffset>
+using PluginUnknownSlots =
+    UnknownSlots<Interface, PluginObject, tableOffset, pluginQueryInterface, pluginAddRef, pluginRelease>;
