@@ -198,7 +198,8 @@ packed_now=no
 bundle_test_systems=(linux windows aarch64)
 
 # What users get, checked as they get it: the checksums, the zip's form, the one
-# bundle from the zip on every system, and the Debian package as it installs.
+# bundle from the zip on every system, the Windows setup program as it installs
+# and uninstalls, and the Debian package as it installs.
 stage_package() {
   pack "$packed" || return 1
   packed_now=yes
@@ -218,6 +219,7 @@ stage_package() {
   done
   echo "--- the bundle from the zip, as macOS sees it"
   check_macos_bundle "$unpacked/quillmere.vst3" "$version" || ok=1
+  check_windows_setup "$packed" "$version" "$unpacked/quillmere.vst3" || ok=1
 
   local deb root=$unpacked/root
   for deb in "$dist"/*.deb; do
@@ -235,6 +237,17 @@ stage_package() {
   echo notes >"$packed/notes.txt"
   refuses_changes "$packed" notes.txt || ok=1
   return $ok
+}
+
+# The Windows setup program under wine, each scenario in a fresh prefix: it must
+# install the Windows part of BUNDLE (the zip's) and the Windows build's CLAP
+# module, when there is one: check_windows_setup PACKED VERSION BUNDLE.
+check_windows_setup() {
+  local packed=$1 version=$2 bundle=$3 clap=()
+  echo "--- the Windows setup program, under wine"
+  [ ! -f "$packed/build/package/windows/quillmere.clap" ] || clap=("$packed/build/package/windows/quillmere.clap")
+  tests/package/check-windows-setup.sh \
+    "$packed/dist/quillmere-$version-windows-setup.exe" "$version" "$bundle" "${clap[@]}"
 }
 
 # refuses_changes DIR FILE: with FILE changed, package.sh in DIR must refuse, name
