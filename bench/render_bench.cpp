@@ -101,7 +101,7 @@ void renderFileMono(benchmark::State& state)
         state.PauseTiming();
         fs::remove(b.output(0));
         state.ResumeTiming();
-        renderFile(b.settings, {input, b.output(0)}, 0);
+        renderFile(b.settings, {input, b.output(0)}, {});
     }
     reportPerSample(state, static_cast<int64_t>(fileFrames));
 }
@@ -122,7 +122,7 @@ void renderEightFiles(benchmark::State& state)
         for (const FileJob& job : jobs)
             fs::remove(job.output);
         state.ResumeTiming();
-        if (renderBatch(b.settings, jobs, options) != 0)
+        if (renderBatch(b.settings, jobs, options).failed != 0)
             state.SkipWithError("a file failed");
     }
     reportPerSample(state, static_cast<int64_t>(8 * fileFrames));
