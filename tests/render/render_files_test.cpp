@@ -282,7 +282,7 @@ TEST_F(FileHandling, AnInputCutShortIsToldWithBothCountsAndItsOutputHoldsWhatWas
         {"cut.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, false},
     };
     for (const auto& c : cases) {
-        writeAudio(at(c.name), c.format, rate, 1, ramp(2 * rate), false);
+        writeAudio(at(c.name), c.format, rate, 1, ramp(10 * rate), false);
         ASSERT_EQ(truncate(at(c.name).c_str(), static_cast<off_t>(fs::file_size(at(c.name)) * 6 / 10)), 0);
         const std::string output = std::string("out-") + c.name;
         for (bool allowed : {false, true}) {
@@ -297,12 +297,12 @@ TEST_F(FileHandling, AnInputCutShortIsToldWithBothCountsAndItsOutputHoldsWhatWas
             const std::string& line = lines[0];
             EXPECT_EQ(line.rfind(std::string("quillmere-render: ") + c.name + ": cut short", 0), 0u) << line;
             if (c.promiseKnown) {
-                EXPECT_TRUE(contains(line, "the header promises 96000 samples")) << line;
+                EXPECT_TRUE(contains(line, "the header promises 480000 samples")) << line;
             }
             ASSERT_TRUE(fs::exists(at(output))) << c.name;
             const int64_t written = readAudio(at(output)).info.frames;
             EXPECT_GT(written, 0) << c.name;
-            EXPECT_LT(written, 2 * rate) << c.name;
+            EXPECT_LT(written, 10 * rate) << c.name;
             EXPECT_TRUE(contains(line, ", there were " + std::to_string(written) + " samples")) << line;
         }
     }
@@ -358,13 +358,13 @@ TEST_F(FileHandling, EachFailedFileIsToldItsOwnReason)
 TEST_F(FileHandling, AStateThePluginDoesNotKeepAsStoredIsToldWithWhatItHolds)
 {
     input("in.wav");
-    std::ofstream(at("text.state")) << "abcdefgh";  // Cutoff 1.1e21 and Q 1.1e-32, were they floats
+    std::ofstream(at("text.state")) << "abcdefgh";  // Cutoff 1.7e22 and Q 4.4e24, were they floats
     std::ofstream(at("short.state")) << "1234";
     ToolRun r = run({"in.wav", "-o", "out.wav", "--load-state", "text.state"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(toolLines(r.err), std::vector<std::string>{
                                     "quillmere-render: text.state: the plug-in did not take the values as stored; "
-                                    "it holds Cutoff=20000 Hz, Q=0.5"})
+                                    "it holds Cutoff=20000 Hz, Q=10"})
         << r.err;
 
     r = run({"in.wav", "-o", "out.wav", "--load-state", "short.state"});
@@ -416,27 +416,31 @@ Metadata metadataOf(const std::string& path)
     return m;
 }
 
-// A 5.1 extensible WAV with a channel map, broadcast and cart chunks, two cue
-// points, an instrument and texts.
-void writeTaggedTake(const std::string& path)
+// A file with broadcast info, two cue points, an instrument and texts, and a
+// channel map or a cart chunk. (libsndfile's writer of the extensible WAV
+// keeps no cart chunk, and its RF64 writer no instrument.)
+void writeTaggedTake(const std::string& path, int format, int channels, bool cartChunk)
 {
     SF_INFO info{};
     info.samplerate = rate;
-    info.channels = 6;
-    info.format = SF_FORMAT_WAVEX | SF_FORMAT_PCM_24;
+    info.channels = channels;
+    info.format = format;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     ASSERT_NE(file, nullptr);
-    int map[6] = {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE,
-                  SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT};
-    EXPECT_EQ(sf_command(file, SFC_SET_CHANNEL_MAP_INFO, map, sizeof map), SF_TRUE);
+    const int map[6] = {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE,
+                        SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT};
+    if (channels == 6)
+        EXPECT_EQ(sf_command(file, SFC_SET_CHANNEL_MAP_INFO, const_cast<int*>(map), sizeof map), SF_TRUE);
     SF_BROADCAST_INFO bext{};
     std::strcpy(bext.description, "a take");
     std::strcpy(bext.originator, "quillmere tests");
     EXPECT_EQ(sf_command(file, SFC_SET_BROADCAST_INFO, &bext, sizeof bext), SF_TRUE);
-    SF_CART_INFO cart{};
-    std::memcpy(cart.version, "0101", 4);
-    std::memcpy(cart.title, "Carts", 5);
-    EXPECT_EQ(sf_command(file, SFC_SET_CART_INFO, &cart, sizeof cart), SF_TRUE);
+    if (cartChunk) {
+        SF_CART_INFO cart{};
+        std::memcpy(cart.version, "0101", 4);
+        std::memcpy(cart.title, "Carts", 5);
+        EXPECT_EQ(sf_command(file, SFC_SET_CART_INFO, &cart, sizeof cart), SF_TRUE);
+    }
     SF_CUES cues{};
     cues.cue_count = 2;
     for (uint32_t i = 0; i < 2; ++i) {
@@ -453,36 +457,47 @@ void writeTaggedTake(const std::string& path)
     EXPECT_EQ(sf_command(file, SFC_SET_INSTRUMENT, &instrument, sizeof instrument), SF_TRUE);
     sf_set_string(file, SF_STR_TITLE, "Take one");
     sf_set_string(file, SF_STR_ARTIST, "The tests");
-    std::vector<float> samples(6 * 1000, 0.1f);
+    std::vector<float> samples(static_cast<size_t>(channels) * 1000, 0.1f);
     sf_writef_float(file, samples.data(), 1000);
     sf_close(file);
 }
 
 TEST_F(FileHandling, MetadataIsCarriedOverAndWhatCannotBeKeptIsNamed)
 {
-    writeTaggedTake(at("take.wav"));
-    const Metadata in = metadataOf(at("take.wav"));
-    ASSERT_EQ(in.channelMap.size(), 6u);
-    ASSERT_TRUE(in.broadcast && in.cart && in.instrument);
-    ASSERT_EQ(in.cues, 2u);
+    const struct {
+        const char* name;
+        int format, channels;
+        bool cart;
+    } takes[] = {
+        {"surround.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 6, false},
+        {"stereo.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, true},
+    };
+    for (const auto& take : takes) {
+        writeTaggedTake(at(take.name), take.format, take.channels, take.cart);
+        const Metadata in = metadataOf(at(take.name));
+        ASSERT_EQ(in.channelMap.size(), take.channels == 6 ? 6u : 0u) << take.name;
+        ASSERT_TRUE(in.broadcast && in.instrument && in.cart == take.cart) << take.name;
+        ASSERT_EQ(in.cues, 2u);
 
-    ToolRun r = run({"take.wav", "-o", "out.wav"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_FALSE(contains(r.out, "not kept")) << r.out;
-    const Metadata out = metadataOf(at("out.wav"));
-    EXPECT_EQ(out.channelMap, in.channelMap);
-    EXPECT_TRUE(out.broadcast);
-    EXPECT_TRUE(out.cart);
-    EXPECT_TRUE(out.instrument);
-    EXPECT_EQ(out.cues, 2u);
-    EXPECT_EQ(out.title, "Take one");
-    EXPECT_EQ(out.artist, "The tests");
+        ToolRun r = run({take.name, "-o", "out.wav"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(contains(r.out, "not kept")) << r.out;
+        EXPECT_EQ(readAudio(at("out.wav")).info.format, take.format) << take.name;
+        const Metadata out = metadataOf(at("out.wav"));
+        EXPECT_EQ(out.channelMap, in.channelMap) << take.name;
+        EXPECT_TRUE(out.broadcast) << take.name;
+        EXPECT_EQ(out.cart, take.cart) << take.name;
+        EXPECT_TRUE(out.instrument) << take.name;
+        EXPECT_EQ(out.cues, 2u) << take.name;
+        EXPECT_EQ(out.title, "Take one") << take.name;
+        EXPECT_EQ(out.artist, "The tests") << take.name;
+    }
 
     // FLAC keeps the texts and none of the chunks, and the closing line says so.
-    r = run({"take.wav", "-o", "out.flac"});
+    const ToolRun r = run({"surround.wav", "-o", "out.flac"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(contains(r.out, "; not kept in FLAC: the channel map, the broadcast info, the cart chunk, "
-                                "the instrument, the cue points"))
+    EXPECT_TRUE(contains(r.out, "; not kept in FLAC: the channel map, the broadcast info, the instrument, "
+                                "the cue points\n"))
         << r.out;
     EXPECT_EQ(metadataOf(at("out.flac")).title, "Take one");
 }

@@ -170,9 +170,8 @@ bool wantsExtensible(const SF_INFO& in, int subtype)
 
 // A WAV output. An RF64 input stays RF64, and so does one beyond RIFF's limit.
 // One that surely fits is RIFF: plain, or with the extensible fmt chunk where
-// readers expect it. A file of unknown length, or an extensible one with a
-// cart chunk (which libsndfile's extensible writer leaves out), is RF64 that
-// libsndfile turns into a RIFF WAV once it turns out to fit. A stream's header
+// readers expect it. A file of unknown length is RF64, which libsndfile turns
+// into a RIFF WAV once it turns out to fit. A stream's header
 // goes out first: RIFF whose sizes say "to the end" when the length is not
 // known.
 void chooseWav(const SF_INFO& in, int64_t bytes, const OutputRequest& request, OutputFormat& out)
@@ -184,7 +183,7 @@ void chooseWav(const SF_INFO& in, int64_t bytes, const OutputRequest& request, O
     int major = extensible ? SF_FORMAT_WAVEX : SF_FORMAT_WAV;
     if (inMajor == SF_FORMAT_RF64 || bytes >= riffLimit) {
         major = SF_FORMAT_RF64;
-    } else if (!request.stream && (!fitsRiff || (extensible && request.cartChunk))) {
+    } else if (!request.stream && !fitsRiff) {
         major = SF_FORMAT_RF64;
         out.rf64Downgrade = true;
     }

@@ -29,7 +29,6 @@ struct OutputRequest {
     int sampleFormat = 0;  // libsndfile subtype asked for; 0 to keep the input's, or the nearest
     int64_t frames = -1;   // frames to be written; -1 when not known
     bool stream = false;   // written as a stream (a pipe, a terminal), whose header goes first
-    bool cartChunk = false;  // the input has a cart chunk to keep
 };
 
 struct OutputFormat {

@@ -1,6 +1,9 @@
 #include "metadata.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -8,24 +11,43 @@ constexpr int textKinds[] = {SF_STR_TITLE,   SF_STR_COPYRIGHT, SF_STR_SOFTWARE, 
                              SF_STR_DATE,    SF_STR_ALBUM,     SF_STR_LICENSE,  SF_STR_TRACKNUMBER, SF_STR_GENRE};
 
 // The chunks libsndfile hands over as one record each: how to get and set it
-// (0: libsndfile cannot write it), and the record's size, room for the longest
-// texts of the broadcast info and the cart chunk and for every cue point
-// included.
+// (0: libsndfile cannot write it), room for the record (for the longest texts
+// of the broadcast info and the cart chunk), and the size of a record as read,
+// which is what libsndfile takes back.
 struct Chunk {
     const char* name;
     std::vector<unsigned char> Metadata::*bytes;
     int get, set;
-    size_t size;
+    size_t room;
+    size_t (*size)(const unsigned char* record);
 };
 
 using BroadcastRecord = SF_BROADCAST_INFO_VAR(16384);
 using CartRecord = SF_CART_INFO_VAR(16384);
 
+// A record whose last field is texts of a size it gives.
+template <class Record, uint32_t Record::*textSize, size_t textsAt>
+size_t withTexts(const unsigned char* bytes)
+{
+    Record record;
+    std::memcpy(&record, bytes, sizeof record);
+    return textsAt + record.*textSize;
+}
+
+template <class Record>
+size_t whole(const unsigned char*)
+{
+    return sizeof(Record);
+}
+
 const Chunk chunks[] = {
-    {"the broadcast info", &Metadata::broadcast, SFC_GET_BROADCAST_INFO, SFC_SET_BROADCAST_INFO, sizeof(BroadcastRecord)},
-    {"the cart chunk", &Metadata::cart, SFC_GET_CART_INFO, SFC_SET_CART_INFO, sizeof(CartRecord)},
-    {"the instrument", &Metadata::instrument, SFC_GET_INSTRUMENT, SFC_SET_INSTRUMENT, sizeof(SF_INSTRUMENT)},
-    {"the loop info", &Metadata::loop, SFC_GET_LOOP_INFO, 0, sizeof(SF_LOOP_INFO)},
+    {"the broadcast info", &Metadata::broadcast, SFC_GET_BROADCAST_INFO, SFC_SET_BROADCAST_INFO, sizeof(BroadcastRecord),
+     withTexts<BroadcastRecord, &BroadcastRecord::coding_history_size, offsetof(BroadcastRecord, coding_history)>},
+    {"the cart chunk", &Metadata::cart, SFC_GET_CART_INFO, SFC_SET_CART_INFO, sizeof(CartRecord),
+     withTexts<CartRecord, &CartRecord::tag_text_size, offsetof(CartRecord, tag_text)>},
+    {"the instrument", &Metadata::instrument, SFC_GET_INSTRUMENT, SFC_SET_INSTRUMENT, sizeof(SF_INSTRUMENT),
+     whole<SF_INSTRUMENT>},
+    {"the loop info", &Metadata::loop, SFC_GET_LOOP_INFO, 0, sizeof(SF_LOOP_INFO), whole<SF_LOOP_INFO>},
 };
 
 // The cue points as libsndfile's record of them: a count, then the points.
@@ -53,9 +75,11 @@ Metadata readMetadata(SNDFILE* file, int channels)
     if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, m.channelMap.data(), static_cast<int>(m.channelMap.size() * sizeof(int))) != SF_TRUE)
         m.channelMap.clear();
     for (const Chunk& chunk : chunks) {
-        std::vector<unsigned char> record(chunk.size);
-        if (sf_command(file, chunk.get, record.data(), static_cast<int>(record.size())) == SF_TRUE)
+        std::vector<unsigned char> record(chunk.room);
+        if (sf_command(file, chunk.get, record.data(), static_cast<int>(record.size())) == SF_TRUE) {
+            record.resize(std::min(record.size(), chunk.size(record.data())));
             m.*chunk.bytes = std::move(record);
+        }
     }
     m.cues = cuesOf(file);
     std::vector<double> peaks(static_cast<size_t>(channels));

@@ -114,7 +114,7 @@ FileResult renderFile(const PluginSettings& settings, const FileJob& job, const 
     AudioInput in(job.input);
     const SF_INFO& info = in.info();
     const Metadata metadata = readMetadata(in.handle(), info.channels);
-    OutputRequest request{container, options.sampleFormat, framesToCome(in), streamsTo(job.output), !metadata.cart.empty()};
+    OutputRequest request{container, options.sampleFormat, framesToCome(in), streamsTo(job.output)};
     const OutputFormat format = outputFormatFor(info, job.output, request);
     if (options.compression >= 0.0 && !takesCompression(format.format))
         throw Failure(job.output, "--compression is for FLAC, Vorbis, Opus and MP3 outputs, and this is " +
