@@ -99,7 +99,7 @@ bool isKind(const std::string& path, mode_t kind)
 
 TEST_F(FileHandling, AFifoIsWrittenIntoAndStaysAFifo)
 {
-    input("in.wav");
+    input("in.wav", 40000);  // longer than the first chunk the tool writes
     ASSERT_EQ(run({"in.wav", "-o", "ref.wav"}).status, 0);
     ASSERT_EQ(mkfifo(at("out.fifo").c_str(), 0644), 0);
     ASSERT_EQ(symlink("out.fifo", at("link.wav").c_str()), 0);
@@ -179,7 +179,9 @@ void sparseW64(const std::string& path)
 TEST_F(FileHandling, AWavOutputBeyondFourGibibytesIsRf64AndAnAiffIsRefusedBeforeWriting)
 {
     sparseW64(at("big.w64"));
-    const int64_t frames = readAudio(at("big.w64")).info.frames;
+    SF_INFO info{};
+    sf_close(sf_open(at("big.w64").c_str(), SFM_READ, &info));
+    const int64_t frames = info.frames;
     ASSERT_GT(frames * 4, int64_t{1} << 32);
 
     // A limit on the file size stops a tool that writes anyway, soon.
@@ -429,8 +431,9 @@ void writeTaggedTake(const std::string& path, int format, int channels, bool car
     ASSERT_NE(file, nullptr);
     const int map[6] = {SF_CHANNEL_MAP_LEFT, SF_CHANNEL_MAP_RIGHT, SF_CHANNEL_MAP_CENTER, SF_CHANNEL_MAP_LFE,
                         SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT};
-    if (channels == 6)
+    if (channels == 6) {
         EXPECT_EQ(sf_command(file, SFC_SET_CHANNEL_MAP_INFO, const_cast<int*>(map), sizeof map), SF_TRUE);
+    }
     SF_BROADCAST_INFO bext{};
     std::strcpy(bext.description, "a take");
     std::strcpy(bext.originator, "quillmere tests");

@@ -133,14 +133,20 @@ AudioOutput::~AudioOutput()
 }
 
 // A stream's header is sent once, before the samples, so it must hold the
-// sizes of everything to come: libsndfile makes them from the length the I/O
-// reports, which is what is written so far and what the rest will take.
+// sizes of everything to come. libsndfile makes them from the frames it holds,
+// which the truncation command sets (and then, finding no file to cut, fails);
+// the write position is put back after it. When the frames to come are not
+// known, the header says as many as its sizes can, which readers take as "to
+// the end of the stream".
 void AudioOutput::promiseRest()
 {
     if (frameBytes == 0)
-        return;
-    io.promised = expected >= 0 ? std::max<int64_t>(0, (expected - written) * frameBytes)
-                                : std::max<int64_t>(0, unknownStreamLength - io.extent);
+        return;  // compressed: the header holds no sizes that readers need
+    sf_count_t total = expected >= 0 ? expected : (unknownStreamLength - io.extent) / frameBytes + written;
+    io.promised = std::max<int64_t>(0, (total - written) * frameBytes);  // the length the I/O reports, for the outer sizes
+    sf_command(file, SFC_FILE_TRUNCATE, &total, sizeof total);
+    sf_seek(file, written, SEEK_SET);
+    sf_command(file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
 }
 
 void AudioOutput::write(const float* interleaved, sf_count_t frames)
@@ -150,12 +156,10 @@ void AudioOutput::write(const float* interleaved, sf_count_t frames)
     written += frames;
     if (io.stream && !io.sending) {
         promiseRest();
-        sf_command(file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
         if (!sendHead(io))
             throw Failure(shown, "cannot write: " + reasonOf(io, file));
+        io.promised = 0;
     }
-    if (io.stream)
-        promiseRest();
 }
 
 void AudioOutput::finish()

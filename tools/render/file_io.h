@@ -26,7 +26,7 @@ struct FileIo {
     std::vector<char> head;     // a stream: its first bytes as read, or those not yet sent
     bool sending = false;       // an output stream: the head has been sent, and bytes now go straight on
     sf_count_t sent = 0;        // an output stream: bytes sent to fd
-    sf_count_t promised = 0;    // an output stream: bytes still to come, for the sizes in its header
+    sf_count_t promised = 0;    // an output stream: bytes still to come, while its header is made
     bool unbounded = false;     // a file read as a stream would be: its length unknown to libsndfile
 };
 
