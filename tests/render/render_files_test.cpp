@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <fftw3.h>
 #include <thread>
 
 #include "tool_test.h"
@@ -78,11 +80,21 @@ protected:
     {
         writeAudio(at(name), SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 1, ramp(count));
     }
-    // The audio in bytes, as libsndfile reads it.
+    // The audio in bytes, as libsndfile reads it, to its end (a stream's
+    // header may not know where that is: then frames is the count read).
     Audio audioIn(const std::string& bytes) const
     {
         std::ofstream(at("read-back"), std::ios::binary) << bytes;
-        Audio audio = readAudio(at("read-back"));
+        Audio audio;
+        SNDFILE* file = sf_open(at("read-back").c_str(), SFM_READ, &audio.info);
+        EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+        std::vector<float> block(4096 * static_cast<size_t>(file != nullptr ? audio.info.channels : 0));
+        int64_t frames = 0;
+        for (sf_count_t n; file != nullptr && (n = sf_readf_float(file, block.data(), 4096)) > 0; frames += n)
+            audio.samples.insert(audio.samples.end(), block.begin(), block.begin() + n * audio.info.channels);
+        if (file != nullptr)
+            sf_close(file);
+        audio.info.frames = frames;
         fs::remove(at("read-back"));
         return audio;
     }
@@ -503,6 +515,210 @@ TEST_F(FileHandling, MetadataIsCarriedOverAndWhatCannotBeKeptIsNamed)
                                 "the cue points\n"))
         << r.out;
     EXPECT_EQ(metadataOf(at("out.flac")).title, "Take one");
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// In a pipe: standard input and standard output.
+
+TEST_F(FileHandling, StandardInputAndOutputMakeThePipe)
+{
+    input("in.wav", 40000);
+    writeAudio(at("in.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, rate, 2, ramp(2 * 30000));
+    const struct {
+        const char* input;
+        std::vector<std::string> options;
+    } cases[] = {
+        {"in.wav", {}},
+        {"in.flac", {"--type", "flac"}},
+        {"in.flac", {"--type", "w64", "--sample-format", "pcm16"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"-", "-o", "-", "--set", "Cutoff=50,Q=10"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ToolRun piped = run(args, {.stdinFrom = c.input, .stdoutPipe = true});
+        ASSERT_EQ(piped.status, 0) << c.input << ": " << piped.err;
+        EXPECT_TRUE(contains(piped.err, "standard input -> standard output: ")) << piped.err;
+
+        std::vector<std::string> named{c.input, "-o", "named", "--type", c.options.empty() ? "wav" : c.options[1],
+                                       "--set", "Cutoff=50,Q=10"};
+        named.insert(named.end(), c.options.begin() + std::min<size_t>(2, c.options.size()), c.options.end());
+        ASSERT_EQ(run(named).status, 0) << c.input;
+        const Audio fromPipe = audioIn(piped.out), fromFile = readAudio(at("named"));
+        EXPECT_EQ(fromPipe.info.format, fromFile.info.format) << c.input;
+        EXPECT_EQ(fromPipe.info.frames, fromFile.info.frames) << c.input;
+        EXPECT_EQ(fromPipe.samples, fromFile.samples) << c.input;
+    }
+}
+
+// The pipe of the README, with sox on either side.
+TEST_F(FileHandling, SoxReadsWhatTheToolWritesInAPipe)
+{
+    writeAudio(at("in.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 44100, 2, ramp(2 * 100000));
+    const std::string pipe = "cd '" + dir + "' && sox in.flac -t wav - | '" + QM_RENDER_TOOL +
+                             "' - -o - --set Cutoff=50,Q=10 2>tool.err | sox -t wav - out.flac";
+    ASSERT_EQ(std::system(pipe.c_str()), 0) << bytesOf("tool.err");
+    const Audio out = readAudio(at("out.flac"));
+    EXPECT_EQ(out.info.frames, 100000);
+    EXPECT_EQ(out.info.channels, 2);
+    EXPECT_EQ(out.info.samplerate, 44100);
+}
+
+// ---------------------------------------------------------------------------
+// Dither
+
+// The power at the harmonics of a tone of f Hz (2 to 11 times f) against the
+// tone's, in dB, over whole seconds of a mono file (f a whole number of Hz, so
+// that each lies on a bin).
+double harmonicsDb(const std::vector<float>& samples, int sampleRate, int f)
+{
+    const size_t n = samples.size() - samples.size() % static_cast<size_t>(sampleRate);
+    std::vector<double> in(samples.begin(), samples.begin() + static_cast<long>(n));
+    std::vector<fftw_complex> out(n / 2 + 1);
+    fftw_plan plan = fftw_plan_dft_r2c_1d(static_cast<int>(n), in.data(), out.data(), FFTW_ESTIMATE);
+    fftw_execute(plan);
+    fftw_destroy_plan(plan);
+    auto power = [&](size_t k) { return out[k][0] * out[k][0] + out[k][1] * out[k][1]; };
+    const size_t bin = static_cast<size_t>(f) * n / static_cast<size_t>(sampleRate);
+    double harmonics = 0.0;
+    for (size_t h = 2; h < 12; ++h)
+        harmonics += power(bin * h);
+    return 10.0 * std::log10(harmonics / power(bin));
+}
+
+// A tone at -80 dBFS is a few steps of a 16-bit output: rounded alone, its
+// error follows it, as harmonics. With the dither they are no stronger than
+// those of sox's own (its default TPDF dither, run repeatably, -R), and far
+// below the undithered ones.
+TEST_F(FileHandling, DitherTakesTheDistortionOfAQuietToneBelowSoxs)
+{
+    std::vector<float> tone(10 * rate);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<float>(1e-4 * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(i) / rate));
+    writeAudio(at("tone.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 1, tone, false);
+    const std::vector<std::string> far{"--set", "Cutoff=20000,Q=10", "--sample-format", "pcm16"};
+    std::vector<std::string> dithered{"tone.wav", "-o", "dithered.wav"}, plain{"tone.wav", "-o", "plain.wav", "--no-dither"};
+    dithered.insert(dithered.end(), far.begin(), far.end());
+    plain.insert(plain.end(), far.begin(), far.end());
+    ASSERT_EQ(run(dithered).status, 0);
+    ASSERT_EQ(run(plain).status, 0);
+    const std::string sox = "cd '" + dir + "' && sox -R tone.wav -b 16 sox.wav";
+    ASSERT_EQ(std::system(sox.c_str()), 0);
+
+    const double ours = harmonicsDb(readAudio(at("dithered.wav")).samples, rate, 1000);
+    const double undithered = harmonicsDb(readAudio(at("plain.wav")).samples, rate, 1000);
+    const double soxs = harmonicsDb(readAudio(at("sox.wav")).samples, rate, 1000);
+    std::printf("harmonics of a -80 dBFS tone at 16 bits: %.1f dB dithered, %.1f dB without, sox %.1f dB\n", ours, undithered, soxs);
+    EXPECT_LE(ours, soxs) << "ours " << ours << " dB, sox's " << soxs << " dB";
+    EXPECT_LT(ours, undithered - 20.0) << "ours " << ours << " dB, without dither " << undithered << " dB";
+    // The same noise each time: the output is the same bits.
+    ASSERT_EQ(run({"tone.wav", "-o", "again.wav", "--set", "Cutoff=20000,Q=10", "--sample-format", "pcm16"}).status, 0);
+    EXPECT_EQ(bytesOf("again.wav"), bytesOf("dithered.wav"));
+}
+
+// ---------------------------------------------------------------------------
+// Names, existing outputs and conversions
+
+TEST_F(FileHandling, OutputsAreNamedBySuffixAndOutDirAndExistingOnesKeptOnRequest)
+{
+    input("take1.wav");
+    input("take2.wav");
+    std::ofstream(at("take2-clean.wav")) << "keep me";
+    std::ofstream(at("plain")) << "a file";
+
+    ToolRun r = run({"take1.wav", "take2.wav", "--suffix", "-clean", "--no-clobber"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(readAudio(at("take1-clean.wav")).info.frames, 3000);
+    EXPECT_EQ(bytesOf("take2-clean.wav"), "keep me");
+    EXPECT_EQ(toolLines(r.err), (std::vector<std::string>{"quillmere-render: take2-clean.wav: exists, and --no-clobber keeps it",
+                                                          "quillmere-render: 1 of 2 files failed"}));
+
+    r = run({"take1.wav", "take2.wav", "--out-dir", "new/deeper", "--suffix", ".x"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readAudio(at("new/deeper/take1.x.wav")).info.frames, 3000);
+    EXPECT_TRUE(fs::exists(at("new/deeper/take2.x.wav")));
+
+    r = run({"take1.wav", "--out-dir", "plain"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(toolLines(r.err), std::vector<std::string>{"quillmere-render: plain: is a file, not a directory; give --out-dir a directory"});
+
+    r = run({"take1.wav"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(toolLines(r.err), std::vector<std::string>{"quillmere-render: give -o OUT, --out-dir DIR or --suffix TEXT for the filtered files"});
+    r = run({"-", "--suffix", "-clean"}, {.stdinFrom = "take1.wav"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(contains(r.err, "quillmere-render: standard input: has no name to name its output by")) << r.err;
+}
+
+TEST_F(FileHandling, SamplesTheContainerCannotHoldBecomeTheNearestItHoldsAndTheToolSaysSo)
+{
+    input("float.wav");
+    writeAudio(at("lossy.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, rate, 1, ramp(3000));
+    const struct {
+        std::vector<std::string> args;
+        int format;
+        std::string note;  // the line on stderr; empty for none
+    } cases[] = {
+        {{"float.wav", "-o", "out.flac"}, SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+         "float.wav -> out.flac: 32 bit float samples written as Signed 24 bit PCM, the nearest FLAC holds"},
+        {{"lossy.ogg", "-o", "out.wav"}, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT,
+         "lossy.ogg -> out.wav: Vorbis samples written as 32 bit float, the nearest WAV holds"},
+        {{"float.wav", "-o", "out.wav", "--sample-format", "u8"}, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, ""},
+        {{"float.wav", "-o", "out.wav", "--sample-format", "ulaw"}, SF_FORMAT_WAV | SF_FORMAT_ULAW, ""},
+        {{"float.wav", "-o", "out.wav", "--sample-format", "alaw"}, SF_FORMAT_WAV | SF_FORMAT_ALAW, ""},
+        {{"float.wav", "-o", "out.au", "--sample-format", "ulaw"}, SF_FORMAT_AU | SF_FORMAT_ULAW, ""},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = run(c.args);
+        ASSERT_EQ(r.status, 0) << c.args[2] << ": " << r.err;
+        EXPECT_EQ(readAudio(at(c.args[2])).info.format, c.format) << c.args[2] << " " << c.args.back();
+        EXPECT_EQ(toolLines(r.err), c.note.empty() ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{"quillmere-render: " + c.note})
+            << r.err;
+        EXPECT_TRUE(run(std::vector<std::string>(c.args.begin(), c.args.end())).err == r.err);
+        fs::remove(at(c.args[2]));
+    }
+    // --quiet keeps the notes back.
+    EXPECT_EQ(run({"float.wav", "-o", "out.flac", "--quiet"}).err, "");
+}
+
+TEST_F(FileHandling, CompressionIsForTheCodingsThatTakeIt)
+{
+    std::vector<float> tone(4 * rate);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<float>(0.5 * std::sin(0.05 * static_cast<double>(i)));
+    writeAudio(at("tone.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 1, tone);
+    for (const char* output : {"out.flac", "out.ogg", "out.opus"}) {
+        ASSERT_EQ(run({"tone.wav", "-o", std::string("least-") + output, "--compression", "0"}).status, 0) << output;
+        ASSERT_EQ(run({"tone.wav", "-o", std::string("most-") + output, "--compression", "1"}).status, 0) << output;
+        EXPECT_LT(fs::file_size(at(std::string("most-") + output)), fs::file_size(at(std::string("least-") + output)))
+            << output;
+    }
+    const ToolRun r = run({"tone.wav", "-o", "out.wav", "--compression", "0.5"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(toolLines(r.err), std::vector<std::string>{"quillmere-render: out.wav: --compression is for FLAC, Vorbis, "
+                                                         "Opus and MP3 outputs, and this is WAV"});
+}
+
+TEST_F(FileHandling, TheClosingLineReadsWellForAnyLength)
+{
+    const struct {
+        size_t samples;
+        const char* line;
+    } cases[] = {
+        {1, "one.wav -> out.wav: 1 sample, 21 \u00b5s of audio\n"},
+        {480, "one.wav -> out.wav: 480 samples, 10.0 ms of audio\n"},
+        {0, "one.wav -> out.wav: 0 samples, 0.00 s of audio\n"},
+    };
+    for (const auto& c : cases) {
+        input("one.wav", c.samples);
+        const ToolRun r = run({"one.wav", "-o", "out.wav"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.line);
+    }
 }
 
 }  // namespace
