@@ -298,7 +298,8 @@ TEST_F(RenderTool, AnIntegerOutputIsClippedAtFullScaleAndSaysSo)
 }
 
 // A new output gets 0666 less the umask; one that replaces a file keeps that
-// file's mode whatever the umask; so for every kind of file the tool writes.
+// file's permission bits whatever the umask; so for every kind of file the
+// tool writes.
 TEST_F(RenderTool, ANewOutputTakesTheUmaskAndAReplacedOneKeepsItsMode)
 {
     monoNoise("in.wav", 1000);
@@ -321,6 +322,9 @@ TEST_F(RenderTool, ANewOutputTakesTheUmaskAndAReplacedOneKeepsItsMode)
     const Mode modes[] = {
         {022, -1, 0644}, {077, -1, 0600}, {002, -1, 0664}, {0, -1, 0666}, {0777, -1, 0},
         {077, 0604, 0604}, {022, 0660, 0660}, {0777, 0606, 0606},
+        // Only the permission bits: the new file may have another owner (root
+        // replacing a user's file), who must not get a set-ID file.
+        {022, 04755, 0755}, {022, 02775, 0775}, {022, 07777, 0777}, {022, 01644, 0644},
     };
     for (const Writer& w : writers) {
         for (const Mode& m : modes) {
