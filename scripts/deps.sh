@@ -10,19 +10,24 @@ set -euo pipefail
 # machine, whatever system the build is for.
 want=(cmake ninja-build g++ make nlohmann-json3-dev
       libsndfile1-dev libfftw3-dev libcli11-dev python3-matplotlib)
-packaging=(mingw-w64 g++-aarch64-linux-gnu clang-19 lld-19 libc++-19-dev llvm-19 binutils python3 git dpkg nsis)
+# The arm64 quillmere-render package links Debian's arm64 libraries, installed
+# beside the build machine's own (multiarch); help2man makes its man page, and
+# dpkg-shlibdeps (dpkg-dev) its dependencies.
+packaging=(mingw-w64 g++-aarch64-linux-gnu clang-19 lld-19 libc++-19-dev llvm-19 binutils python3 git dpkg nsis
+           help2man dpkg-dev libsndfile1-dev:arm64 libfftw3-dev:arm64)
 if [ "${1:-build}" = package ]; then
   want+=("${packaging[@]}")
 fi
 if [ "${1:-build}" = test ]; then
   # One LLVM, 19: the fuzzers and the coverage stage (clang-19 with its sanitizer,
   # fuzzer and profile runtimes, llvm-cov, llvm-profdata and the symbolizer), and
-  # the macOS cross build (with lld-19 and libc++-19).
+  # the macOS cross build (with lld-19 and libc++-19). sox: the yardstick of
+  # quillmere-render's dither test and the far ends of its pipes.
   want+=(googletest libgtest-dev libbenchmark-dev
          mingw-w64 wine wine64 binutils python3 ardour
          clang-19 libclang-rt-19-dev llvm-19 lld-19 libc++-19-dev
          g++-aarch64-linux-gnu qemu-user
-         "${packaging[@]}" python3-json5 lintian unzip)
+         "${packaging[@]}" python3-json5 lintian unzip sox)
 fi
 if [ "${1:-build}" = bench ]; then
   want+=(libbenchmark-dev python3)
@@ -42,5 +47,8 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo=sudo
 fi
 echo "Installing: ${missing[*]}"
+if printf '%s\n' "${missing[@]}" | grep -q ':arm64$' && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  $sudo dpkg --add-architecture arm64
+fi
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
