@@ -11,4 +11,9 @@ if [ $# -gt 0 ]; then
   cmake --install build/release --prefix "$1"
 else
   cmake --install build/release
+  case ":$PATH:" in
+    *":$HOME/.local/bin:"*) ;;
+    *) echo "install.sh: quillmere-render is in $HOME/.local/bin, which is not on your PATH:" \
+         "log in again (Debian's ~/.profile adds it once it exists) or add it to PATH" ;;
+  esac
 fi
