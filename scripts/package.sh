@@ -175,7 +175,7 @@ done
 # The libraries a program links, as the packages of its architecture name them
 # (for Depends): tool_depends ARCH PROGRAM.
 tool_depends() {
-  local arch=$1 program=$2 dir=$work/shlibs-$1
+  local arch=$1 program=$root/$2 dir=$root/$work/shlibs-$1
   rm -rf "$dir" && mkdir -p "$dir/debian"
   printf 'Source: quillmere\n\nPackage: quillmere-render\nArchitecture: any\n' >"$dir/debian/control"
   (cd "$dir" && DEB_HOST_ARCH=$arch dpkg-shlibdeps -O -e "$program" 2>"$dir.log") | sed -n 's/^shlibs:Depends=//p'
