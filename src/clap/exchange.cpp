@@ -1,12 +1,4 @@
 // The exchange between the processing side and the main thread (exchange.h).
-// The pair (synced, stateChanged) says what a holder of the lock on the
-// processing side finds:
-//
-//   synced  stateChanged
-//     1         0         nothing happened since: no reconciliation
-//     0         1         a state was loaded: it wins over the processing side
-//     0         0         the main thread looked: changes taken without the
-//                         lock are pushed to stateValues
 #include <string.h>
 
 #include "clap/exchange.h"
@@ -18,36 +10,31 @@ static void applyToEngine(ClapPlugin& plugin, std::size_t row, float value)
     engineSetParameter(plugin.engine, parameterInData[row].index, value);
 }
 
-// With the lock held, on the processing side. The engine has every value of
-// paramValues already; only a loaded state is new to it.
-static void reconcile(ClapPlugin& plugin)
+// With the lock held, on the processing side.
+static void settle(ClapPlugin& plugin)
 {
-    if (!plugin.synced) {
-        for (std::size_t row = 0; row < parameterCount; ++row) {
-            if (plugin.stateChanged) {
-                plugin.paramValues[row] = plugin.stateValues[row];
-                applyToEngine(plugin, row, plugin.paramValues[row]);
-            } else {
-                plugin.stateValues[row] = plugin.paramValues[row];
-            }
-        }
+    if (plugin.stateChanged) {
+        memcpy(plugin.paramValues, plugin.stateValues, sizeof plugin.paramValues);
+        for (std::size_t row = 0; row < parameterCount; ++row)
+            applyToEngine(plugin, row, plugin.paramValues[row]);
+        plugin.stateChanged = 0;
+    } else {
+        memcpy(plugin.stateValues, plugin.paramValues, sizeof plugin.stateValues);
     }
-    plugin.synced = 1;
-    plugin.stateChanged = 0;
 }
 
-void exchangeTakeState(ClapPlugin& plugin)
+void exchangeTrySettle(ClapPlugin& plugin)
 {
     if (!syncLockTry(plugin.syncLock))
         return;
-    reconcile(plugin);
+    settle(plugin);
     syncLockRelease(plugin.syncLock);
 }
 
 void exchangeSettle(ClapPlugin& plugin)
 {
     syncLockSpin(plugin.syncLock);
-    reconcile(plugin);
+    settle(plugin);
     syncLockRelease(plugin.syncLock);
 }
 
@@ -58,18 +45,10 @@ void exchangeTakeValue(ClapPlugin& plugin, std::size_t row, double normalised)
         return;
     const ParameterData& data = parameterInData[row];
     const double plain = paramRoundClamp(data, paramNormToPlain(data, normalised));
-    const bool locked = syncLockTry(plugin.syncLock);
-    if (locked)
-        reconcile(plugin);
-    if (plain != static_cast<double>(plugin.paramValues[row])) {
-        const float value = static_cast<float>(plain);
-        plugin.paramValues[row] = value;
-        applyToEngine(plugin, row, value);
-        if (locked)
-            plugin.stateValues[row] = value;
-    }
-    if (locked)
-        syncLockRelease(plugin.syncLock);
+    if (plain == static_cast<double>(plugin.paramValues[row]))
+        return;
+    plugin.paramValues[row] = static_cast<float>(plain);
+    applyToEngine(plugin, row, plugin.paramValues[row]);
 }
 
 // The blob is stateValues as they lie in memory, as in the VST3 processor: two
@@ -80,7 +59,6 @@ void exchangeSave(ClapPlugin& plugin, unsigned char (&blob)[sizeof(float) * para
 {
     syncLockSpin(plugin.syncLock);
     memcpy(blob, plugin.stateValues, sizeof blob);
-    plugin.synced = 0;
     syncLockRelease(plugin.syncLock);
 }
 
@@ -90,7 +68,6 @@ void exchangeLoad(ClapPlugin& plugin, const float (&values)[parameterCount])
     for (std::size_t row = 0; row < parameterCount; ++row)
         clamped[row] = static_cast<float>(stateValueClamped(row, values[row]));
     syncLockSpin(plugin.syncLock);
-    plugin.synced = 0;
     memcpy(plugin.stateValues, clamped, sizeof clamped);
     plugin.stateChanged = 1;
     syncLockRelease(plugin.syncLock);
@@ -100,7 +77,6 @@ float exchangeSharedValue(ClapPlugin& plugin, std::size_t row)
 {
     syncLockSpin(plugin.syncLock);
     const float value = plugin.stateValues[row];
-    plugin.synced = 0;
     syncLockRelease(plugin.syncLock);
     return value;
 }

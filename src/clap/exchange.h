@@ -1,34 +1,35 @@
 // The values between the side that processes and the main thread's state and
-// value calls, over the one lock (realtime/sync_lock.h), in the same protocol
-// as the VST3 processor's:
+// value calls, over the one lock (realtime/sync_lock.h), as in the VST3
+// processor: the processing side tries the lock twice per call and never waits
+// for it; the main thread waits for it and holds it only for a few copies.
 //
 // - The processing side (process and flush) owns paramValues and the engine.
-//   It tries syncLock once per change and once ahead of each block, and never
-//   waits for it. With the lock it first reconciles (below), then stores the
-//   change into stateValues too. Without it the change waits in paramValues.
-// - The main thread (save, load, get_value) waits for the lock, holds it for a
-//   few copies, and clears synced, so the next attempt that gets the lock
-//   reconciles: a loaded state wins whole (stateChanged); otherwise the
-//   changes that waited are pushed to stateValues.
+//   Every change reaches both at its sample, without the lock: the engine
+//   belongs to that side alone, and a CLAP host expects each change at its
+//   time. Ahead of the changes and after them it tries the lock, and with it
+//   settles: a loaded state that waits (stateChanged) is pulled into
+//   paramValues and the engine, whole; otherwise paramValues are pushed to
+//   stateValues. Without the lock the values wait for the next attempt.
+// - The main thread (save, load, get_value) sees stateValues alone: the values
+//   as one call left them, never half of one call's changes and half of
+//   another's.
 //
-// One difference from the VST3 intake: every change reaches the engine at its
-// sample, with or without the lock, since the engine belongs to the processing
-// side alone and a CLAP host expects each change at its time. The lock guards
-// only what the main thread sees.
+// The processing side settles at every attempt that gets the lock, so unlike
+// the VST3 intake, which pushes each change as it takes it, it needs no mark of
+// whether the main thread has looked in between.
 #pragma once
 
 #include "clap/instance.h"
 
-// Processing side, ahead of a block and before reset settles the filter: a
-// loaded state that waits reaches paramValues and the engine, when the lock is
-// free. One attempt, never a wait.
-void exchangeTakeState(ClapPlugin& plugin);
+// Processing side, ahead of a call's changes (and before reset settles the
+// filter), then after them: one attempt at the lock, never a wait.
+void exchangeTrySettle(ClapPlugin& plugin);
 // Main thread, while nothing processes (activate, deactivate): the same,
 // waiting for the lock, so that nothing is left waiting across the gap.
 void exchangeSettle(ClapPlugin& plugin);
 // Processing side: the host's normalised value for the parameter at row, as
-// every binding maps and bounds it, into paramValues and the engine, and into
-// stateValues when the lock is free. A NaN changes nothing.
+// every binding maps and bounds it, into paramValues and the engine. A NaN
+// changes nothing.
 void exchangeTakeValue(ClapPlugin& plugin, std::size_t row, double normalised);
 
 // Main thread; each waits for the lock. What save writes: the shared values, as

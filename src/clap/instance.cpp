@@ -48,7 +48,6 @@ static bool clapInit(const clap_plugin_t* self)
         engineSetParameter(plugin.engine, parameterInData[row].index, value);
     }
     syncLockRelease(plugin.syncLock);
-    plugin.synced = 1;
     plugin.stateChanged = 0;
     plugin.initialised = 1;
     return true;
@@ -112,7 +111,7 @@ static void clapReset(const clap_plugin_t* self)
     ClapPlugin& plugin = *clapPluginOf(self);
     if (!plugin.active)
         return;
-    exchangeTakeState(plugin);
+    exchangeTrySettle(plugin);
     engineReset(plugin.engine);
 }
 

@@ -30,12 +30,11 @@ struct ClapPlugin {
     NotchEngine engine;
     // Plain values by parameterInData row (Cutoff, Q). paramValues belong to the
     // side that processes (the audio thread, or the main thread while
-    // inactive); stateValues, synced and stateChanged cross threads and are
-    // touched only by the holder of syncLock.
+    // inactive); stateValues and stateChanged cross threads and are touched
+    // only by the holder of syncLock.
     float paramValues[parameterCount];
     float stateValues[parameterCount];
     uint8 syncLock;      // 0 free, 1 held; changed by atomic operations only
-    uint8 synced;        // clear while a main-thread call waits for the audio side
     uint8 stateChanged;  // set while stateValues hold a loaded state not yet applied
     // Where the host has the instance in its lifecycle: init, activate and
     // deactivate on the main thread, start and stop on the audio thread, never

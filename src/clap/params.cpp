@@ -108,11 +108,13 @@ static bool clapParamsTextToValue(const clap_plugin_t*, clap_id id, const char* 
 static void clapParamsFlush(const clap_plugin_t* self, const clap_input_events_t* in, const clap_output_events_t*)
 {
     ClapPlugin& plugin = *clapPluginOf(self);
+    exchangeTrySettle(plugin);
     const uint32_t events = eventCount(in);
     for (uint32_t index = 0; index < events; ++index) {
         if (const clap_event_param_value_t* event = paramValueAt(in, index))
             takeParamValue(plugin, *event);
     }
+    exchangeTrySettle(plugin);
 }
 
 constexpr clap_plugin_params_t clapParamsTable = {

@@ -57,7 +57,7 @@ void filter(ClapPlugin& plugin, const Channels& channels, uint32_t from, uint32_
 // block, one out of order where the last one did.
 void filterBlock(ClapPlugin& plugin, const clap_process_t& process, const Channels& channels)
 {
-    exchangeTakeState(plugin);
+    exchangeTrySettle(plugin);
     const uint32_t frames = process.frames_count;
     uint32_t done = 0;
     const uint32_t events = eventCount(process.in_events);
@@ -72,6 +72,7 @@ void filterBlock(ClapPlugin& plugin, const clap_process_t& process, const Channe
         done = at;
     }
     filter(plugin, channels, done, frames);
+    exchangeTrySettle(plugin);
 }
 
 // Every output channel but the one filtered gets silence; no output claims to
