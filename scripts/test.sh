@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs every test: the Linux build, the sanitizer builds, the coverage build, the
-# fuzzers, the Windows build under wine, the ARM Linux build under qemu, the macOS
-# build's checks, and the packages with their reproducibility. Installs what is
-# missing first.
+# Runs every test: the Linux build, the CLAP scanner on it, the sanitizer builds,
+# the coverage build, the fuzzers, the Windows build under wine, the ARM Linux
+# build under qemu, the macOS build's checks, and the packages with their
+# reproducibility. Installs what is missing first.
 #   scripts/test.sh              all stages
 #   scripts/test.sh linux wine   only the stages named
 # QM_FUZZ_RUNS (default 1000000) is how many inputs each fuzz target runs.
@@ -120,6 +120,25 @@ stage_fuzz() {
     rm -rf "${corpora[$i]}"
   done
   return $ok
+}
+
+# The outside validators in ../shared/tools (see its README), one function per
+# tool; each says in one line that it skipped itself where the tool is absent.
+shared_tools=$root/../shared/tools
+
+# The CLAP community's scanner loads the Linux build's quillmere.clap through
+# its entry, creates the plug-in and reports it; tests/clap/check-clap-info.py
+# reads the report.
+validate_clap_info() {
+  local tool=$shared_tools/x86_64-linux/clap-info report=build/linux/clap-info.json
+  [ -x "$tool" ] || { echo "clap-info: skipped, $tool is not here"; return 0; }
+  "$tool" build/linux/quillmere.clap >"$report" ||
+    { echo "FAIL: clap-info could not scan build/linux/quillmere.clap"; return 1; }
+  tests/clap/check-clap-info.py "$report" "$(project_version build/linux)"
+}
+
+stage_clap() {
+  build_linux && validate_clap_info
 }
 
 build_windows() {
@@ -293,7 +312,7 @@ compare_packings() {
 
 mkdir -p build
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(linux sanitize thread coverage fuzz wine aarch64 macos package reproduce)
+[ ${#stages[@]} -gt 0 ] || stages=(linux clap sanitize thread coverage fuzz wine aarch64 macos package reproduce)
 for stage in "${stages[@]}"; do
   run_stage "$stage" "stage_$stage"
 done
