@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Writes a directory tree into a zip file whose bytes depend on the tree alone.
 
-    zip-tree.py ZIP DIR EPOCH
+    zip-tree.py [--contents] ZIP DIR EPOCH
 
 The entries are DIR itself (under its own name) and everything below it, sorted
-by path, directories included. Every entry carries the time EPOCH (seconds since
-1970, UTC; zip stores it in two-second steps) and a fixed Unix mode: 0755 for
-directories and for files with an execute bit, 0644 for other files. Nothing of
-the machine, the user or the time of packing enters the file.
+by path, directories included; with --contents, only what DIR holds, each under
+its path below DIR. Every entry carries the time EPOCH (seconds since 1970, UTC;
+zip stores it in two-second steps) and a fixed Unix mode: 0755 for directories
+and for files with an execute bit, 0644 for other files. Nothing of the
+machine, the user or the time of packing enters the file.
 """
 import os
 import stat
@@ -20,13 +21,15 @@ from pathlib import Path
 ZIP_EPOCH = 315532800
 
 
-def entries(top):
-    """(path in the zip, path on disk) for top and all below it, sorted."""
-    found = [(top.name + "/", top)]
+def entries(top, contents):
+    """(path in the zip, path on disk) for top (unless only its contents are
+    packed) and all below it, sorted."""
+    base = top if contents else top.parent
+    found = [] if contents else [(top.name + "/", top)]
     for path in top.rglob("*"):
         if path.is_symlink() or not (path.is_dir() or path.is_file()):
             raise ValueError(f"{path}: only plain files and directories are packed")
-        name = path.relative_to(top.parent).as_posix()
+        name = path.relative_to(base).as_posix()
         found.append((name + "/" if path.is_dir() else name, path))
     return sorted(found)
 
@@ -45,10 +48,12 @@ def zip_info(name, path, when):
 
 
 def main(argv):
-    if len(argv) != 4:
+    contents = "--contents" in argv[1:2]
+    args = argv[2:] if contents else argv[1:]
+    if len(args) != 3:
         print(__doc__, file=sys.stderr)
         return 2
-    out, top, epoch = Path(argv[1]), Path(argv[2]), argv[3]
+    out, top, epoch = Path(args[0]), Path(args[1]), args[2]
     try:
         when = time.gmtime(max(int(epoch), ZIP_EPOCH))[:6]
     except ValueError:
@@ -59,7 +64,7 @@ def main(argv):
         if not top.is_dir():
             raise ValueError(f"{top}: not a directory")
         with zipfile.ZipFile(partial, "w") as archive:
-            for name, path in entries(top):
+            for name, path in entries(top, contents):
                 info = zip_info(name, path, when)
                 archive.writestr(info, b"" if path.is_dir() else path.read_bytes(), compresslevel=9)
         partial.replace(out)

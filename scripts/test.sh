@@ -73,7 +73,7 @@ stage_coverage() {
   local objects
   mapfile -t objects < <(find "$dir/tests" -type f -name '*_tests' -perm -u+x | sort)
   python3 scripts/coverage-report.py llvm-cov-19 "$dir/tests.profdata" "$root" "$dir" \
-    "$dir/quillmere.vst3/Contents/x86_64-linux/quillmere.so" "${objects[@]}"
+    "$dir/quillmere.vst3/Contents/x86_64-linux/quillmere.so" "$dir/quillmere.clap" "${objects[@]}"
 }
 
 # Every fuzz target runs fuzz_runs inputs, all targets at once, each from a copy
@@ -126,19 +126,20 @@ stage_fuzz() {
 # tool; each says in one line that it skipped itself where the tool is absent.
 shared_tools=$root/../shared/tools
 
-# The CLAP community's scanner loads the Linux build's quillmere.clap through
-# its entry, creates the plug-in and reports it; tests/clap/check-clap-info.py
-# reads the report.
+# The CLAP community's scanner loads an x86-64 Linux quillmere.clap through its
+# entry, creates the plug-in and reports it; tests/clap/check-clap-info.py reads
+# the report: validate_clap_info FILE VERSION.
 validate_clap_info() {
-  local tool=$shared_tools/x86_64-linux/clap-info report=build/linux/clap-info.json
+  local tool=$shared_tools/x86_64-linux/clap-info report
   [ -x "$tool" ] || { echo "clap-info: skipped, $tool is not here"; return 0; }
-  "$tool" build/linux/quillmere.clap >"$report" ||
-    { echo "FAIL: clap-info could not scan build/linux/quillmere.clap"; return 1; }
-  tests/clap/check-clap-info.py "$report" "$(project_version build/linux)"
+  report=$(mktemp)
+  "$tool" "$1" >"$report" && tests/clap/check-clap-info.py "$report" "$2" ||
+    { echo "FAIL: clap-info on $1"; rm -f "$report"; return 1; }
+  rm -f "$report"
 }
 
 stage_clap() {
-  build_linux && validate_clap_info
+  build_linux && validate_clap_info build/linux/quillmere.clap "$(project_version build/linux)"
 }
 
 build_windows() {
@@ -151,11 +152,14 @@ stage_wine() {
   build_windows && ctest --test-dir build/windows --output-on-failure -j "$jobs"
 }
 
-# The macOS bundle as the loader and a host see it: check_macos_bundle BUNDLE VERSION.
-check_macos_bundle() {
-  python3 tests/linkage/check-macos-bundle.py "$1" "$2" \
-    --stub cmake/macos-layer/usr/lib/libSystem.B.tbd \
-    GetPluginFactory bundleEntry bundleExit TCharToD
+# The macOS bundles as the loader and a host see them, each with the exports of
+# its format, and the stand-in system library listing exactly what the two
+# import: check_macos_bundles VST3 CLAP VERSION.
+check_macos_bundles() {
+  local stub=cmake/macos-layer/usr/lib/libSystem.B.tbd
+  python3 tests/linkage/check-macos-bundle.py "$1" "$3" --stub "$stub" --stub-shared-with "$2" \
+      GetPluginFactory bundleEntry bundleExit TCharToD &&
+    python3 tests/linkage/check-macos-bundle.py "$2" "$3" --stub "$stub" --stub-shared-with "$1" clap_entry
 }
 
 # 64-bit ARM Linux, cross-built; CTest runs every test program under qemu's
@@ -178,7 +182,8 @@ stage_macos() {
   local prefix ok
   prefix=$(mktemp -d)
   cmake --install build/macos --prefix "$prefix" >/dev/null &&
-    check_macos_bundle "$prefix/quillmere.vst3" "$(project_version build/macos)"
+    cmake --install build/macos --component clap --prefix "$prefix" >/dev/null &&
+    check_macos_bundles "$prefix/quillmere.vst3" "$prefix/quillmere.clap" "$(project_version build/macos)"
   ok=$?
   rm -rf "$prefix"
   return $ok
@@ -212,31 +217,35 @@ pack() {
 packed=$root/build/ship/one/quillmere
 packed_now=no
 
-# The systems whose test builds load the packed bundle, one word each (a
-# build_<name> function and a build/<name> directory).
+# The systems whose test builds load the packed modules, one word each (a
+# build_<name> function and a build/<name> directory), with the folder of each
+# one's CLAP module in the zip.
 bundle_test_systems=(linux windows aarch64)
+declare -A clap_folders=([linux]=x86_64-linux [windows]=x86_64-win [aarch64]=aarch64-linux)
 
 # What users get, checked as they get it: the checksums, the zip's form, the one
-# bundle from the zip on every system, and the Debian package as it installs.
+# VST3 bundle and each CLAP module from the zip on every system, and the Debian
+# package as it installs.
 stage_package() {
   pack "$packed" || return 1
   packed_now=yes
   local dist=$packed/dist version ok=0
   version=$(project_version "$packed/build/package/linux")
-  local zip=$dist/quillmere-$version.vst3.zip
+  local zip=$dist/quillmere-$version.zip
   (cd "$dist" && sha256sum --quiet -c SHA256SUMS) && echo "ok: SHA256SUMS" || ok=1
-  tests/package/check-zip.py "$zip" "$(git -C "$packed" log -1 --format=%ct)" quillmere.vst3 || ok=1
+  tests/package/check-zip.py "$zip" "$(git -C "$packed" log -1 --format=%ct)" VST3 CLAP || ok=1
 
   local unpacked system
   unpacked=$(mktemp -d)
   unzip -q "$zip" -d "$unpacked" || ok=1
   for system in "${bundle_test_systems[@]}"; do
-    echo "--- the bundle from the zip, in the $system tests"
-    "build_$system" && QM_TEST_BUNDLE=$unpacked/quillmere.vst3 ctest --test-dir "build/$system" \
+    echo "--- the modules from the zip, in the $system tests"
+    "build_$system" && QM_TEST_BUNDLE=$unpacked/VST3/quillmere.vst3 \
+      QM_TEST_CLAP=$unpacked/CLAP/${clap_folders[$system]}/quillmere.clap ctest --test-dir "build/$system" \
         --output-on-failure -R '^(module_load_tests|module_moduleinfo|e2e_tests)$' || ok=1
   done
-  echo "--- the bundle from the zip, as macOS sees it"
-  check_macos_bundle "$unpacked/quillmere.vst3" "$version" || ok=1
+  echo "--- the bundles from the zip, as macOS sees them"
+  check_macos_bundles "$unpacked/VST3/quillmere.vst3" "$unpacked/CLAP/macos/quillmere.clap" "$version" || ok=1
 
   local deb root=$unpacked/root
   for deb in "$dist"/*.deb; do
@@ -244,8 +253,13 @@ stage_package() {
     lintian --fail-on error "$deb" || ok=1
   done
   deb=$dist/quillmere_${version}_$(dpkg --print-architecture).deb
-  echo "--- Ardour's scanner on the bundle as $(basename "$deb") installs it"
-  dpkg-deb -x "$deb" "$root" && bash tests/e2e/ardour_scan.sh "$root/usr/lib/vst3/quillmere.vst3" || ok=1
+  echo "--- the scanners on the plug-ins as $(basename "$deb") installs them"
+  if dpkg-deb -x "$deb" "$root"; then
+    bash tests/e2e/ardour_scan.sh "$root/usr/lib/vst3/quillmere.vst3" || ok=1
+    validate_clap_info "$root/usr/lib/clap/quillmere.clap" "$version" || ok=1
+  else
+    ok=1
+  fi
   rm -rf "$unpacked"
 
   # A changed file and a new one: each refused, with the packages left alone.
@@ -280,8 +294,9 @@ refuses_changes() {
 
 # The same commit packed again must give the same bytes: from another source
 # directory at another path, later, in another time zone and with
-# another umask. Compared are the packages, the modules as built and as packed,
-# and every other file of every bundle; none may hold a source directory's path.
+# another umask. Compared are the packages, the modules of every format as built
+# and as packed, and every other file of every bundle; none may hold a source
+# directory's path.
 stage_reproduce() {
   local again=$root/build/ship/second/tree-two
   [ "$packed_now" = yes ] || pack "$packed" || return 1
@@ -294,6 +309,7 @@ compare_packings() {
   local -a files
   mapfile -t files < <(for dir in "$one" "$two"; do
     (cd "$dir" && find dist build/package -type f \( -path 'dist/*' -o -path '*/quillmere.vst3/*' \
+      -o -path '*/quillmere.clap' -o -path '*/quillmere.clap/*' \
       -o -path 'build/package/deb-*' \))
   done | sort -u)
   for file in "${files[@]}"; do

@@ -304,7 +304,7 @@ def check_slice(macho, cputype, stub, others, want_exports):
         target = f"{name}-macos"
         listed = stub_symbols(stub, target)
         imported = set(macho.imports) | others
-        along = " with the other modules'" if others else ""
+        along = " (with the other bundle's)" if others else ""
         yield f"imports{along} are exactly the symbols of {Path(stub).name} for {target}", \
             None if imported == listed \
             else f"imported but not in the stub: {words(imported - listed)}; " \
