@@ -8,25 +8,16 @@
 // benchmark checks once that the call and the engine give the same output bits
 // over the same blocks. Time is reported per_sample.
 #include <cstdint>
-#include <cstring>
 
-#include "bench_support.h"
 #include "clap/instance.h"
 #include "clap/plugin_factory.h"
 #include "host/clap_objects.h"
+#include "pair_bench.h"
 #include "support/param_ids.h"
 
 namespace {
 
 constexpr uint32_t maxBlock = noiseBlockSize;
-// The two normalised cutoffs of processor_bench.cpp.
-constexpr double automationValue[2] = {0.55, 0.58};
-
-float automationPlain(int which)
-{
-    const ParameterData& cutoff = parameterInData[0];
-    return static_cast<float>(paramRoundClamp(cutoff, paramNormToPlain(cutoff, automationValue[which])));
-}
 
 // An instance as a host has it once playback runs.
 struct Host {
@@ -42,7 +33,7 @@ struct Host {
     const float automationTargets[2] = {automationPlain(0), automationPlain(1)};
     clap_process_t process = {};
 
-    explicit Host(uint32_t frames)
+    explicit Host(int32_t frames)
     {
         clapHostInit(host);
         plugin = clapFactory.create_plugin(&clapFactory, &host.host, clapDescriptor.id);
@@ -58,11 +49,11 @@ struct Host {
         clapEventsInit(noEvents);
         for (int which = 0; which < 2; ++which) {
             clapEventsInit(automation[which]);
-            clapEventsAddParamValue(automation[which], cutoffId, automationValue[which], 0);
+            clapEventsAddParamValue(automation[which], cutoffId, automationNorm[which], 0);
         }
         clapEventSinkInit(sink);
         process.steady_time = -1;
-        process.frames_count = frames;
+        process.frames_count = static_cast<uint32_t>(frames);
         process.audio_inputs = &inputPort;
         process.audio_outputs = &outputPort;
         process.audio_inputs_count = 1;
@@ -95,62 +86,21 @@ struct Host {
     }
 };
 
-constexpr uint64_t blocksChecked = 64;
-
-bool pairAgrees(uint32_t frames, bool automated)
-{
-    Host engineSide(frames), processSide(frames);
-    FlushDenormals flush;
-    for (uint64_t n = 0; n < blocksChecked; ++n) {
-        engineSide.engineBlock(n, automated);
-        processSide.processBlock(n, automated);
-        if (std::memcmp(engineSide.signal.output, processSide.signal.output, sizeof(float) * frames) != 0)
-            return false;
-    }
-    return true;
-}
-
-// The process half of a pair (the engine half is processor_bench.cpp's),
-// timed; flushing as there.
-void runClap(benchmark::State& state, bool automated, bool flushing)
-{
-    const auto frames = static_cast<uint32_t>(state.range(0));
-    if (!pairAgrees(frames, automated)) {
-        state.SkipWithError("the engine and the CLAP process call give different output");
-        return;
-    }
-    Host host(frames);
-    FlushDenormals flush(flushing);
-    uint64_t n = 0;
-    for (auto _ : state) {
-        host.processBlock(n++, automated);
-        benchmark::DoNotOptimize(host.signal.output);
-        benchmark::ClobberMemory();
-    }
-    reportPerSample(state, frames);
-}
-
 void clapProcessOnly(benchmark::State& state)
 {
-    runClap(state, false, false);
+    runPair<Host>(state, false, true, false);
 }
 void clapProcessOnlyHostFlushes(benchmark::State& state)
 {
-    runClap(state, false, true);
+    runPair<Host>(state, false, true);
 }
 void clapProcessAutomated(benchmark::State& state)
 {
-    runClap(state, true, false);
+    runPair<Host>(state, true, true, false);
 }
 void clapProcessAutomatedHostFlushes(benchmark::State& state)
 {
-    runClap(state, true, true);
-}
-
-void blockSizes(benchmark::internal::Benchmark* benchmark)
-{
-    for (int64_t frames : {1, 8, 32, 128, 512, 4096})
-        benchmark->Arg(frames);
+    runPair<Host>(state, true, true);
 }
 
 BENCHMARK(clapProcessOnly)->Apply(blockSizes);

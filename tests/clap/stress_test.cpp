@@ -60,15 +60,28 @@ class ClapStress : public ProcessingClapTest {};
 TEST_F(ClapStress, SavesAndValuesDuringPlaybackAreWholeCalls)
 {
     const std::vector<Pair> valid = validPairs();
-    const long blocksInUse = heapBlocksInUse();
+    // No value of one pair may appear in another, or a mixed blob could pass.
+    for (std::size_t a = 0; a < valid.size(); ++a) {
+        for (std::size_t b = a + 1; b < valid.size(); ++b) {
+            ASSERT_NE(valid[a].cutoff, valid[b].cutoff) << a << " " << b;
+            ASSERT_NE(valid[a].q, valid[b].q) << a << " " << b;
+        }
+    }
     const Clock::time_point deadline = Clock::now() + timeLimit;
-    std::atomic<bool> audioDone{false};
+    std::atomic<bool> ready{false}, go{false}, audioDone{false}, release{false};
     int blocksRun = 0;
 
     // Each block moves both parameters to pair j at 0 and to pair j + 1 at 16.
+    // Done, the thread waits until the heap has been counted: its own teardown
+    // frees blocks of the thread library's.
     std::thread audio([&] {
         ClapEvents blockEvents;
         clapEventsInit(blockEvents);
+        blockEvents.storage.reserve(64);
+        blockEvents.starts.reserve(8);
+        ready = true;
+        while (!go)
+            std::this_thread::yield();
         float samples[32];
         int i = 0;
         for (; i < blocks && Clock::now() < deadline; ++i) {
@@ -88,7 +101,13 @@ TEST_F(ClapStress, SavesAndValuesDuringPlaybackAreWholeCalls)
         }
         blocksRun = i;
         audioDone = true;
+        while (!release)
+            std::this_thread::yield();
     });
+    while (!ready)
+        std::this_thread::yield();
+    const long heapBefore = heapBlocksInUse();
+    go = true;
 
     int calls = 0, unknown = 0, failures = 0;
     for (; !audioDone && calls < maxCalls; ++calls) {
@@ -124,12 +143,16 @@ TEST_F(ClapStress, SavesAndValuesDuringPlaybackAreWholeCalls)
         }
         }
     }
+    while (!audioDone)
+        std::this_thread::yield();
+    const long heapAfter = heapBlocksInUse();
+    release = true;
     audio.join();
     EXPECT_EQ(blocksRun, blocks) << "the audio thread ran out of time or failed a block";
     EXPECT_GT(calls, 100) << "the main thread hardly ran";
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(unknown, 0) << "a save or a value mixed two calls";
-    EXPECT_EQ(heapBlocksInUse(), blocksInUse) << "the state calls leave the heap as they found it";
+    EXPECT_EQ(heapAfter, heapBefore) << "the state calls leave the heap as they found it";
 
     // Settled: a quiet block pulls a load that waits, or pushes the last block.
     float silence[8] = {};

@@ -23,6 +23,7 @@
 #include "host/clap_objects.h"
 #include "processor/fp_registers.h"
 #include "support/param_ids.h"
+#include "fuzz_value.h"
 
 namespace {
 
@@ -51,16 +52,6 @@ uint32_t eventsSize(const clap_input_events_t* self)
 const clap_event_header_t* eventsGet(const clap_input_events_t* self, uint32_t index)
 {
     return static_cast<const Events*>(self->ctx)->items[index];
-}
-
-double fuzzValue(FuzzedDataProvider& fuzz)
-{
-    switch (fuzz.ConsumeIntegralInRange(0, 3)) {
-    case 0: return fuzz.ConsumeProbability<double>();
-    case 1: return fuzz.ConsumeFloatingPoint<double>();
-    case 2: return std::nan("");
-    default: return fuzz.ConsumeBool() ? INFINITY : -INFINITY;
-    }
 }
 
 void makeEvents(FuzzedDataProvider& fuzz, Events& events, uint32_t frames)
