@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-#include "clap/entry.h"
+#include "clap/plugin.h"
 #include "clap/ext/audio_ports.h"
 #include "clap/ext/latency.h"
 #include "clap/ext/params.h"

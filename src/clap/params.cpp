@@ -20,7 +20,7 @@ namespace {
 constexpr bool namesFit()
 {
     for (const ParameterInfo& info : parameterInfo) {
-        if (!fitsField(info.title, CLAP_NAME_SIZE) || !fitsField(info.units, sizeof(String128) / sizeof(TChar)))
+        if (!fitsField(info.title, CLAP_NAME_SIZE) || !fitsField(info.units, CLAP_NAME_SIZE))
             return false;
     }
     return true;
