@@ -11,11 +11,11 @@
 
 #include <cstddef>
 
-#include "clap/plugin.h"
 #include "clap/ext/audio_ports.h"
 #include "clap/ext/latency.h"
 #include "clap/ext/params.h"
 #include "clap/ext/state.h"
+#include "clap/plugin.h"
 #include "dsp/notch_engine.h"
 #include "params/parameters.h"
 #include "quillmere/record.h"

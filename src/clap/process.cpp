@@ -15,9 +15,9 @@
 // before.
 #include <string.h>
 
+#include "clap/exchange.h"
 #include "clap/instance.h"
 #include "clap/param_events.h"
-#include "clap/exchange.h"
 #include "realtime/flush_mode.h"
 
 namespace {
