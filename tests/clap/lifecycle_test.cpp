@@ -149,6 +149,7 @@ TEST_F(Lifecycle, HasOneMonoInputAndOutputAsAnInPlacePairAndNoLatency)
         EXPECT_STREQ(info.port_type, "mono");
         EXPECT_EQ(info.in_place_pair, 0u) << "the other side's port";
         EXPECT_FALSE(ports.get(plugin, 1, input, &info));
+        EXPECT_FALSE(ports.get(plugin, 0, input, nullptr));
     }
     EXPECT_EQ(clapLatencyTable.get(plugin), 0u);
     activate();

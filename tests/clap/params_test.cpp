@@ -59,6 +59,8 @@ TEST_F(Params, ListsCutoffAndQInTheControllersOrder)
     clap_param_info_t info;
     EXPECT_FALSE(params().get_info(plugin, 2, &info));
     EXPECT_FALSE(params().get_info(plugin, UINT32_MAX, &info));
+    EXPECT_FALSE(params().get_info(plugin, 0, nullptr));
+    EXPECT_FALSE(params().get_value(plugin, qId, nullptr));
 }
 
 TEST_F(Params, RefusesIdsThatNameNoParameter)

@@ -304,9 +304,15 @@ TEST_F(Process, ABlockWithoutChannelsToFilterIsAnError)
     clap_audio_buffer_t nullOutput{&none, nullptr, 1, 0, 0};
     const clap_process_t block{0, frames, nullptr, &inPort, &nullOutput, 1, 1, &events.list, &sink.list};
     EXPECT_EQ(plugin->process(plugin, &block), CLAP_PROCESS_ERROR) << "a null output channel";
+    clap_audio_buffer_t noOutputChannels{nullptr, nullptr, 1, 0, 0};
+    const clap_process_t only64{0, frames, nullptr, &inPort, &noOutputChannels, 1, 1, &events.list, &sink.list};
+    EXPECT_EQ(plugin->process(plugin, &only64), CLAP_PROCESS_ERROR) << "64-bit output only";
     const clap_process_t noPorts{0, frames, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr};
     EXPECT_EQ(plugin->process(plugin, &noPorts), CLAP_PROCESS_ERROR) << "no ports, no events";
     EXPECT_EQ(plugin->process(plugin, nullptr), CLAP_PROCESS_ERROR);
+    const clap_process_t huge{0, uint32_t{INT32_MAX} + 1, nullptr, &inPort, &inPort, 1, 1, nullptr, nullptr};
+    EXPECT_EQ(plugin->process(plugin, &huge), CLAP_PROCESS_ERROR) << "more frames than any block holds";
+    EXPECT_EQ(in, testSignal(frames)) << "and touches no sample";
 }
 
 // ---------------------------------------------------------------------------
