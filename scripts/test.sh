@@ -224,8 +224,9 @@ bundle_test_systems=(linux windows aarch64)
 declare -A clap_folders=([linux]=x86_64-linux [windows]=x86_64-win [aarch64]=aarch64-linux)
 
 # What users get, checked as they get it: the checksums, the zip's form, the one
-# VST3 bundle and each CLAP module from the zip on every system, and the Debian
-# package as it installs.
+# VST3 bundle and each CLAP module from the zip on every system, the Windows
+# setup program as it installs and uninstalls, and the Debian package as it
+# installs.
 stage_package() {
   pack "$packed" || return 1
   packed_now=yes
@@ -246,6 +247,8 @@ stage_package() {
   done
   echo "--- the bundles from the zip, as macOS sees them"
   check_macos_bundles "$unpacked/VST3/quillmere.vst3" "$unpacked/CLAP/macos/quillmere.clap" "$version" || ok=1
+  check_windows_setup "$packed" "$version" "$unpacked/VST3/quillmere.vst3" \
+    "$unpacked/CLAP/x86_64-win/quillmere.clap" || ok=1
 
   local deb root=$unpacked/root
   for deb in "$dist"/*.deb; do
@@ -268,6 +271,16 @@ stage_package() {
   echo notes >"$packed/notes.txt"
   refuses_changes "$packed" notes.txt || ok=1
   return $ok
+}
+
+# The Windows setup program under wine, each scenario in a fresh prefix: it must
+# install the Windows part of BUNDLE and the CLAP module CLAP (both the zip's):
+# check_windows_setup PACKED VERSION BUNDLE CLAP.
+check_windows_setup() {
+  local packed=$1 version=$2 bundle=$3 clap=$4
+  echo "--- the Windows setup program, under wine"
+  tests/package/check-windows-setup.sh \
+    "$packed/dist/quillmere-$version-windows-setup.exe" "$version" "$bundle" "$clap"
 }
 
 # refuses_changes DIR FILE: with FILE changed, package.sh in DIR must refuse, name
