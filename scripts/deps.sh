@@ -6,7 +6,9 @@
 #   scripts/deps.sh bench   the benchmarks (scripts/bench.sh)
 set -euo pipefail
 
-want=(cmake ninja-build g++ make
+# nlohmann-json3-dev: every build writes moduleinfo.json with it, on the build
+# machine, whatever system the build is for.
+want=(cmake ninja-build g++ make nlohmann-json3-dev
       libsndfile1-dev libfftw3-dev libcli11-dev python3-matplotlib)
 packaging=(mingw-w64 g++-aarch64-linux-gnu clang-19 lld-19 libc++-19-dev llvm-19 binutils python3 git dpkg nsis)
 if [ "${1:-build}" = package ]; then

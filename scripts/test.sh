@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs every test: the Linux build, the CLAP scanner on it, the sanitizer builds,
-# the coverage build, the fuzzers, the Windows build under wine, the ARM Linux
-# build under qemu, the macOS build's checks, and the packages with their
-# reproducibility. Installs what is missing first.
+# Runs every test: the Linux build, the sanitizer builds, the coverage build, the
+# fuzzers, the Windows build under wine, the ARM Linux build under qemu, the macOS
+# build's checks, the packages, the plug-in world's validators on all of them,
+# and the packages' reproducibility. Installs what is missing first.
 #   scripts/test.sh              all stages
 #   scripts/test.sh linux wine   only the stages named
 # QM_FUZZ_RUNS (default 1000000) is how many inputs each fuzz target runs.
@@ -19,17 +19,37 @@ export WINEPREFIX=$root/build/wine-prefix
 passed=()
 failed=()
 
+skipped=()
+
+# A stage passes (0), fails, or skips itself (77) when the machine lacks what
+# it needs, having said why.
 run_stage() {
-  local name=$1
+  local name=$1 status
   shift
   echo "=== $name"
-  if "$@"; then passed+=("$name"); else failed+=("$name"); echo "=== $name FAILED"; fi
+  "$@"
+  status=$?
+  case $status in
+    0) passed+=("$name") ;;
+    77) skipped+=("$name") ;;
+    *) failed+=("$name"); echo "=== $name FAILED" ;;
+  esac
 }
 
+# configure_and_build DIR CMAKE-OPTION...: configures DIR with Ninja, or with
+# the generator that generator= names (empty: CMake's default, as a user's
+# plain cmake -S . -B build gets it), and builds it with every core. A
+# directory made by another generator is made afresh.
 configure_and_build() {
-  local dir=$1
+  local dir=$1 chosen=${generator-Ninja}
   shift
-  cmake -S "$root" -B "$dir" -G Ninja "$@" >"$dir.configure.log" 2>&1 ||
+  local -a generator_option=()
+  [ -z "$chosen" ] || generator_option=(-G "$chosen")
+  if [ -f "$dir/CMakeCache.txt" ] &&
+    ! grep -qxF "CMAKE_GENERATOR:INTERNAL=${chosen:-${CMAKE_GENERATOR:-Unix Makefiles}}" "$dir/CMakeCache.txt"; then
+    rm -rf "$dir"
+  fi
+  cmake -S "$root" -B "$dir" "${generator_option[@]}" "$@" >"$dir.configure.log" 2>&1 ||
     { cat "$dir.configure.log"; return 1; }
   cmake --build "$dir" -j "$jobs"
 }
@@ -53,8 +73,11 @@ stage_sanitize() {
     ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 }
 
+# Built with CMake's default generator (Unix Makefiles here), as a user's
+# first build is, so that every generator keeps working; the other stages use
+# Ninja.
 stage_thread() {
-  configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=thread &&
+  generator="" configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=thread &&
     ctest --test-dir build/tsan --output-on-failure -j "$jobs"
 }
 
@@ -122,26 +145,6 @@ stage_fuzz() {
   return $ok
 }
 
-# The outside validators in ../shared/tools (see its README), one function per
-# tool; each says in one line that it skipped itself where the tool is absent.
-shared_tools=$root/../shared/tools
-
-# The CLAP community's scanner loads an x86-64 Linux quillmere.clap through its
-# entry, creates the plug-in and reports it; tests/clap/check-clap-info.py reads
-# the report: validate_clap_info FILE VERSION.
-validate_clap_info() {
-  local tool=$shared_tools/x86_64-linux/clap-info report
-  [ -x "$tool" ] || { echo "clap-info: skipped, $tool is not here"; return 0; }
-  report=$(mktemp)
-  "$tool" "$1" >"$report" && tests/clap/check-clap-info.py "$report" "$2" ||
-    { echo "FAIL: clap-info on $1"; rm -f "$report"; return 1; }
-  rm -f "$report"
-}
-
-stage_clap() {
-  build_linux && validate_clap_info build/linux/quillmere.clap "$(project_version build/linux)"
-}
-
 build_windows() {
   [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
   configure_and_build build/windows -DCMAKE_BUILD_TYPE=Release \
@@ -176,9 +179,13 @@ stage_aarch64() {
 # No Mac is here to load the macOS bundle: it is cross-built with clang and LLVM's
 # Mach-O linker against the project's stand-in for Apple's SDK (cmake/macos-layer),
 # installed, and inspected as the loader and a host would see it.
-stage_macos() {
+build_macos() {
   configure_and_build build/macos -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/macos-cross.cmake" || return 1
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/macos-cross.cmake"
+}
+
+stage_macos() {
+  build_macos || return 1
   local prefix ok
   prefix=$(mktemp -d)
   cmake --install build/macos --prefix "$prefix" >/dev/null &&
@@ -256,13 +263,8 @@ stage_package() {
     lintian --fail-on error "$deb" || ok=1
   done
   deb=$dist/quillmere_${version}_$(dpkg --print-architecture).deb
-  echo "--- the scanners on the plug-ins as $(basename "$deb") installs them"
-  if dpkg-deb -x "$deb" "$root"; then
-    bash tests/e2e/ardour_scan.sh "$root/usr/lib/vst3/quillmere.vst3" || ok=1
-    validate_clap_info "$root/usr/lib/clap/quillmere.clap" "$version" || ok=1
-  else
-    ok=1
-  fi
+  echo "--- Ardour's scanner on the bundle as $(basename "$deb") installs it"
+  dpkg-deb -x "$deb" "$root" && bash tests/e2e/ardour_scan.sh "$root/usr/lib/vst3/quillmere.vst3" || ok=1
   rm -rf "$unpacked"
 
   # A changed file and a new one: each refused, with the packages left alone.
@@ -339,9 +341,191 @@ compare_packings() {
   return $ok
 }
 
+# ---------------------------------------------------------------------------
+# The plug-in world's own validators, ready-built in ../shared/tools (its
+# README says what each is), run on what the builds and the packages make.
+# One small function per tool: it runs the tool on one bundle and, when the
+# tool fails, names the tool, the bundle and each test that failed.
+# stage_validators calls them on every bundle they apply to.
+
+validator_tools=$root/../shared/tools
+# Fixed seeds, so that a failure can be run again as it was.
+pluginval_seeds=(1 2 42 1234567)
+pluginval_rates=22050,44100,48000,96000,192000,384000
+pluginval_blocks=1,7,32,64,512,1024,4096,8192
+
+# failed_vst3_tests LOG: the tests the VST3 validator marked failed in LOG, each
+# with the first error it printed.
+failed_vst3_tests() {
+  awk '/^\[/ && !/(Succeeded|Failed)\]$/ { test = $0; error = "" }
+       /^ERROR:/ && error == "" { error = $0 }
+       /Failed\]$/ { print "  " test (error == "" ? "" : ": " error) }' "$1"
+}
+
+# vst3_validator BUNDLE OPTION...: the VST3 validator on the bundle's Linux
+# module (-e: the extensive set).
+vst3_validator() {
+  local bundle=$1 log
+  shift
+  log=$(mktemp)
+  if "$validator_tools/x86_64-linux/vst3-validator" "$@" "$bundle" >"$log" 2>&1; then
+    echo "ok: vst3-validator ${*:+$* }$bundle: $(grep -m1 -o '[0-9]* tests passed' "$log")"
+  else
+    echo "FAIL: vst3-validator ${*:+$* }$bundle:"
+    failed_vst3_tests "$log" | grep . || tail -n 20 "$log"
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+}
+
+# vst3_validator_wine BUNDLE OPTION...: the same validator built for Windows,
+# under wine, on the bundle's Windows module.
+vst3_validator_wine() {
+  local bundle=$1 log
+  shift
+  log=$(mktemp)
+  if wine "$validator_tools/x86_64-win/vst3-validator.exe" "$@" "$(winepath -w "$bundle")" >"$log" 2>&1; then
+    echo "ok: vst3-validator.exe ${*:+$* }$bundle (wine): $(grep -m1 -o '[0-9]* tests passed' "$log")"
+  else
+    echo "FAIL: vst3-validator.exe ${*:+$* }$bundle (wine):"
+    tr -d '\r' <"$log" >"$log.lines"
+    failed_vst3_tests "$log.lines" | grep . || tail -n 20 "$log.lines"
+    rm -f "$log" "$log.lines"
+    return 1
+  fi
+  rm -f "$log" "$log.lines"
+}
+
+# moduleinfo_validate BUNDLE: the bundle's moduleinfo.json against what the
+# SDK's tool reads from its Linux module; it stops at the first field that differs.
+moduleinfo_validate() {
+  local output
+  if output=$("$validator_tools/x86_64-linux/vst3-moduleinfotool" -validate -path "$1" 2>&1); then
+    echo "ok: vst3-moduleinfotool -validate $1"
+  else
+    echo "FAIL: vst3-moduleinfotool -validate $1: $(grep -v -e '^Usage:' -e '^  moduleinfotool' <<<"$output" | tr '\n' ' ')"
+    return 1
+  fi
+}
+
+# failed_pluginval_tests LOG: each pluginval test with a failed check in LOG,
+# with the settings of its first failure, its message and how often it failed.
+failed_pluginval_tests() {
+  awk '/^Starting tests in: / { test = $0; sub(/^Starting tests in: (pluginval \/ )?/, "", test); sub(/\.\.\.$/, "", test) }
+       /^Testing with / { setting = $0; sub(/^Testing with /, "", setting) }
+       /^!!! / { if (!(test in count)) { order[++n] = test; first[test] = $0; at[test] = setting }
+                 count[test]++ }
+       END { for (i = 1; i <= n; i++) { t = order[i]
+               print "  " t (at[t] == "" ? "" : " (" at[t] ")") ": " substr(first[t], 5) " (" count[t] " times)" } }' "$1"
+}
+
+# pluginval_bundle BUNDLE: pluginval at its strictest, without the editor tests
+# (headless), over the sample rates and block sizes hosts use, once per seed.
+pluginval_bundle() {
+  local bundle=$1 seed log ok=0
+  log=$(mktemp)
+  for seed in "${pluginval_seeds[@]}"; do
+    if "$validator_tools/x86_64-linux/pluginval" --strictness-level 10 --skip-gui-tests --random-seed "$seed" \
+        --sample-rates "$pluginval_rates" --block-sizes "$pluginval_blocks" --validate "$bundle" >"$log" 2>&1; then
+      echo "ok: pluginval, seed $seed, $bundle"
+    else
+      echo "FAIL: pluginval, seed $seed, $bundle:"
+      failed_pluginval_tests "$log" | grep . || tail -n 20 "$log"
+      ok=1
+    fi
+  done
+  rm -f "$log"
+  return $ok
+}
+
+# clap_info FILE VERSION: the CLAP community's scanner loads an x86-64 Linux
+# quillmere.clap through its entry, creates the plug-in and reports it;
+# tests/clap/check-clap-info.py reads the report.
+clap_info() {
+  local report checks ok=0
+  report=$(mktemp)
+  if ! "$validator_tools/x86_64-linux/clap-info" "$1" >"$report" 2>&1; then
+    echo "FAIL: clap-info $1:"
+    tail -n 20 "$report"
+    ok=1
+  elif checks=$(tests/clap/check-clap-info.py "$report" "$2"); then
+    echo "ok: clap-info $1: $checks"
+  else
+    echo "FAIL: clap-info $1:"
+    echo "$checks"
+    ok=1
+  fi
+  rm -f "$report"
+  return $ok
+}
+
+# same_moduleinfo BUNDLE...: every bundle's moduleinfo.json the same bytes as the
+# first one's. The file says what the factory says in the plain byte order of
+# the identifiers on every system, so the builds for other systems must agree
+# on all of it.
+same_moduleinfo() {
+  local first=$1/Contents/Resources/moduleinfo.json bundle ok=0
+  shift
+  for bundle in "$@"; do
+    if cmp -s "$first" "$bundle/Contents/Resources/moduleinfo.json"; then
+      echo "ok: $bundle/Contents/Resources/moduleinfo.json is the same as $first"
+    else
+      echo "FAIL: $bundle/Contents/Resources/moduleinfo.json differs from $first"
+      ok=1
+    fi
+  done
+  return $ok
+}
+
+# Every bundle with a Linux module (the build tree's, the installed one, the
+# zip's and the Debian package's), the Windows module of the build and of the
+# zip under wine, the other systems' moduleinfo.json, and pluginval on the
+# build tree's bundle and the zip's.
+stage_validators() {
+  if [ ! -d "$validator_tools" ]; then
+    echo "validators: skipped: $validator_tools is not here (the ready-built validators that development machines and CI have)"
+    return 77
+  fi
+  build_linux && build_windows && build_macos || return 1
+  [ "$packed_now" = yes ] || { pack "$packed" && packed_now=yes; } || return 1
+  # The bundles as users get them, unpacked where a failure can be looked into.
+  local work=build/validators linux=build/linux/quillmere.vst3 ok=0 version
+  version=$(project_version "$packed/build/package/linux")
+  rm -rf "$work" && mkdir -p "$work" || return 1
+  cmake --install build/linux --prefix "$work/installed" >/dev/null &&
+    cmake --install build/linux --component clap --prefix "$work/installed" >/dev/null &&
+    unzip -q "$packed/dist/quillmere-$version.zip" -d "$work/zip" &&
+    dpkg-deb -x "$packed/dist/quillmere_${version}_amd64.deb" "$work/deb" || return 1
+  local bundles=("$linux" "$work/installed/quillmere.vst3" "$work/zip/VST3/quillmere.vst3"
+                 "$work/deb/usr/lib/vst3/quillmere.vst3")
+  local bundle
+  for bundle in "${bundles[@]}"; do
+    moduleinfo_validate "$bundle" || ok=1
+  done
+  for bundle in "$linux" "$work/zip/VST3/quillmere.vst3"; do
+    vst3_validator "$bundle" || ok=1
+    vst3_validator "$bundle" -e || ok=1
+  done
+  for bundle in build/windows/quillmere.vst3 "$work/zip/VST3/quillmere.vst3"; do
+    vst3_validator_wine "$bundle" || ok=1
+    vst3_validator_wine "$bundle" -e || ok=1
+  done
+  same_moduleinfo "$linux" build/windows/quillmere.vst3 build/macos/quillmere.vst3 "$work/zip/VST3/quillmere.vst3" || ok=1
+  for bundle in "$linux" "$work/zip/VST3/quillmere.vst3"; do
+    pluginval_bundle "$bundle" || ok=1
+  done
+  local clap
+  for clap in build/linux/quillmere.clap "$work/installed/quillmere.clap" "$work/zip/CLAP/x86_64-linux/quillmere.clap" \
+      "$work/deb/usr/lib/clap/quillmere.clap"; do
+    clap_info "$clap" "$version" || ok=1
+  done
+  return $ok
+}
+
 mkdir -p build
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(linux clap sanitize thread coverage fuzz wine aarch64 macos package reproduce)
+[ ${#stages[@]} -gt 0 ] || stages=(linux sanitize thread coverage fuzz wine aarch64 macos package validators reproduce)
 for stage in "${stages[@]}"; do
   run_stage "$stage" "stage_$stage"
 done
@@ -349,5 +533,6 @@ done
 echo
 echo "stages passed: ${passed[*]:-none}"
 echo "stages failed: ${failed[*]:-none}"
-echo "${#passed[@]} passed, ${#failed[@]} failed"
+[ ${#skipped[@]} -eq 0 ] || echo "stages skipped: ${skipped[*]}"
+echo "${#passed[@]} passed, ${#failed[@]} failed${skipped:+, ${#skipped[@]} skipped}"
 [ ${#failed[@]} -eq 0 ]

@@ -85,14 +85,13 @@ def main(argv):
         with open(argv[1]) as f:
             report = json.load(f)
     except (OSError, ValueError) as error:
-        print(f"FAIL: clap-info's report {argv[1]}: {error}")
+        print(f"  the report {argv[1]} cannot be read: {error}")
         return 1
     found = list(problems(report, argv[2]))
     for problem in found:
-        print(f"FAIL: clap-info: {problem}")
+        print(f"  {problem}")
     if not found:
-        print("ok: clap-info creates the plug-in and reports its descriptor, both parameters, the mono "
-              "in-place ports, the state and no latency, with no error")
+        print("the descriptor, both parameters, the mono in-place ports, the state and no latency, no error")
     return 1 if found else 0
 
 
