@@ -143,13 +143,7 @@ public:
 
 std::unique_ptr<RealtimePlugin> openClap()
 {
-    auto plugin = std::make_unique<ClapPlugin>();
-    std::string error;
-    if (!plugin->open(error)) {
-        ADD_FAILURE() << builtClapPath() << ": " << error;
-        return nullptr;
-    }
-    return plugin;
+    return openDriver<ClapPlugin>(builtClapPath());
 }
 
 // Events of every kind in one list: value events of other spaces and of
