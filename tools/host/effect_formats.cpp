@@ -3,6 +3,7 @@
 // added by its own files and one row here.
 #include <filesystem>
 
+#include "host/clap_effect.h"
 #include "host/effect.h"
 #include "host/vst3_effect.h"
 
@@ -18,6 +19,7 @@ struct EffectFormat {
 // this tool have always taken one.
 constexpr EffectFormat formats[] = {
     {".vst3", openVst3Effect},
+    {".clap", openClapEffect},
 };
 
 // The extension of the path's last component, a directory's given with or

@@ -121,7 +121,7 @@ std::vector<FileJob> jobsOf(const FilterOptions& options)
 
 int filterFiles(const FilterOptions& options)
 {
-    OpenPlugin plugin(options.plugin.plugin);
+    OpenPlugin plugin(options.plugin.plugin, options.plugin.format);
     const PluginSettings settings = settingsOf(plugin, options);
     if (options.inputs.empty() && options.saveState.empty())
         throw Failure("quillmere-render", "give the audio files to filter (or --save-state alone); see --help");
