@@ -1,10 +1,11 @@
 // quillmere-render on the CLAP module: every command gives what it gives on the
-// VST3 bundle, file for file and byte for byte, whether the module is named
-// with --plugin or found with --format CLAP; and the CLAP module's own texts
-// and refusals reach the user as the VST3 controller's do.
+// VST3 bundle, file for file and bit for bit, whether the module is named with
+// --plugin or found with --format CLAP; and the CLAP module's own texts and
+// refusals reach the user as the VST3 controller's do.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,6 +21,25 @@ std::vector<unsigned char> bytesOf(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Two outputs of a command alike: audio files in their format and every sample's
+// bits (the PEAK chunk of a float file holds the time it was written), any
+// other file byte for byte.
+::testing::AssertionResult sameFile(const std::string& expected, const std::string& actual)
+{
+    if (!fs::exists(expected) || !fs::exists(actual))
+        return ::testing::AssertionFailure() << expected << " or " << actual << " was not written";
+    if (fs::path(expected).extension() != ".wav")
+        return bytesOf(expected) == bytesOf(actual) ? ::testing::AssertionSuccess()
+                                                    : ::testing::AssertionFailure() << actual << " differs";
+    const Audio one = readAudio(expected), other = readAudio(actual);
+    if (one.info.format != other.info.format || one.info.samplerate != other.info.samplerate ||
+        one.info.channels != other.info.channels || one.samples.size() != other.samples.size())
+        return ::testing::AssertionFailure() << actual << " is not in the form of " << expected;
+    if (std::memcmp(one.samples.data(), other.samples.data(), sizeof(float) * one.samples.size()) != 0)
+        return ::testing::AssertionFailure() << actual << " has other samples";
+    return ::testing::AssertionSuccess();
 }
 
 class ClapRender : public ::testing::Test {
@@ -84,11 +104,8 @@ TEST_F(ClapRender, EveryCommandGivesWhatTheVst3BundleGives)
             args.insert(args.end(), ways[way].begin(), ways[way].end());
             const ToolRun r = run(args);
             ASSERT_EQ(r.status, 0) << r.err;
-            for (const std::string& output : c.outputs) {
-                const std::vector<unsigned char> vst3 = bytesOf(at("way0-" + output));
-                ASSERT_FALSE(vst3.empty()) << output;
-                EXPECT_EQ(bytesOf(at(prefix + output)), vst3) << output << " through way " << way;
-            }
+            for (const std::string& output : c.outputs)
+                EXPECT_TRUE(sameFile(at("way0-" + output), at(prefix + output))) << "through way " << way;
         }
     }
 }
