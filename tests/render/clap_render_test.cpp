@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -78,9 +79,11 @@ std::vector<std::string> withOutputs(const Command& c, const std::string& prefix
 
 TEST_F(ClapRender, EveryCommandGivesWhatTheVst3BundleGives)
 {
+    fs::copy_file(QM_CLAP_MODULE, at("quillmere.clap"));
     const std::vector<std::string> ways[] = {
         {},  // the VST3 bundle in the build tree, found in its place
         {"--plugin", QM_CLAP_MODULE},
+        {"--plugin", "quillmere.clap"},  // in the directory the tool runs in
         {"--format", "clap"},
     };
     const Command commands[] = {
@@ -119,7 +122,9 @@ TEST_F(ClapRender, RefusalsReadAsTheyDoForTheVst3Bundle)
         {"in.wav", "-o", "x.wav", "--set", "Q=0.1"},
         {"in.wav", "-o", "x.wav", "--set", "Gain=3"},
         {"in.wav", "-o", "x.wav", "--automate", "Cutoff=0:10"},
+        {"in.wav", "-o", "x.wav", "--load-state", "short.state"},
     };
+    std::ofstream(at("short.state")) << "1234";
     for (const std::vector<std::string>& args : mistakes) {
         const ToolRun vst3 = run(args);
         std::vector<std::string> clapArgs = args;
@@ -128,6 +133,30 @@ TEST_F(ClapRender, RefusalsReadAsTheyDoForTheVst3Bundle)
         EXPECT_EQ(clap.status, 2) << args[4];
         EXPECT_EQ(clap.status, vst3.status) << args[4];
         EXPECT_EQ(clap.err, vst3.err) << args[4];
+        EXPECT_FALSE(fs::exists(at("x.wav")));
+    }
+}
+
+// A .clap the tool cannot use is named with the reason, in one line.
+TEST_F(ClapRender, AClapThatCannotBeUsedIsNamedWithTheReason)
+{
+    std::ofstream(at("junk.clap")) << "not a module\n";
+    fs::create_directory(at("folder.clap"));
+    fs::copy_file(QM_VST3_MODULE, at("vst3.clap"));
+    const struct {
+        const char* plugin;
+        std::string message;
+    } cases[] = {
+        {"missing.clap", "missing.clap: no such file"},
+        {"folder.clap", "folder.clap: not a file"},
+        {"junk.clap", "junk.clap: cannot load: "},
+        {"vst3.clap", "vst3.clap: not a CLAP module: it exports no clap_entry"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = run({"in.wav", "-o", "x.wav", "--plugin", c.plugin});
+        EXPECT_EQ(r.status, 2) << c.plugin;
+        EXPECT_EQ(r.err.rfind("quillmere-render: " + c.message, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_FALSE(fs::exists(at("x.wav")));
     }
 }

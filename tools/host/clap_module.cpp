@@ -27,8 +27,10 @@ bool clapModuleOpen(ClapModule& module, const std::string& path, std::string& er
 {
     std::error_code status;
     const std::string file = clapModuleFile(path);
+    if (!fs::exists(path, status))
+        return fail(module, error, "no such file");
     if (!fs::is_regular_file(file, status))
-        return fail(module, error, fs::exists(path, status) ? "no module file (" + file + ")" : "no such file");
+        return fail(module, error, file != path ? "no module in the bundle (" + file + ")" : "not a file");
     if (!loadModule(file.c_str(), module.file))
         return fail(module, error, "cannot load: " + module.file.error);
     module.entry = static_cast<const clap_plugin_entry_t*>(moduleSymbol(module.file, "clap_entry"));
