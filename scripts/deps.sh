@@ -6,8 +6,11 @@
 #   scripts/deps.sh bench   the benchmarks (scripts/bench.sh)
 set -euo pipefail
 
-want=(cmake ninja-build g++ make
-      libsndfile1-dev libfftw3-dev libcli11-dev python3-matplotlib)
+# The LV2 bundle's build takes the standard's headers (lv2-dev) and writes its
+# Turtle with serd; the host library opens LV2 bundles with lilv.
+want=(cmake ninja-build g++ make pkgconf
+      libsndfile1-dev libfftw3-dev libcli11-dev python3-matplotlib
+      lv2-dev libserd-dev liblilv-dev)
 packaging=(mingw-w64 g++-aarch64-linux-gnu clang-19 lld-19 libc++-19-dev llvm-19 binutils python3 git dpkg)
 if [ "${1:-build}" = package ]; then
   want+=("${packaging[@]}")
@@ -20,7 +23,11 @@ if [ "${1:-build}" = test ]; then
          mingw-w64 wine wine64 binutils python3 ardour
          clang-19 libclang-rt-19-dev llvm-19 lld-19 libc++-19-dev
          g++-aarch64-linux-gnu qemu-user
-         "${packaging[@]}" python3-json5 lintian unzip)
+         "${packaging[@]}" python3-json5 lintian unzip
+         lilv-utils sordi)
+  # The LV2 tools for 64-bit ARM, run under qemu on the aarch64 bundle: lilv and
+  # libsndfile from Debian's arm64 architecture beside the machine's own.
+  want+=(liblilv-0-0:arm64 libsndfile1:arm64)
 fi
 if [ "${1:-build}" = bench ]; then
   want+=(libbenchmark-dev python3)
@@ -31,7 +38,14 @@ for package in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
     missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# lilv's command-line tools for arm64 cannot be installed beside the machine's
+# own (the package is for one architecture at a time), so the test stage's
+# lv2apply for arm64 is the package's file, unpacked into the build tree.
+arm64_tools=build/arm64-lilv-utils
+if [ "${1:-build}" = test ] && [ ! -x "$arm64_tools/usr/bin/lv2apply" ]; then
+  fetch_arm64_tools=yes
+fi
+[ ${#missing[@]} -eq 0 ] && [ -z "${fetch_arm64_tools:-}" ] && exit 0
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
@@ -39,6 +53,26 @@ if [ "$(id -u)" -ne 0 ]; then
     { echo "deps.sh: cannot install ${missing[*]}: not running as root, and sudo is not installed" >&2; exit 1; }
   sudo=sudo
 fi
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ "${1:-build}" = test ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  echo "Adding Debian's arm64 architecture, for the LV2 tools under qemu"
+  $sudo dpkg --add-architecture arm64
+  refresh=yes
+fi
+if [ ${#missing[@]} -gt 0 ] || [ -n "${refresh:-}" ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  [ ${#missing[@]} -eq 0 ] ||
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [ -n "${fetch_arm64_tools:-}" ]; then
+  echo "Unpacking lilv-utils for arm64 into $arm64_tools"
+  download=$(mktemp -d)
+  chmod 0777 "$download"  # apt's download user writes into it
+  if ! (cd "$download" && apt-get download -qq lilv-utils:arm64 &&
+        mkdir -p "$OLDPWD/$arm64_tools" && dpkg-deb -x lilv-utils_*_arm64.deb "$OLDPWD/$arm64_tools"); then
+    rm -rf "$download" "$arm64_tools"
+    echo "deps.sh: could not unpack lilv-utils for arm64 into $arm64_tools" >&2
+    exit 1
+  fi
+  rm -rf "$download"
+fi

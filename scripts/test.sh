@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the Linux build, the sanitizer builds, the coverage build, the
-# fuzzers, the Windows build under wine, the ARM Linux build under qemu, the macOS
-# build's checks, and the packages with their reproducibility. Installs what is
+# fuzzers, the Windows build under wine, the ARM Linux build under qemu, the LV2
+# bundles through the LV2 tools, the macOS build's checks, and the packages with
+# their reproducibility. Installs what is
 # missing first.
 #   scripts/test.sh              all stages
 #   scripts/test.sh linux wine   only the stages named
@@ -166,6 +167,69 @@ stage_macos() {
 }
 
 # ---------------------------------------------------------------------------
+# The LV2 bundles as the LV2 world's own tools see them, one function per tool:
+# Debian's lv2_validate reports nothing, lv2ls finds the plug-in on LV2_PATH,
+# lv2info lists it with its ports, and lv2apply of each architecture (aarch64's
+# under qemu) gives the bits quillmere-render gives through the VST3 bundle.
+
+lv2_uri=https://corvanel.example/plugins/quillmere
+
+# lv2_path BUNDLE: a directory that holds only the bundle, for LV2_PATH (lilv
+# takes every directory on it for a bundle).
+lv2_path() {
+  local dir
+  dir=$(mktemp -d) && ln -s "$(realpath "$1")" "$dir/quillmere.lv2" && echo "$dir"
+}
+
+# lv2_validate checks the Turtle against the LV2 specifications with Debian's
+# sord_validate; it prints the files it skips and a count, and nothing else
+# when nothing is wrong.
+check_lv2_validate() {
+  local report
+  report=$(lv2_validate "$1"/*.ttl 2>&1) || { echo "$report"; echo "FAIL: lv2_validate $1"; return 1; }
+  report=$(grep -v -e '^Skipping file ' -e '^Found 0 errors among ' <<<"$report")
+  [ -z "$report" ] || { echo "$report"; echo "FAIL: lv2_validate reports on $1"; return 1; }
+  echo "ok: lv2_validate reports nothing on $1"
+}
+
+check_lv2ls() {
+  local path found
+  path=$(lv2_path "$1") || return 1
+  found=$(LV2_PATH=$path lv2ls 2>&1)
+  rm -rf "$path"
+  [ "$found" = "$lv2_uri" ] || { echo "$found"; echo "FAIL: lv2ls on LV2_PATH found '$found', not $lv2_uri"; return 1; }
+  echo "ok: lv2ls finds $lv2_uri on LV2_PATH"
+}
+
+# With the LV2 specifications on the path too, which name the plug-in's class.
+check_lv2info() {
+  local path ok=0
+  path=$(lv2_path "$1") || return 1
+  LV2_PATH=$path:/usr/lib/lv2 lv2info "$lv2_uri" >"$path/info" 2>&1 &&
+    LV2_PATH=$path:/usr/lib/lv2 lv2info -p "$path/turtle" "$lv2_uri" >/dev/null 2>&1 &&
+    python3 tests/lv2/check-lv2info.py "$path/info" "$path/turtle" || ok=1
+  rm -rf "$path"
+  return $ok
+}
+
+# lv2apply_arm64: lilv's lv2apply for 64-bit ARM, unpacked by scripts/deps.sh.
+lv2apply_arm64=$root/build/arm64-lilv-utils/usr/bin/lv2apply
+
+stage_lv2() {
+  build_linux && build_aarch64 || return 1
+  local bundle ok=0
+  for bundle in build/linux/quillmere.lv2 build/aarch64/quillmere.lv2; do
+    check_lv2_validate "$bundle" || ok=1
+    check_lv2ls "$bundle" || ok=1
+    check_lv2info "$bundle" || ok=1
+  done
+  echo "--- lv2apply for aarch64, under qemu, against quillmere-render through the VST3 bundle"
+  bash tests/e2e/lv2apply_same_bits.sh build/aarch64/quillmere.lv2 build/linux/bin/quillmere-render \
+    build/linux/quillmere.vst3 qemu-aarch64 "$lv2apply_arm64" || ok=1
+  return $ok
+}
+
+# ---------------------------------------------------------------------------
 # The packages. scripts/package.sh refuses a tree with uncommitted changes, so
 # these stages pack a snapshot: the working tree's files, committed into a fresh
 # repository with HEAD's date.
@@ -293,7 +357,7 @@ compare_packings() {
 
 mkdir -p build
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(linux sanitize thread coverage fuzz wine aarch64 macos package reproduce)
+[ ${#stages[@]} -gt 0 ] || stages=(linux sanitize thread coverage fuzz wine aarch64 lv2 macos package reproduce)
 for stage in "${stages[@]}"; do
   run_stage "$stage" "stage_$stage"
 done
