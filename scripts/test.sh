@@ -270,7 +270,7 @@ stage_package() {
   version=$(project_version "$packed/build/package/linux")
   local zip=$dist/quillmere-$version.vst3.zip
   (cd "$dist" && sha256sum --quiet -c SHA256SUMS) && echo "ok: SHA256SUMS" || ok=1
-  tests/package/check-zip.py "$zip" "$(git -C "$packed" log -1 --format=%ct)" quillmere.vst3 || ok=1
+  tests/package/check-zip.py "$zip" "$(git -C "$packed" log -1 --format=%ct)" quillmere.vst3 LV2 || ok=1
 
   local unpacked system
   unpacked=$(mktemp -d)
@@ -282,6 +282,7 @@ stage_package() {
   done
   echo "--- the bundle from the zip, as macOS sees it"
   check_macos_bundle "$unpacked/quillmere.vst3" "$version" || ok=1
+  check_packed_lv2 "$unpacked" || ok=1
 
   local deb root=$unpacked/root
   for deb in "$dist"/*.deb; do
@@ -291,6 +292,8 @@ stage_package() {
   deb=$dist/quillmere_${version}_$(dpkg --print-architecture).deb
   echo "--- Ardour's scanner on the bundle as $(basename "$deb") installs it"
   dpkg-deb -x "$deb" "$root" && bash tests/e2e/ardour_scan.sh "$root/usr/lib/vst3/quillmere.vst3" || ok=1
+  echo "--- Ardour, headless, on the LV2 bundle as $(basename "$deb") installs it"
+  bash tests/e2e/ardour_lv2.sh "$root/usr/lib/lv2/quillmere.lv2" || ok=1
   rm -rf "$unpacked"
 
   # A changed file and a new one: each refused, with the packages left alone.
@@ -298,6 +301,23 @@ stage_package() {
   refuses_changes "$packed" README.md || ok=1
   echo notes >"$packed/notes.txt"
   refuses_changes "$packed" notes.txt || ok=1
+  return $ok
+}
+
+# The LV2 bundles from the zip (unpacked into DIR): the Turtle as lv2_validate
+# sees it, and each architecture's bundle through its lv2apply against
+# quillmere-render through the zip's VST3 bundle, and through the host library.
+check_packed_lv2() {
+  local dir=$1 ok=0
+  echo "--- the LV2 bundles from the zip"
+  check_lv2_validate "$dir/LV2/x86_64-linux/quillmere.lv2" || ok=1
+  check_lv2_validate "$dir/LV2/aarch64-linux/quillmere.lv2" || ok=1
+  bash tests/e2e/lv2apply_same_bits.sh "$dir/LV2/x86_64-linux/quillmere.lv2" build/linux/bin/quillmere-render \
+    "$dir/quillmere.vst3" || ok=1
+  bash tests/e2e/lv2apply_same_bits.sh "$dir/LV2/aarch64-linux/quillmere.lv2" build/linux/bin/quillmere-render \
+    "$dir/quillmere.vst3" qemu-aarch64 "$lv2apply_arm64" || ok=1
+  QM_TEST_LV2_BUNDLE=$dir/LV2/x86_64-linux/quillmere.lv2 QM_TEST_BUNDLE=$dir/quillmere.vst3 \
+    ctest --test-dir build/linux --output-on-failure -R '^host_lv2_tests$' || ok=1
   return $ok
 }
 
@@ -339,7 +359,7 @@ compare_packings() {
   local -a files
   mapfile -t files < <(for dir in "$one" "$two"; do
     (cd "$dir" && find dist build/package -type f \( -path 'dist/*' -o -path '*/quillmere.vst3/*' \
-      -o -path 'build/package/deb-*' \))
+      -o -path '*/quillmere.lv2/*' -o -path 'build/package/deb-*' \))
   done | sort -u)
   for file in "${files[@]}"; do
     if [ ! -f "$one/$file" ] || [ ! -f "$two/$file" ]; then
