@@ -25,9 +25,6 @@ if [ "${1:-build}" = test ]; then
          g++-aarch64-linux-gnu qemu-user
          "${packaging[@]}" python3-json5 lintian unzip
          lilv-utils sordi)
-  # The LV2 tools for 64-bit ARM, run under qemu on the aarch64 bundle: lilv and
-  # libsndfile from Debian's arm64 architecture beside the machine's own.
-  want+=(liblilv-0-0:arm64 libsndfile1:arm64)
 fi
 if [ "${1:-build}" = bench ]; then
   want+=(libbenchmark-dev python3)
@@ -38,10 +35,16 @@ for package in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
     missing+=("$package")
 done
-# lilv's command-line tools for arm64 cannot be installed beside the machine's
-# own (the package is for one architecture at a time), so the test stage's
-# lv2apply for arm64 is the package's file, unpacked into the build tree.
-arm64_tools=build/arm64-lilv-utils
+# lilv's lv2apply for 64-bit ARM, which the test stages run under qemu on the
+# aarch64 LV2 bundle: Debian's arm64 packages of it and of the libraries it
+# loads, unpacked into the build tree rather than installed. Installed, arm64
+# libraries would land in /lib/aarch64-linux-gnu, where qemu's loader would find
+# that C library in place of the cross compiler's for every aarch64 test; and
+# lilv-utils is for one architecture at a time. The C and C++ runtime come from
+# the cross compiler's root, as for the tests.
+arm64_tools=build/arm64-lilv
+arm64_packages=(lilv-utils liblilv-0-0 libserd-0-0 libsord-0-0 libsratom-0-0
+                libsndfile1 libflac12 libogg0 libvorbis0a libvorbisenc2 libopus0 libmpg123-0 libmp3lame0)
 if [ "${1:-build}" = test ] && [ ! -x "$arm64_tools/usr/bin/lv2apply" ]; then
   fetch_arm64_tools=yes
 fi
@@ -53,8 +56,8 @@ if [ "$(id -u)" -ne 0 ]; then
     { echo "deps.sh: cannot install ${missing[*]}: not running as root, and sudo is not installed" >&2; exit 1; }
   sudo=sudo
 fi
-if [ "${1:-build}" = test ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
-  echo "Adding Debian's arm64 architecture, for the LV2 tools under qemu"
+if [ -n "${fetch_arm64_tools:-}" ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  echo "Adding Debian's arm64 architecture to apt's lists, to download lilv's arm64 tools"
   $sudo dpkg --add-architecture arm64
   refresh=yes
 fi
@@ -65,13 +68,14 @@ if [ ${#missing[@]} -gt 0 ] || [ -n "${refresh:-}" ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 if [ -n "${fetch_arm64_tools:-}" ]; then
-  echo "Unpacking lilv-utils for arm64 into $arm64_tools"
+  echo "Unpacking lilv's tools for arm64 into $arm64_tools"
   download=$(mktemp -d)
   chmod 0777 "$download"  # apt's download user writes into it
-  if ! (cd "$download" && apt-get download -qq lilv-utils:arm64 &&
-        mkdir -p "$OLDPWD/$arm64_tools" && dpkg-deb -x lilv-utils_*_arm64.deb "$OLDPWD/$arm64_tools"); then
+  target=$PWD/$arm64_tools
+  if ! (cd "$download" && apt-get download -qq "${arm64_packages[@]/%/:arm64}" && mkdir -p "$target" &&
+        for deb in ./*.deb; do dpkg-deb -x "$deb" "$target" || exit 1; done); then
     rm -rf "$download" "$arm64_tools"
-    echo "deps.sh: could not unpack lilv-utils for arm64 into $arm64_tools" >&2
+    echo "deps.sh: could not unpack lilv's tools for arm64 into $arm64_tools" >&2
     exit 1
   fi
   rm -rf "$download"

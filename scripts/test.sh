@@ -212,8 +212,12 @@ check_lv2info() {
   return $ok
 }
 
-# lv2apply_arm64: lilv's lv2apply for 64-bit ARM, unpacked by scripts/deps.sh.
-lv2apply_arm64=$root/build/arm64-lilv-utils/usr/bin/lv2apply
+# lilv's lv2apply for 64-bit ARM, unpacked by scripts/deps.sh with the libraries
+# it loads, as qemu runs it: on the cross compiler's C and C++ runtime, as the
+# aarch64 tests run.
+arm64_lilv=$root/build/arm64-lilv
+lv2apply_arm64=(qemu-aarch64 -L /usr/aarch64-linux-gnu -E "LD_LIBRARY_PATH=$arm64_lilv/usr/lib/aarch64-linux-gnu"
+                "$arm64_lilv/usr/bin/lv2apply")
 
 stage_lv2() {
   build_linux && build_aarch64 || return 1
@@ -225,7 +229,7 @@ stage_lv2() {
   done
   echo "--- lv2apply for aarch64, under qemu, against quillmere-render through the VST3 bundle"
   bash tests/e2e/lv2apply_same_bits.sh build/aarch64/quillmere.lv2 build/linux/bin/quillmere-render \
-    build/linux/quillmere.vst3 qemu-aarch64 "$lv2apply_arm64" || ok=1
+    build/linux/quillmere.vst3 "${lv2apply_arm64[@]}" || ok=1
   return $ok
 }
 
@@ -315,7 +319,7 @@ check_packed_lv2() {
   bash tests/e2e/lv2apply_same_bits.sh "$dir/LV2/x86_64-linux/quillmere.lv2" build/linux/bin/quillmere-render \
     "$dir/quillmere.vst3" || ok=1
   bash tests/e2e/lv2apply_same_bits.sh "$dir/LV2/aarch64-linux/quillmere.lv2" build/linux/bin/quillmere-render \
-    "$dir/quillmere.vst3" qemu-aarch64 "$lv2apply_arm64" || ok=1
+    "$dir/quillmere.vst3" "${lv2apply_arm64[@]}" || ok=1
   QM_TEST_LV2_BUNDLE=$dir/LV2/x86_64-linux/quillmere.lv2 QM_TEST_BUNDLE=$dir/quillmere.vst3 \
     ctest --test-dir build/linux --output-on-failure -R '^host_lv2_tests$' || ok=1
   return $ok
