@@ -11,7 +11,7 @@ set -euo pipefail
 want=(cmake ninja-build g++ make pkgconf
       libsndfile1-dev libfftw3-dev libcli11-dev python3-matplotlib
       lv2-dev libserd-dev liblilv-dev)
-packaging=(mingw-w64 g++-aarch64-linux-gnu clang-19 lld-19 libc++-19-dev llvm-19 binutils python3 git dpkg)
+packaging=(mingw-w64 g++-aarch64-linux-gnu clang-19 lld-19 libc++-19-dev llvm-19 binutils python3 git dpkg nsis)
 if [ "${1:-build}" = package ]; then
   want+=("${packaging[@]}")
 fi

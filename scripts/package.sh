@@ -7,6 +7,9 @@
 #   quillmere_<version>_<arch>.deb   a Linux build's bundles as /usr/lib/vst3/quillmere.vst3
 #                                    and /usr/lib/lv2/quillmere.lv2, one package per
 #                                    architecture (amd64, arm64)
+#   quillmere-<version>-windows-setup.exe
+#                                    the Windows setup program, which installs the
+#                                    Windows modules into the folders hosts search
 #   SHA256SUMS                       of those files
 # The version is the project's (CMakeLists.txt). A package always stands for a
 # commit: a tree with uncommitted changes is refused. The same commit gives the
@@ -164,11 +167,35 @@ for line in "${systems[@]}"; do
   [ "$arch" = - ] || make_deb "$name" "$arch" "$module"
 done
 
+# The Windows setup program (packaging/windows-setup.nsi), built by makensis from
+# the Windows build's bundle, the very files the zip holds, and its CLAP module
+# when the build makes one: make_windows_setup NAME.
+make_windows_setup() {
+  local name=$1
+  local stage=$work/setup options=()
+  mkdir -p "$stage/VST3"
+  cp -r "$work/stage/$name/quillmere.vst3" "$stage/VST3/"
+  if [ -f "$work/$name/quillmere.clap" ]; then
+    mkdir -p "$stage/CLAP"
+    cp "$work/$name/quillmere.clap" "$stage/CLAP/"
+    options+=(-DWITH_CLAP)
+  fi
+  # The licence page shows a text file as Windows writes one, with CR LF.
+  sed 's/$/\r/' packaging/copyright >"$stage/licence.txt"
+  # makensis keeps each file's time, for setup to give the installed file.
+  find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  makensis -V2 -WX -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$root/$stage" "${options[@]}" \
+      -DOUTFILE="$root/$work/dist/quillmere-$version-windows-setup.exe" packaging/windows-setup.nsi ||
+    fail "makensis could not build the Windows setup program"
+}
+
+make_windows_setup windows
+
 (cd "$work/dist" && sha256sum -- quillmere-* quillmere_* >SHA256SUMS)
 
 # Only now, with every file made, do the new packages replace the old.
 mkdir -p dist
-rm -f dist/quillmere-*.vst3.zip dist/quillmere_*.deb dist/SHA256SUMS
+rm -f dist/quillmere-*.vst3.zip dist/quillmere_*.deb dist/quillmere-*-windows-setup.exe dist/SHA256SUMS
 mv "$work/dist"/* dist/
 echo "=== packed commit $commit, version $version:"
 (cd dist && ls -l quillmere-* quillmere_* SHA256SUMS)

@@ -266,7 +266,8 @@ packed_now=no
 bundle_test_systems=(linux windows aarch64)
 
 # What users get, checked as they get it: the checksums, the zip's form, the one
-# bundle from the zip on every system, and the Debian package as it installs.
+# bundle from the zip on every system, the Windows setup program as it installs
+# and uninstalls, and the Debian package as it installs.
 stage_package() {
   pack "$packed" || return 1
   packed_now=yes
@@ -287,6 +288,7 @@ stage_package() {
   echo "--- the bundle from the zip, as macOS sees it"
   check_macos_bundle "$unpacked/quillmere.vst3" "$version" || ok=1
   check_packed_lv2 "$unpacked" || ok=1
+  check_windows_setup "$packed" "$version" "$unpacked/quillmere.vst3" || ok=1
 
   local deb root=$unpacked/root
   for deb in "$dist"/*.deb; do
@@ -323,6 +325,17 @@ check_packed_lv2() {
   QM_TEST_LV2_BUNDLE=$dir/LV2/x86_64-linux/quillmere.lv2 QM_TEST_BUNDLE=$dir/quillmere.vst3 \
     ctest --test-dir build/linux --output-on-failure -R '^host_lv2_tests$' || ok=1
   return $ok
+}
+
+# The Windows setup program under wine, each scenario in a fresh prefix: it must
+# install the Windows part of BUNDLE (the zip's) and the Windows build's CLAP
+# module, when there is one: check_windows_setup PACKED VERSION BUNDLE.
+check_windows_setup() {
+  local packed=$1 version=$2 bundle=$3 clap=()
+  echo "--- the Windows setup program, under wine"
+  [ ! -f "$packed/build/package/windows/quillmere.clap" ] || clap=("$packed/build/package/windows/quillmere.clap")
+  tests/package/check-windows-setup.sh \
+    "$packed/dist/quillmere-$version-windows-setup.exe" "$version" "$bundle" "${clap[@]}"
 }
 
 # refuses_changes DIR FILE: with FILE changed, package.sh in DIR must refuse, name
