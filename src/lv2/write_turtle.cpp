@@ -41,8 +41,16 @@ constexpr const char* rdfType = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type
 constexpr const char* rdfsSeeAlso = "http://www.w3.org/2000/01/rdf-schema#seeAlso";
 constexpr const char* xsdInteger = "http://www.w3.org/2001/XMLSchema#integer";
 constexpr const char* xsdDecimal = "http://www.w3.org/2001/XMLSchema#decimal";
-constexpr const char* doap = "http://usefulinc.com/ns/doap#";
-constexpr const char* foaf = "http://xmlns.com/foaf/0.1/";
+#define QM_DOAP "http://usefulinc.com/ns/doap#"
+#define QM_FOAF "http://xmlns.com/foaf/0.1/"
+constexpr const char* doapProject = QM_DOAP "Project";
+constexpr const char* doapName = QM_DOAP "name";
+constexpr const char* doapHomepage = QM_DOAP "homepage";
+constexpr const char* doapMaintainer = QM_DOAP "maintainer";
+constexpr const char* foafOrganization = QM_FOAF "Organization";
+constexpr const char* foafName = QM_FOAF "name";
+constexpr const char* foafHomepage = QM_FOAF "homepage";
+constexpr const char* foafMbox = QM_FOAF "mbox";
 
 struct Prefix {
     const char* name;
@@ -54,8 +62,8 @@ constexpr Prefix manifestPrefixes[] = {
     {"rdfs", "http://www.w3.org/2000/01/rdf-schema#"},
 };
 constexpr Prefix descriptionPrefixes[] = {
-    {"doap", doap},
-    {"foaf", foaf},
+    {"doap", QM_DOAP},
+    {"foaf", QM_FOAF},
     {"lv2", LV2_CORE_PREFIX},
     {"pprop", LV2_PORT_PROPS_PREFIX},
     {"units", LV2_UNITS_PREFIX},
@@ -68,8 +76,6 @@ struct Unit {
     const char* uri;
 };
 constexpr Unit units[] = {{u"Hz", LV2_UNITS__hz}};
-
-std::string uriIn(const char* prefix, const char* name) { return std::string(prefix) + name; }
 
 // The parameters' texts are UTF-16 records; those in use are ASCII.
 bool asciiOf(const char16* text, std::string& out)
@@ -202,16 +208,16 @@ void writeAbout(TurtleFile& turtle)
 {
     turtle.uri(lv2PluginUri, rdfType, LV2_CORE__Plugin);
     turtle.uri(lv2PluginUri, rdfType, LV2_CORE__FilterPlugin);
-    turtle.literal(lv2PluginUri, uriIn(doap, "name").c_str(), dataClasses[0].name);
+    turtle.literal(lv2PluginUri, doapName, dataClasses[0].name);
     const std::string project = turtle.openAnonymous(lv2PluginUri, LV2_CORE__project);
-    turtle.uri(project, rdfType, uriIn(doap, "Project"));
-    turtle.literal(project, uriIn(doap, "name").c_str(), projectName);
-    turtle.uri(project, uriIn(doap, "homepage").c_str(), dataUrl);
-    const std::string maintainer = turtle.openAnonymous(project, uriIn(doap, "maintainer").c_str());
-    turtle.uri(maintainer, rdfType, uriIn(foaf, "Organization"));
-    turtle.literal(maintainer, uriIn(foaf, "name").c_str(), dataVendor);
-    turtle.uri(maintainer, uriIn(foaf, "homepage").c_str(), dataUrl);
-    turtle.uri(maintainer, uriIn(foaf, "mbox").c_str(), dataEmail);
+    turtle.uri(project, rdfType, doapProject);
+    turtle.literal(project, doapName, projectName);
+    turtle.uri(project, doapHomepage, dataUrl);
+    const std::string maintainer = turtle.openAnonymous(project, doapMaintainer);
+    turtle.uri(maintainer, rdfType, foafOrganization);
+    turtle.literal(maintainer, foafName, dataVendor);
+    turtle.uri(maintainer, foafHomepage, dataUrl);
+    turtle.uri(maintainer, foafMbox, dataEmail);
     turtle.closeAnonymous();
     turtle.closeAnonymous();
     turtle.literal(lv2PluginUri, LV2_CORE__minorVersion, std::to_string(QM_VERSION_MINOR), xsdInteger);
