@@ -47,6 +47,7 @@ TEST_F(Lv2ModuleTest, TheBundleDescribesTheMonoNotch)
 {
     EXPECT_EQ(module.uri, "https://corvanel.example/plugins/quillmere");
     EXPECT_EQ(module.name, "Lumivarden notch filter example");
+    EXPECT_EQ(module.author, "Corvanel");
     EXPECT_EQ(module.portCount, 4u);
     EXPECT_EQ(module.audioInput, 0u);
     EXPECT_EQ(module.audioOutput, 1u);

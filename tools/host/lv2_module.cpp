@@ -148,6 +148,9 @@ static std::string openPlugin(Lv2Module& module, const std::string& path)
     LilvNode* name = lilv_plugin_get_name(module.plugin);
     module.name = textOf(name);
     lilv_node_free(name);
+    LilvNode* author = lilv_plugin_get_author_name(module.plugin);
+    module.author = textOf(author);
+    lilv_node_free(author);
     std::string portError;
     if (!readPorts(module, portError))
         return portError;

@@ -29,6 +29,7 @@ struct Lv2Module {
     const LilvPlugin* plugin = nullptr;
     std::string uri;
     std::string name;
+    std::string author;  // the maintainer's name, empty when the Turtle gives none
     uint32_t portCount = 0;
     uint32_t audioInput = 0;   // the one audio input's index
     uint32_t audioOutput = 0;  // the one audio output's index
