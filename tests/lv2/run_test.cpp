@@ -149,6 +149,22 @@ TEST_F(Lv2InstanceTest, InPlaceBuffersGiveTheSameBits)
     EXPECT_EQ(fingerprint(inPlace), fingerprint(separate));
 }
 
+// A control the host disconnects keeps the value it had; connected again, its
+// memory is read again.
+TEST_F(Lv2InstanceTest, ADisconnectedControlKeepsItsValue)
+{
+    cutoff = 440.0f;
+    activate();
+    run(8);
+    descriptor->connect_port(handle, 2, nullptr);
+    cutoff = 880.0f;
+    run(8);
+    EXPECT_TRUE(sameBits(440.0f, coeffs().cutoff));
+    descriptor->connect_port(handle, 2, &cutoff);
+    run(8);
+    EXPECT_TRUE(sameBits(880.0f, coeffs().cutoff));
+}
+
 // Without both audio ports connected, which the host contract rules out, run
 // reads and writes no sample; the control values are still taken.
 TEST_F(Lv2InstanceTest, UnconnectedAudioPortsAreNotTouched)
