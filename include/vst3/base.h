@@ -108,23 +108,60 @@ inline bool uidEquals(const char* id, const Uid& uid)
 static_assert(sizeof(Uid) == sizeof(TUID));
 
 // ---------------------------------------------------------------------------
+// The function tables' slot order.
+//
+// A host calls a slot by its position in the table, not by its name, so each
+// table is followed by a check of every slot's position against the standard's
+// order and of the table's length: two slots of the same signature swapped in a
+// declaration would compile, and would call the wrong operation.
+//
+// Every slot carries its contract in brackets: the thread it is called on and
+// the state of the object it may be called in. "Main thread" is the host's
+// thread for set-up and editing; "audio thread" the one that runs process;
+// "initialised" means after initialize and before terminate, "active" after
+// setActive(true) and before setActive(false).
+
+#define QM_SLOT(Vtbl, field, slot) \
+    static_assert(offsetof(Vtbl, field) == (slot) * sizeof(void*), #Vtbl "::" #field " is not slot " #slot)
+#define QM_SLOT_COUNT(Vtbl, count) \
+    static_assert(sizeof(Vtbl) == (count) * sizeof(void*), #Vtbl " does not have " #count " slots")
+// Slots 0 to 2 of every table.
+#define QM_FUNKNOWN_SLOTS(Vtbl) \
+    QM_SLOT(Vtbl, queryInterface, 0); \
+    QM_SLOT(Vtbl, addRef, 1);         \
+    QM_SLOT(Vtbl, release, 2)
+// Slots 3 and 4 of the tables that derive from IPluginBase.
+#define QM_PLUGIN_BASE_SLOTS(Vtbl) \
+    QM_SLOT(Vtbl, initialize, 3); \
+    QM_SLOT(Vtbl, terminate, 4)
+
+// ---------------------------------------------------------------------------
 // FUnknown: reference counting and interface queries.
 
 inline constexpr Uid kFUnknownIid = makeUid(0x00000000, 0x00000000, 0xC0000000, 0x00000046);
 
 struct FUnknown;
 
+// Every table begins with these three slots. Their contract is that of the
+// object's other slots: the plug-in's objects are called on the main thread, one
+// call at a time (their counts are plain integers); the host's objects on the
+// thread of the call that passed them.
 struct FUnknownVtbl {
-    // Any thread the object allows. Writes the asked interface (adding a reference)
-    // or null.
+    // [the object's thread, any state] Writes the asked interface, adding a
+    // reference, or null.
     tresult (*queryInterface)(FUnknown* self, const TUID iid, void** obj);
+    // [the object's thread, any state] Returns the new count.
     uint32 (*addRef)(FUnknown* self);
+    // [the object's thread, any state] Returns the new count; at 0 the object is gone.
     uint32 (*release)(FUnknown* self);
 };
 
 struct FUnknown {
     const FUnknownVtbl* vtbl;
 };
+
+QM_FUNKNOWN_SLOTS(FUnknownVtbl);
+QM_SLOT_COUNT(FUnknownVtbl, 3);
 
 // IPluginBase adds initialize and terminate to FUnknown; IComponent and
 // IEditController derive from it, so queryInterface answers its identifier too.
@@ -134,7 +171,3 @@ inline constexpr Uid kIPluginBaseIid = makeUid(0x22888DDB, 0x156E45AE, 0x8358B34
 inline constexpr Uid kIConnectionPointIid = makeUid(0x70A4156F, 0x6E6E4026, 0x989148BF, 0xAA60D8D1);
 inline constexpr Uid kIEditController2Iid = makeUid(0x7F4EFE59, 0xF3204967, 0xAC27A3AE, 0xAFB63038);
 inline constexpr Uid kIUnitInfoIid = makeUid(0x3D4BD6B5, 0x913A4FD2, 0xA886E768, 0xA5EB92C1);
-
-#define QM_SLOT(Vtbl, field, slot) static_assert(offsetof(Vtbl, field) == (slot) * sizeof(void*))
-
-QM_SLOT(FUnknownVtbl, release, 2);

@@ -99,22 +99,35 @@ static_assert(offsetof(ProcessData, processContext) == 72);
 
 struct IComponent;
 
-// Main thread, except setState and getState, which a host may call from any
-// thread, also while process runs on the audio thread.
+// The processor's lifetime, buses, activation and state. The host calls
+// initialize first and terminate last; between them, the set-up slots while the
+// object is not active, then setActive(true), the process calls, setActive(false).
 struct IComponentVtbl {
+    // FUnknown: [main thread, any state]
     tresult (*queryInterface)(IComponent* self, const TUID iid, void** obj);
     uint32 (*addRef)(IComponent* self);
     uint32 (*release)(IComponent* self);
+    // [main thread, created or terminated] context is the host's: stored, not counted.
     tresult (*initialize)(IComponent* self, FUnknown* context);
+    // [main thread, initialised, not active]
     tresult (*terminate)(IComponent* self);
+    // [main thread, initialised] The class of the controller that edits this processor.
     tresult (*getControllerClassId)(IComponent* self, TUID classId);
+    // [main thread, initialised, not active]
     tresult (*setIoMode)(IComponent* self, IoMode mode);
+    // [main thread, initialised]
     int32 (*getBusCount)(IComponent* self, MediaType type, BusDirection dir);
+    // [main thread, initialised]
     tresult (*getBusInfo)(IComponent* self, MediaType type, BusDirection dir, int32 index, BusInfo* bus);
+    // [main thread, initialised]
     tresult (*getRoutingInfo)(IComponent* self, RoutingInfo* inInfo, RoutingInfo* outInfo);
+    // [main thread, initialised, not active]
     tresult (*activateBus)(IComponent* self, MediaType type, BusDirection dir, int32 index, TBool state);
+    // [main thread, initialised, never while process runs]
     tresult (*setActive)(IComponent* self, TBool state);
+    // [any thread, initialised, also while process runs] The state a getState wrote.
     tresult (*setState)(IComponent* self, IBStream* state);
+    // [any thread, initialised, also while process runs]
     tresult (*getState)(IComponent* self, IBStream* state);
 };
 
@@ -122,23 +135,44 @@ struct IComponent {
     const IComponentVtbl* vtbl;
 };
 
+QM_FUNKNOWN_SLOTS(IComponentVtbl);
+QM_PLUGIN_BASE_SLOTS(IComponentVtbl);
+QM_SLOT(IComponentVtbl, getControllerClassId, 5);
+QM_SLOT(IComponentVtbl, setIoMode, 6);
+QM_SLOT(IComponentVtbl, getBusCount, 7);
+QM_SLOT(IComponentVtbl, getBusInfo, 8);
+QM_SLOT(IComponentVtbl, getRoutingInfo, 9);
+QM_SLOT(IComponentVtbl, activateBus, 10);
+QM_SLOT(IComponentVtbl, setActive, 11);
+QM_SLOT(IComponentVtbl, setState, 12);
+QM_SLOT(IComponentVtbl, getState, 13);
+QM_SLOT_COUNT(IComponentVtbl, 14);
+
 struct IAudioProcessor;
 
-// Main thread, except process, which runs on the audio thread. The host does not
-// call setupProcessing or setActive while process runs.
+// Arrangements, set-up and the process call.
 struct IAudioProcessorVtbl {
+    // FUnknown: [main thread, any state]
     tresult (*queryInterface)(IAudioProcessor* self, const TUID iid, void** obj);
     uint32 (*addRef)(IAudioProcessor* self);
     uint32 (*release)(IAudioProcessor* self);
+    // [main thread, initialised, not active] Whether the object takes these buses.
     tresult (*setBusArrangements)(IAudioProcessor* self, SpeakerArrangement* inputs, int32 numIns,
                                   SpeakerArrangement* outputs, int32 numOuts);
+    // [main thread, initialised]
     tresult (*getBusArrangement)(IAudioProcessor* self, BusDirection dir, int32 index,
                                  SpeakerArrangement* arr);
+    // [main thread, initialised] A kSample value.
     tresult (*canProcessSampleSize)(IAudioProcessor* self, int32 symbolicSampleSize);
+    // [main thread, initialised]
     uint32 (*getLatencySamples)(IAudioProcessor* self);
+    // [main thread, initialised, not active]
     tresult (*setupProcessing)(IAudioProcessor* self, ProcessSetup* setup);
+    // [audio or main thread, active] Processing starts or stops.
     tresult (*setProcessing)(IAudioProcessor* self, TBool state);
+    // [audio thread, active] One block; never waits, never allocates.
     tresult (*process)(IAudioProcessor* self, ProcessData* data);
+    // [main thread, initialised]
     uint32 (*getTailSamples)(IAudioProcessor* self);
 };
 
@@ -146,13 +180,26 @@ struct IAudioProcessor {
     const IAudioProcessorVtbl* vtbl;
 };
 
+QM_FUNKNOWN_SLOTS(IAudioProcessorVtbl);
+QM_SLOT(IAudioProcessorVtbl, setBusArrangements, 3);
+QM_SLOT(IAudioProcessorVtbl, getBusArrangement, 4);
+QM_SLOT(IAudioProcessorVtbl, canProcessSampleSize, 5);
+QM_SLOT(IAudioProcessorVtbl, getLatencySamples, 6);
+QM_SLOT(IAudioProcessorVtbl, setupProcessing, 7);
+QM_SLOT(IAudioProcessorVtbl, setProcessing, 8);
+QM_SLOT(IAudioProcessorVtbl, process, 9);
+QM_SLOT(IAudioProcessorVtbl, getTailSamples, 10);
+QM_SLOT_COUNT(IAudioProcessorVtbl, 11);
+
 struct IProcessContextRequirements;
 
 struct IProcessContextRequirementsVtbl {
+    // FUnknown: [main thread, any state]
     tresult (*queryInterface)(IProcessContextRequirements* self, const TUID iid, void** obj);
     uint32 (*addRef)(IProcessContextRequirements* self);
     uint32 (*release)(IProcessContextRequirements* self);
-    // Flags of the process-context fields the processor needs; main thread.
+    // [main thread, initialised, not active] Flags of the process-context fields
+    // the processor needs.
     uint32 (*getProcessContextRequirements)(IProcessContextRequirements* self);
 };
 
@@ -160,11 +207,6 @@ struct IProcessContextRequirements {
     const IProcessContextRequirementsVtbl* vtbl;
 };
 
-QM_SLOT(IComponentVtbl, initialize, 3);
-QM_SLOT(IComponentVtbl, getControllerClassId, 5);
-QM_SLOT(IComponentVtbl, activateBus, 10);
-QM_SLOT(IComponentVtbl, getState, 13);
-QM_SLOT(IAudioProcessorVtbl, setBusArrangements, 3);
-QM_SLOT(IAudioProcessorVtbl, process, 9);
-QM_SLOT(IAudioProcessorVtbl, getTailSamples, 10);
+QM_FUNKNOWN_SLOTS(IProcessContextRequirementsVtbl);
 QM_SLOT(IProcessContextRequirementsVtbl, getProcessContextRequirements, 3);
+QM_SLOT_COUNT(IProcessContextRequirementsVtbl, 4);

@@ -10,11 +10,15 @@ struct IConnectionPoint;
 struct IMessage;
 
 struct IConnectionPointVtbl {
+    // FUnknown: [main thread, any state]
     tresult (*queryInterface)(IConnectionPoint* self, const TUID iid, void** obj);
     uint32 (*addRef)(IConnectionPoint* self);
     uint32 (*release)(IConnectionPoint* self);
+    // [main thread, initialised] The other object's point, to send messages to.
     tresult (*connect)(IConnectionPoint* self, IConnectionPoint* other);
+    // [main thread, initialised, connected]
     tresult (*disconnect)(IConnectionPoint* self, IConnectionPoint* other);
+    // [main thread, initialised, connected] A message from the other object.
     tresult (*notify)(IConnectionPoint* self, IMessage* message);
 };
 
@@ -22,4 +26,8 @@ struct IConnectionPoint {
     const IConnectionPointVtbl* vtbl;
 };
 
+QM_FUNKNOWN_SLOTS(IConnectionPointVtbl);
+QM_SLOT(IConnectionPointVtbl, connect, 3);
+QM_SLOT(IConnectionPointVtbl, disconnect, 4);
 QM_SLOT(IConnectionPointVtbl, notify, 5);
+QM_SLOT_COUNT(IConnectionPointVtbl, 6);

@@ -76,21 +76,28 @@ struct IPluginFactory;
 struct IPluginFactory2;
 struct IPluginFactory3;
 
-// Every factory slot may be called from any thread at any time; the factory is
-// static and keeps no state.
+// Every factory slot may be called from any thread at any time, also before the
+// module's entry function and after its exit; the factory is static and keeps
+// no state. IPluginFactory2 and IPluginFactory3 each add slots at the end of the
+// one before, so the first slots of the three tables are the same.
 struct IPluginFactoryVtbl {
+    // FUnknown: [any thread, any state]
     tresult (*queryInterface)(IPluginFactory* self, const TUID iid, void** obj);
     uint32 (*addRef)(IPluginFactory* self);
     uint32 (*release)(IPluginFactory* self);
+    // [any thread, any state] The vendor, its addresses and the factory's flags.
     tresult (*getFactoryInfo)(IPluginFactory* self, PFactoryInfo* info);
+    // [any thread, any state]
     int32 (*countClasses)(IPluginFactory* self);
+    // [any thread, any state] The class at index, in the oldest record form.
     tresult (*getClassInfo)(IPluginFactory* self, int32 index, PClassInfo* info);
-    // Creates an instance of class cid and writes its interface iid into obj; the
-    // one reference of the new object belongs to the caller.
+    // [any thread, any state] Creates an instance of class cid and writes its
+    // interface iid into obj; the one reference of the new object is the caller's.
     tresult (*createInstance)(IPluginFactory* self, FIDString cid, FIDString iid, void** obj);
 };
 
 struct IPluginFactory2Vtbl {
+    // FUnknown and IPluginFactory: [any thread, any state]
     tresult (*queryInterface)(IPluginFactory2* self, const TUID iid, void** obj);
     uint32 (*addRef)(IPluginFactory2* self);
     uint32 (*release)(IPluginFactory2* self);
@@ -98,10 +105,12 @@ struct IPluginFactory2Vtbl {
     int32 (*countClasses)(IPluginFactory2* self);
     tresult (*getClassInfo)(IPluginFactory2* self, int32 index, PClassInfo* info);
     tresult (*createInstance)(IPluginFactory2* self, FIDString cid, FIDString iid, void** obj);
+    // [any thread, any state] The class at index, with flags, sub-categories and versions.
     tresult (*getClassInfo2)(IPluginFactory2* self, int32 index, PClassInfo2* info);
 };
 
 struct IPluginFactory3Vtbl {
+    // FUnknown, IPluginFactory and IPluginFactory2: [any thread, any state]
     tresult (*queryInterface)(IPluginFactory3* self, const TUID iid, void** obj);
     uint32 (*addRef)(IPluginFactory3* self);
     uint32 (*release)(IPluginFactory3* self);
@@ -110,7 +119,9 @@ struct IPluginFactory3Vtbl {
     tresult (*getClassInfo)(IPluginFactory3* self, int32 index, PClassInfo* info);
     tresult (*createInstance)(IPluginFactory3* self, FIDString cid, FIDString iid, void** obj);
     tresult (*getClassInfo2)(IPluginFactory3* self, int32 index, PClassInfo2* info);
+    // [any thread, any state] The class at index, its texts in UTF-16.
     tresult (*getClassInfoUnicode)(IPluginFactory3* self, int32 index, PClassInfoW* info);
+    // [any thread, any state] The host's context for the instances to come.
     tresult (*setHostContext)(IPluginFactory3* self, FUnknown* context);
 };
 
@@ -124,8 +135,21 @@ struct IPluginFactory3 {
     const IPluginFactory3Vtbl* vtbl;
 };
 
-QM_SLOT(IPluginFactoryVtbl, createInstance, 6);
+// The slots of IPluginFactory, at the start of all three tables.
+#define QM_PLUGIN_FACTORY_SLOTS(Vtbl)   \
+    QM_FUNKNOWN_SLOTS(Vtbl);            \
+    QM_SLOT(Vtbl, getFactoryInfo, 3);   \
+    QM_SLOT(Vtbl, countClasses, 4);     \
+    QM_SLOT(Vtbl, getClassInfo, 5);     \
+    QM_SLOT(Vtbl, createInstance, 6)
+
+QM_PLUGIN_FACTORY_SLOTS(IPluginFactoryVtbl);
+QM_SLOT_COUNT(IPluginFactoryVtbl, 7);
+QM_PLUGIN_FACTORY_SLOTS(IPluginFactory2Vtbl);
 QM_SLOT(IPluginFactory2Vtbl, getClassInfo2, 7);
-QM_SLOT(IPluginFactory3Vtbl, createInstance, 6);
+QM_SLOT_COUNT(IPluginFactory2Vtbl, 8);
+QM_PLUGIN_FACTORY_SLOTS(IPluginFactory3Vtbl);
 QM_SLOT(IPluginFactory3Vtbl, getClassInfo2, 7);
+QM_SLOT(IPluginFactory3Vtbl, getClassInfoUnicode, 8);
 QM_SLOT(IPluginFactory3Vtbl, setHostContext, 9);
+QM_SLOT_COUNT(IPluginFactory3Vtbl, 10);

@@ -19,15 +19,23 @@ inline constexpr int32 kIBSeekEnd = 2;
 
 struct IBStream;
 
-// A host stream, valid for the length of the state call it is passed to.
+// A host stream, valid for the length of the state call it is passed to, on the
+// thread of that call.
 struct IBStreamVtbl {
+    // FUnknown: [the state call's thread, during the call]
     tresult (*queryInterface)(IBStream* self, const TUID iid, void** obj);
     uint32 (*addRef)(IBStream* self);
     uint32 (*release)(IBStream* self);
+    // [the state call's thread, during the call] Copies up to numBytes from the
+    // position on; numBytesRead (may be null) gets how many.
     tresult (*read)(IBStream* self, void* buffer, int32 numBytes, int32* numBytesRead);
+    // [the state call's thread, during the call] numBytesWritten (may be null)
+    // gets how many of numBytes were taken.
     tresult (*write)(IBStream* self, void* buffer, int32 numBytes, int32* numBytesWritten);
-    // result may be null.
+    // [the state call's thread, during the call] mode is a kIBSeek value; result
+    // (may be null) gets the new position.
     tresult (*seek)(IBStream* self, int64 pos, int32 mode, int64* result);
+    // [the state call's thread, during the call]
     tresult (*tell)(IBStream* self, int64* pos);
 };
 
@@ -35,17 +43,30 @@ struct IBStream {
     const IBStreamVtbl* vtbl;
 };
 
+QM_FUNKNOWN_SLOTS(IBStreamVtbl);
+QM_SLOT(IBStreamVtbl, read, 3);
+QM_SLOT(IBStreamVtbl, write, 4);
+QM_SLOT(IBStreamVtbl, seek, 5);
+QM_SLOT(IBStreamVtbl, tell, 6);
+QM_SLOT_COUNT(IBStreamVtbl, 7);
+
 struct IParamValueQueue;
 
-// The points of one parameter within a process block, in sample-offset order.
-// Audio thread.
+// The points of one parameter within a process block, in sample-offset order,
+// valid for the length of the process call that passes them.
 struct IParamValueQueueVtbl {
+    // FUnknown: [audio thread, during process]
     tresult (*queryInterface)(IParamValueQueue* self, const TUID iid, void** obj);
     uint32 (*addRef)(IParamValueQueue* self);
     uint32 (*release)(IParamValueQueue* self);
+    // [audio thread, during process]
     ParamID (*getParameterId)(IParamValueQueue* self);
+    // [audio thread, during process]
     int32 (*getPointCount)(IParamValueQueue* self);
+    // [audio thread, during process] The point's offset in the block and its
+    // normalised value.
     tresult (*getPoint)(IParamValueQueue* self, int32 index, int32* sampleOffset, ParamValue* value);
+    // [audio thread, during process] Output changes only.
     tresult (*addPoint)(IParamValueQueue* self, int32 sampleOffset, ParamValue value, int32* index);
 };
 
@@ -53,15 +74,27 @@ struct IParamValueQueue {
     const IParamValueQueueVtbl* vtbl;
 };
 
+QM_FUNKNOWN_SLOTS(IParamValueQueueVtbl);
+QM_SLOT(IParamValueQueueVtbl, getParameterId, 3);
+QM_SLOT(IParamValueQueueVtbl, getPointCount, 4);
+QM_SLOT(IParamValueQueueVtbl, getPoint, 5);
+QM_SLOT(IParamValueQueueVtbl, addPoint, 6);
+QM_SLOT_COUNT(IParamValueQueueVtbl, 7);
+
 struct IParameterChanges;
 
-// The queues of a process block, one per changed parameter. Audio thread.
+// The queues of a process block, one per changed parameter, valid for the length
+// of the process call that passes them.
 struct IParameterChangesVtbl {
+    // FUnknown: [audio thread, during process]
     tresult (*queryInterface)(IParameterChanges* self, const TUID iid, void** obj);
     uint32 (*addRef)(IParameterChanges* self);
     uint32 (*release)(IParameterChanges* self);
+    // [audio thread, during process]
     int32 (*getParameterCount)(IParameterChanges* self);
+    // [audio thread, during process] Null for an index outside the count.
     IParamValueQueue* (*getParameterData)(IParameterChanges* self, int32 index);
+    // [audio thread, during process] Output changes only.
     IParamValueQueue* (*addParameterData)(IParameterChanges* self, const ParamID* id, int32* index);
 };
 
@@ -69,16 +102,28 @@ struct IParameterChanges {
     const IParameterChangesVtbl* vtbl;
 };
 
+QM_FUNKNOWN_SLOTS(IParameterChangesVtbl);
+QM_SLOT(IParameterChangesVtbl, getParameterCount, 3);
+QM_SLOT(IParameterChangesVtbl, getParameterData, 4);
+QM_SLOT(IParameterChangesVtbl, addParameterData, 5);
+QM_SLOT_COUNT(IParameterChangesVtbl, 6);
+
 struct IComponentHandler;
 
-// The host's side of the controller: edits and restart requests. Main thread.
+// The host's side of the controller: edits and restart requests. The controller
+// holds it from setComponentHandler on.
 struct IComponentHandlerVtbl {
+    // FUnknown: [main thread, while held]
     tresult (*queryInterface)(IComponentHandler* self, const TUID iid, void** obj);
     uint32 (*addRef)(IComponentHandler* self);
     uint32 (*release)(IComponentHandler* self);
+    // [main thread, while held] A gesture on the parameter starts.
     tresult (*beginEdit)(IComponentHandler* self, ParamID id);
+    // [main thread, while held, between beginEdit and endEdit] The new value.
     tresult (*performEdit)(IComponentHandler* self, ParamID id, ParamValue valueNormalized);
+    // [main thread, while held] The gesture ends.
     tresult (*endEdit)(IComponentHandler* self, ParamID id);
+    // [main thread, while held] Asks the host to reload what flags names.
     tresult (*restartComponent)(IComponentHandler* self, int32 flags);
 };
 
@@ -86,7 +131,9 @@ struct IComponentHandler {
     const IComponentHandlerVtbl* vtbl;
 };
 
-QM_SLOT(IBStreamVtbl, tell, 6);
-QM_SLOT(IParamValueQueueVtbl, addPoint, 6);
-QM_SLOT(IParameterChangesVtbl, addParameterData, 5);
+QM_FUNKNOWN_SLOTS(IComponentHandlerVtbl);
+QM_SLOT(IComponentHandlerVtbl, beginEdit, 3);
+QM_SLOT(IComponentHandlerVtbl, performEdit, 4);
+QM_SLOT(IComponentHandlerVtbl, endEdit, 5);
 QM_SLOT(IComponentHandlerVtbl, restartComponent, 6);
+QM_SLOT_COUNT(IComponentHandlerVtbl, 7);

@@ -10,17 +10,13 @@
 #include "params/state.h"
 #include "params/value_text.h"
 #include "quillmere/record.h"
+#include "quillmere/unknown_slots.h"
 
 namespace {
 
 ControllerObject* fromEditController(IEditController* iface)
 {
     return recordOf<ControllerObject>(iface, offsetof(ControllerObject, vtblIEditController));
-}
-
-ControllerObject* fromMidiMapping(IMidiMapping* iface)
-{
-    return recordOf<ControllerObject>(iface, offsetof(ControllerObject, vtblIMidiMapping));
 }
 
 // ---------------------------------------------------------------------------
@@ -62,20 +58,12 @@ uint32 controllerRelease(ControllerObject* self)
     return static_cast<uint32>(count);
 }
 
-tresult controllerIEditControllerQueryInterface(IEditController* iface, const TUID iid, void** obj)
-{
-    return controllerQueryInterface(fromEditController(iface), iid, obj);
-}
-
-uint32 controllerIEditControllerAddRef(IEditController* iface)
-{
-    return controllerAddRef(fromEditController(iface));
-}
-
-uint32 controllerIEditControllerRelease(IEditController* iface)
-{
-    return controllerRelease(fromEditController(iface));
-}
+// The FUnknown slots of both tables.
+template <class Interface, std::size_t tableOffset>
+using ControllerUnknownSlots = UnknownSlots<Interface, ControllerObject, tableOffset, controllerQueryInterface,
+                                            controllerAddRef, controllerRelease>;
+using EditControllerUnknown = ControllerUnknownSlots<IEditController, offsetof(ControllerObject, vtblIEditController)>;
+using MidiMappingUnknown = ControllerUnknownSlots<IMidiMapping, offsetof(ControllerObject, vtblIMidiMapping)>;
 
 // ---------------------------------------------------------------------------
 // IPluginBase.
@@ -209,18 +197,6 @@ IPlugView* controllerCreateView(IEditController*, FIDString) { return nullptr; }
 // ---------------------------------------------------------------------------
 // IMidiMapping.
 
-tresult controllerIMidiMappingQueryInterface(IMidiMapping* iface, const TUID iid, void** obj)
-{
-    return controllerQueryInterface(fromMidiMapping(iface), iid, obj);
-}
-
-uint32 controllerIMidiMappingAddRef(IMidiMapping* iface) { return controllerAddRef(fromMidiMapping(iface)); }
-
-uint32 controllerIMidiMappingRelease(IMidiMapping* iface)
-{
-    return controllerRelease(fromMidiMapping(iface));
-}
-
 // No MIDI controller is bound to a parameter; id is not written.
 tresult controllerGetMidiControllerAssignment(IMidiMapping*, int32, int16, CtrlNumber, ParamID*)
 {
@@ -233,9 +209,9 @@ tresult controllerGetMidiControllerAssignment(IMidiMapping*, int32, int16, CtrlN
 // The tables, slot by slot.
 
 constexpr IEditControllerVtbl controllerVtblIEditController = {
-    .queryInterface = controllerIEditControllerQueryInterface,
-    .addRef = controllerIEditControllerAddRef,
-    .release = controllerIEditControllerRelease,
+    .queryInterface = EditControllerUnknown::queryInterface,
+    .addRef = EditControllerUnknown::addRef,
+    .release = EditControllerUnknown::release,
     .initialize = controllerInitialize,
     .terminate = controllerTerminate,
     .setComponentState = controllerSetComponentState,
@@ -254,9 +230,9 @@ constexpr IEditControllerVtbl controllerVtblIEditController = {
 };
 
 constexpr IMidiMappingVtbl controllerVtblIMidiMapping = {
-    .queryInterface = controllerIMidiMappingQueryInterface,
-    .addRef = controllerIMidiMappingAddRef,
-    .release = controllerIMidiMappingRelease,
+    .queryInterface = MidiMappingUnknown::queryInterface,
+    .addRef = MidiMappingUnknown::addRef,
+    .release = MidiMappingUnknown::release,
     .getMidiControllerAssignment = controllerGetMidiControllerAssignment,
 };
 

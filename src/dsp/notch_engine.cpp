@@ -3,13 +3,7 @@
 
 #include <utility>
 
-#if defined(__x86_64__) || defined(_M_X64)
-#include <cpuid.h>
-
-#include <atomic>
-#endif
-
-#include "dsp/notch_paths.h"
+#include "dsp/notch_dispatch.h"
 #include "dsp/svf_run.h"
 
 // Engine parameter indices, as the parameter table's rows give them.
@@ -175,46 +169,7 @@ static void notchBlockSse2(NotchEngine& engine, const float* input, float* outpu
 {
     notchBlock<8, SvfSmoothersSse2>(engine, input, output, count);
 }
-
-// AVX2 is usable when the processor has it and the system saves the 256-bit
-// registers on a thread switch (XCR0 bits 1 and 2, read with xgetbv).
-static bool processorHasAvx2()
-{
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || (ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0)
-        return false;
-    unsigned xcr0 = 0, xcr0High = 0;
-    __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
-    if ((xcr0 & 0x6) != 0x6)
-        return false;
-    return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & bit_AVX2) != 0;
-}
-
-// The path engineProcess takes, found on the first block (-1 until then). Every
-// thread finds the same answer, so threads that ask at once store the same value.
-static std::atomic<int32_t> widestPath{-1};
-
-static NotchPath widestAvailablePath()
-{
-    int32_t path = widestPath.load(std::memory_order_relaxed);
-    if (path < 0) {
-        path = static_cast<int32_t>(processorHasAvx2() ? NotchPath::avx2 : NotchPath::sse2);
-        widestPath.store(path, std::memory_order_relaxed);
-    }
-    return static_cast<NotchPath>(path);
-}
-#else
-static NotchPath widestAvailablePath() { return NotchPath::portable; }
 #endif
-
-bool notchPathAvailable(NotchPath path)
-{
-#if defined(__x86_64__) || defined(_M_X64)
-    return path != NotchPath::avx2 || widestAvailablePath() == NotchPath::avx2;
-#else
-    return path == NotchPath::portable;
-#endif
-}
 
 void notchProcessWith(NotchPath path, NotchEngine& engine, const float* input, float* output, int32_t count)
 {
@@ -238,5 +193,5 @@ void notchProcessWith(NotchPath path, NotchEngine& engine, const float* input, f
 // a smoothing step: smoothing advances per filtered sample.
 void engineProcess(NotchEngine& engine, const float* input, float* output, int32_t count)
 {
-    notchProcessWith(widestAvailablePath(), engine, input, output, count);
+    notchProcessWith(notchDispatchedPath(), engine, input, output, count);
 }

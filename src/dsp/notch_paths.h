@@ -13,8 +13,5 @@ enum class NotchPath : int32_t {
     avx2,      // x86-64 with AVX2: the same, with coefficients eight at a time
 };
 
-// Whether this build and this processor have the path.
-bool notchPathAvailable(NotchPath path);
-
-// engineProcess along the given path, which must be available.
+// engineProcess along the given path, which must be available (notch_dispatch.h).
 void notchProcessWith(NotchPath path, NotchEngine& engine, const float* input, float* output, int32_t count);

@@ -1,5 +1,5 @@
 // What the factory tells a host: the vendor and the two classes, as constant
-// data. The factory (factory.cpp) serves it, and the build writes it into the
+// data. The factory (factory_object.cpp) serves it, and the build writes it into the
 // bundle's Contents/Resources/moduleinfo.json (write_moduleinfo.cpp), so the file
 // a host reads instead of loading the module says what the module says.
 #pragma once

@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "controller/controller_object.h"
-#include "module/factory.h"
+#include "module/factory_object.h"
 #include "processor/plugin_object.h"
 #include "quillmere/class_ids.h"
 

@@ -4,21 +4,6 @@
 #include "processor/plugin_object.h"
 #include "processor/process.h"
 
-static tresult pluginIAudioProcessorQueryInterface(IAudioProcessor* self, const TUID iid, void** obj)
-{
-    return pluginQueryInterface(pluginOf(self), iid, obj);
-}
-
-static uint32 pluginIAudioProcessorAddRef(IAudioProcessor* self)
-{
-    return pluginAddRef(pluginOf(self));
-}
-
-static uint32 pluginIAudioProcessorRelease(IAudioProcessor* self)
-{
-    return pluginRelease(pluginOf(self));
-}
-
 // The arrangement is fixed; the answer only says whether the host's proposal
 // is it: one mono input and one mono output.
 static tresult pluginSetBusArrangements(IAudioProcessor*, SpeakerArrangement* inputs, int32 numIns,
@@ -69,10 +54,12 @@ static uint32 pluginGetTailSamples(IAudioProcessor*)
     return 0;
 }
 
+using AudioProcessorUnknown = PluginUnknownSlots<IAudioProcessor, offsetof(PluginObject, vtblIAudioProcessor)>;
+
 constexpr IAudioProcessorVtbl pluginVtblIAudioProcessor = {
-    .queryInterface = pluginIAudioProcessorQueryInterface,
-    .addRef = pluginIAudioProcessorAddRef,
-    .release = pluginIAudioProcessorRelease,
+    .queryInterface = AudioProcessorUnknown::queryInterface,
+    .addRef = AudioProcessorUnknown::addRef,
+    .release = AudioProcessorUnknown::release,
     .setBusArrangements = pluginSetBusArrangements,
     .getBusArrangement = pluginGetBusArrangement,
     .canProcessSampleSize = pluginCanProcessSampleSize,

@@ -76,21 +76,6 @@ static void freeScratch(PluginObject& plugin)
 // ---------------------------------------------------------------------------
 // The operations, in slot order.
 
-static tresult pluginIComponentQueryInterface(IComponent* self, const TUID iid, void** obj)
-{
-    return pluginQueryInterface(pluginOf(self), iid, obj);
-}
-
-static uint32 pluginIComponentAddRef(IComponent* self)
-{
-    return pluginAddRef(pluginOf(self));
-}
-
-static uint32 pluginIComponentRelease(IComponent* self)
-{
-    return pluginRelease(pluginOf(self));
-}
-
 // The stored context alone marks an initialised object: after terminate, or
 // after an initialize with a null context, the next initialize starts over.
 static tresult pluginInitialize(IComponent* self, FUnknown* context)
@@ -169,10 +154,12 @@ static tresult pluginSetActive(IComponent* self, TBool state)
     return kResultOk;
 }
 
+using ComponentUnknown = PluginUnknownSlots<IComponent, offsetof(PluginObject, vtblIComponent)>;
+
 constexpr IComponentVtbl pluginVtblIComponent = {
-    .queryInterface = pluginIComponentQueryInterface,
-    .addRef = pluginIComponentAddRef,
-    .release = pluginIComponentRelease,
+    .queryInterface = ComponentUnknown::queryInterface,
+    .addRef = ComponentUnknown::addRef,
+    .release = ComponentUnknown::release,
     .initialize = pluginInitialize,
     .terminate = pluginTerminate,
     .getControllerClassId = pluginGetControllerClassId,

@@ -12,6 +12,7 @@
 #include "dsp/notch_engine.h"
 #include "params/parameters.h"
 #include "quillmere/record.h"
+#include "quillmere/unknown_slots.h"
 #include "vst3/component.h"
 
 // One mono input bus and one mono output bus: the process call gathers at most
@@ -62,8 +63,9 @@ extern const IProcessContextRequirementsVtbl pluginVtblIProcessContextRequiremen
 // creator's reference) and context null (not initialised). No other field.
 void pluginWire(PluginObject& plugin);
 
-// From an interface pointer back to its record, and from the record to each
-// interface pointer.
+// From an interface pointer back to its record (for the operations beyond
+// FUnknown's; IProcessContextRequirements has none that read the record), and
+// from the record to each interface pointer.
 inline PluginObject* pluginOf(IComponent* iface)
 {
     return recordOf<PluginObject>(iface, offsetof(PluginObject, vtblIComponent));
@@ -71,10 +73,6 @@ inline PluginObject* pluginOf(IComponent* iface)
 inline PluginObject* pluginOf(IAudioProcessor* iface)
 {
     return recordOf<PluginObject>(iface, offsetof(PluginObject, vtblIAudioProcessor));
-}
-inline PluginObject* pluginOf(IProcessContextRequirements* iface)
-{
-    return recordOf<PluginObject>(iface, offsetof(PluginObject, vtblIProcessContextRequirements));
 }
 inline IComponent* componentOf(PluginObject* plugin)
 {
@@ -96,3 +94,9 @@ inline IProcessContextRequirements* contextRequirementsOf(PluginObject* plugin)
 tresult pluginQueryInterface(PluginObject* plugin, const TUID iid, void** obj);
 uint32 pluginAddRef(PluginObject* plugin);
 uint32 pluginRelease(PluginObject* plugin);
+
+// The FUnknown slots of the interface whose table pointer is the record's field
+// at tableOffset.
+template <class Interface, std::size_t tableOffset>
+using PluginUnknownSlots =
+    UnknownSlots<Interface, PluginObject, tableOffset, pluginQueryInterface, pluginAddRef, pluginRelease>;

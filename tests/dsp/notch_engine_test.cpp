@@ -7,8 +7,9 @@
 #include <span>
 #include <vector>
 
+#include "dsp/notch_dispatch.h"
 #include "dsp/notch_engine.h"
-#include "dsp/notch_paths.h"
+#include "dsp/svf_run.h"
 #include "float_bits.h"
 #include "support/fingerprint.h"
 
@@ -256,33 +257,215 @@ TEST(NotchEngine, BlocksAndBuffersDoNotChangeTheOutput)
     }
 }
 
-// Every path this processor has, over every kind of move and the targets at the
-// edges, in blocks of lengths around those of a run and of a group of lanes,
-// against one update and one tick per sample: the same output bits, NaNs and
-// signed zeros included, and the same record after every step of the script.
+// ---------------------------------------------------------------------------
+// The runs' windows: which smoothers move at the first sample of a run.
+
+// Which smoothers move ahead of the engine's next sample, one bit each: what a
+// run that starts there computes afresh, and what it keeps from before.
+constexpr unsigned cutoffMoves = 1, prewarpMoves = 2, qMoves = 4;
+constexpr unsigned frequencyMoves = cutoffMoves | prewarpMoves;
+constexpr unsigned combinations = 8;
+
+unsigned movesAhead(const NotchEngine& engine)
+{
+    const SvfMoves moves = svfMoves(engine.filterCoeffs, svfPrewarpTarget(engine.filterCoeffs));
+    return (moves.cutoff ? cutoffMoves : 0) | (moves.prewarp ? prewarpMoves : 0) | (moves.q ? qMoves : 0);
+}
+
+// The smoothing steps of count samples, as one update per sample takes them.
+void smooth(NotchEngine& engine, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        lv_svf_do_update_coeffs(engine.filterCoeffs, false);
+}
+
+// A script written against the smoothers as it goes, so that a step can end on
+// the very sample ahead of which a given set of them moves.
+struct ScriptWriter {
+    NotchEngine smoothers = activeEngine();  // where the script has taken them so far
+    std::vector<Step> steps;
+
+    void add(Step step)
+    {
+        engineSetParameter(smoothers, 0, step.cutoff);
+        engineSetParameter(smoothers, 1, step.q);
+        smooth(smoothers, step.samples);
+        steps.push_back(step);
+    }
+
+    // A step toward these targets that lasts until nothing moves.
+    void settle(float cutoff, float q)
+    {
+        NotchEngine ahead = smoothers;
+        engineSetParameter(ahead, 0, cutoff);
+        engineSetParameter(ahead, 1, q);
+        int32_t samples = 1;
+        for (smooth(ahead, 1); movesAhead(ahead) != 0; smooth(ahead, 1))
+            ++samples;
+        add({samples, cutoff, q});
+    }
+};
+
+// A move of the cutoff after which one of the two frequency smoothers moves
+// alone for a while: the cutoff and the prewarp frequency follow targets a few
+// units in the last place apart (the prewarp target comes out of the weighting),
+// and now and then the two snap on different samples.
+struct Window {
+    float cutoff;     // the new cutoff target
+    int32_t samples;  // how many samples after it is set the window opens
+};
+
+// The first such window from the smoothers' rest, found by trying cutoffs below
+// the current one, each a little lower than the last. wanted is cutoffMoves or
+// prewarpMoves: the smoother that still moves while the other has snapped.
+Window findWindow(const NotchEngine& atRest, unsigned wanted)
+{
+    for (float cutoff = atRest.filterCoeffs.cutoff * 0x1.ffcp-1f; cutoff > 20.0f; cutoff *= 0x1.ffcp-1f) {
+        NotchEngine trial = atRest;
+        engineSetParameter(trial, 0, cutoff);
+        for (int32_t samples = 0; (movesAhead(trial) & frequencyMoves) != 0; ++samples, smooth(trial, 1)) {
+            if ((movesAhead(trial) & frequencyMoves) == wanted)
+                return {cutoff, samples};
+        }
+    }
+    ADD_FAILURE() << "no cutoff opens a window for " << wanted;
+    return {20.0f, 0};
+}
+
+// Every combination of moving smoothers at the first sample of a block's first,
+// second and third run, and so of runs of every path: the windows in which one
+// of the two frequency smoothers moves alone (both ways round, with Q still or
+// moving, Q also starting at the window), a move of all three, of the cutoff,
+// of Q alone. Each window opens at a step's first sample or svfRunCapacity or
+// twice as many samples into the step; a step's first sample is a block's, and
+// while anything moves a run ends every svfRunCapacity samples.
+std::vector<Step> windowScript()
+{
+    constexpr float rest = 100.0f, restQ = 0.5f, movingQ = 10.0f;  // Q takes 2199 samples to 10
+    ScriptWriter script;
+    script.settle(rest, restQ);
+    for (unsigned alone : {prewarpMoves, cutoffMoves}) {
+        const Window window = findWindow(script.smoothers, alone);
+        for (int32_t into : {0, svfRunCapacity, 2 * svfRunCapacity}) {
+            for (float q : {restQ, movingQ}) {
+                script.add({window.samples - into, window.cutoff, q});
+                script.settle(window.cutoff, q);
+                script.settle(rest, restQ);
+            }
+        }
+        script.add({window.samples, window.cutoff, restQ});
+        script.settle(window.cutoff, movingQ);  // Q starts where the window opens
+        script.settle(rest, restQ);
+    }
+    script.settle(rest, movingQ);  // Q alone
+    script.settle(rest, restQ);
+    return script.steps;
+}
+
+const std::vector<Step>& theWindowScript()
+{
+    static const std::vector<Step> script = windowScript();
+    return script;
+}
+
+TEST(NotchEngine, TheWindowScriptStartsRunsWithEveryCombinationOfMoves)
+{
+    NotchEngine engine = activeEngine();
+    bool reached[3][combinations] = {};  // by run of the block, by what moves
+    for (const Step& step : theWindowScript()) {
+        engineSetParameter(engine, 0, step.cutoff);
+        engineSetParameter(engine, 1, step.q);
+        int32_t done = 0;
+        for (int32_t run = 0; run < 3 && run * svfRunCapacity < step.samples; ++run) {
+            smooth(engine, run * svfRunCapacity - done);
+            done = run * svfRunCapacity;
+            reached[run][movesAhead(engine)] = true;
+        }
+        smooth(engine, step.samples - done);
+    }
+    for (int run = 0; run < 3; ++run) {
+        for (unsigned moves = 1; moves < combinations; ++moves)
+            EXPECT_TRUE(reached[run][moves]) << "run " << run << ", moving " << moves;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The paths.
+
+// The paths this build and this processor have, as the compiler's runtime sees
+// the processor rather than as the engine's own detection does.
+bool processorHasPath(NotchPath path)
+{
+    switch (path) {
+    case NotchPath::portable:
+        return true;
+#if defined(__x86_64__) || defined(_M_X64)
+    case NotchPath::sse2:
+        return true;
+    case NotchPath::avx2:
+        return __builtin_cpu_supports("avx2");
+#endif
+    default:
+        return false;
+    }
+}
+
+constexpr NotchPath everyPath[] = {NotchPath::portable, NotchPath::sse2, NotchPath::avx2};
+
+const char* pathName(NotchPath path)
+{
+    switch (path) {
+    case NotchPath::portable: return "portable";
+    case NotchPath::sse2: return "sse2";
+    case NotchPath::avx2: return "avx2";
+    }
+    return "?";
+}
+
+// engineProcess takes the widest path the processor has, and no path it lacks;
+// and so on every later block.
+TEST(NotchDispatch, TakesTheWidestPathTheProcessorHas)
+{
+    NotchPath widest = NotchPath::portable;
+    for (NotchPath path : everyPath) {
+        EXPECT_EQ(notchPathAvailable(path), processorHasPath(path)) << pathName(path);
+        if (processorHasPath(path))
+            widest = path;
+    }
+    for (int block = 0; block < 2; ++block)
+        EXPECT_STREQ(pathName(notchDispatchedPath()), pathName(widest)) << "block " << block;
+}
+
+// Every path this processor has, over every kind of move, the windows in which
+// runs start and the targets at the edges, in blocks of lengths around those of
+// a run and of a group of lanes, against one update and one tick per sample:
+// the same output bits, NaNs and signed zeros included, and the same record
+// after every step of the script.
 TEST(NotchEngine, EveryPathGivesTheBitsOfOneUpdatePerSample)
 {
-    const NotchPath paths[] = {NotchPath::portable, NotchPath::sse2, NotchPath::avx2};
     const int32_t blockSizes[] = {1, 3, 8, 15, 16, 17, 31, 32, 33, 100, 512, 100000};
-    const Script scripts[] = {sweepScript, edgeScript};
-    for (Script script : scripts) {
-        SCOPED_TRACE(script.data() == sweepScript ? "sweeps" : "edges");
-        const std::vector<float> input = noise(scriptLength(script), 3);
+    const struct {
+        const char* name;
+        Script script;
+    } scripts[] = {{"sweeps", sweepScript}, {"windows", theWindowScript()}, {"edges", edgeScript}};
+    for (const auto& s : scripts) {
+        SCOPED_TRACE(s.name);
+        const std::vector<float> input = noise(scriptLength(s.script), 3);
         NotchEngine reference = activeEngine();
         std::vector<NotchEngine> expectedRecords;
         const std::vector<float> expected =
-            runScript(reference, script, input, 1, false, processSampleBySample, &expectedRecords);
-        for (NotchPath path : paths) {
-            if (!notchPathAvailable(path))
+            runScript(reference, s.script, input, 1, false, processSampleBySample, &expectedRecords);
+        for (NotchPath path : everyPath) {
+            if (!processorHasPath(path))
                 continue;
             const Process process = [path](NotchEngine& engine, const float* in, float* out, int32_t count) {
                 notchProcessWith(path, engine, in, out, count);
             };
             for (int32_t blockSize : blockSizes) {
-                SCOPED_TRACE(testing::Message() << "path " << static_cast<int>(path) << ", block " << blockSize);
+                SCOPED_TRACE(testing::Message() << pathName(path) << ", block " << blockSize);
                 NotchEngine engine = activeEngine();
                 std::vector<NotchEngine> records;
-                EXPECT_TRUE(sameSamples(expected, runScript(engine, script, input, blockSize, false, process, &records)));
+                EXPECT_TRUE(sameSamples(expected, runScript(engine, s.script, input, blockSize, false, process, &records)));
                 for (size_t step = 0; step < records.size(); ++step)
                     EXPECT_TRUE(sameRecords(expectedRecords[step], records[step])) << "after step " << step;
             }

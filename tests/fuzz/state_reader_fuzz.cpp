@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../params/test_stream.h"
 #include "params/state.h"
+#include "support/memory_stream.h"
 
 namespace {
 
@@ -36,13 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size != 0)
         std::memcpy(content, data, size);
 
-    TestStream stream = testStream(content, static_cast<int64>(size));
+    MemoryStream stream = memoryStreamOver(content, static_cast<int64>(size));
     stream.position = steer.startPosition;
     stream.failSeekEnd = steer.switches & 1;
     stream.failTell = steer.switches & 2;
     stream.failSeekSet = steer.switches & 4;
     if (steer.switches & 8)
-        stream.deliverAtMost = steer.deliverAtMost;
+        stream.deliverLimit = steer.deliverAtMost;
     if (steer.switches & 16)
         stream.overReport = 1;
     if (steer.switches & 32) {
@@ -53,13 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         stream.readResult = kResultFalse;
 
     float values[2] = {-7.0f, -7.0f};
-    tresult result = stateReadBlob(asIBStream(stream), values);
+    tresult result = stateReadBlob(asStream(stream), values);
 
     // What the check must accept: a stream that fails no call and reports true
     // counts, whose length as told is 8, and whose 8 bytes hold no NaN.
-    int64 told = stream.tellLies ? stream.toldLength : stream.length;
+    int64 told = stream.tellLies ? stream.toldLength : stream.size;
     bool acceptable = !stream.failSeekEnd && !stream.failTell && !stream.failSeekSet &&
-                      stream.overReport == 0 && told == 8 && size >= 8 && stream.deliverAtMost >= 8;
+                      stream.overReport == 0 && told == 8 && size >= 8 &&
+                      (stream.deliverLimit < 0 || stream.deliverLimit >= 8);
     if (acceptable) {
         float blob[2];
         std::memcpy(blob, content, 8);

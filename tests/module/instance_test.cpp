@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "controller/controller_object.h"
-#include "module/factory.h"
+#include "module/factory_object.h"
 #include "processor/plugin_object.h"
 #include "quillmere/record.h"
 #include "support/heap_seam.h"

@@ -11,7 +11,7 @@
 
 #include "params/state.h"
 #include "same_value.h"
-#include "test_stream.h"
+#include "support/memory_stream.h"
 
 // A stream that claims more bytes than any heap holds must meet a failed
 // allocation, not a sanitizer's report of one.
@@ -59,11 +59,11 @@ struct ReadResult {
     int64 length;
 };
 
-ReadResult readAll(TestStream& stream)
+ReadResult readAll(MemoryStream& stream)
 {
     ReadResult r{};
     r.buffer = reinterpret_cast<char*>(&r);  // stateRead must overwrite it
-    r.result = stateRead(asIBStream(stream), &r.buffer, &r.length);
+    r.result = stateRead(asStream(stream), &r.buffer, &r.length);
     return r;
 }
 
@@ -85,7 +85,7 @@ TEST(StateRead, ReadsTheWholeStreamFromItsStart)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestStream stream = testStream(c.bytes, c.size);
+        MemoryStream stream = memoryStreamOver(c.bytes, c.size);
         stream.position = c.startPosition;
         ReadResult r = readAll(stream);
         ASSERT_EQ(r.result, kResultOk);
@@ -102,7 +102,7 @@ TEST(StateRead, AnEmptyStreamGivesNoBuffer)
 {
     for (int64 told : {int64{0}, int64{-5}}) {
         SCOPED_TRACE(told);
-        TestStream stream = testStream(nullptr, 0);
+        MemoryStream stream = memoryStreamOver(nullptr, 0);
         stream.tellLies = true;
         stream.toldLength = told;
         ReadResult r = readAll(stream);
@@ -116,7 +116,7 @@ TEST(StateRead, AnEmptyStreamGivesNoBuffer)
 // A read is judged by the count it delivers, not by its own result.
 TEST(StateRead, AReadThatDeliversAllIsGoodWhateverItReturns)
 {
-    TestStream stream = testStream(defaultBlob, 8);
+    MemoryStream stream = memoryStreamOver(defaultBlob, 8);
     stream.readResult = kResultFalse;
     ReadResult r = readAll(stream);
     ASSERT_EQ(r.result, kResultOk);
@@ -128,30 +128,30 @@ TEST(StateRead, FailsOnAnyFailedCallOrShortRead)
 {
     struct Case {
         const char* name;
-        void (*setUp)(TestStream&);
+        void (*setUp)(MemoryStream&);
         const char* calls;
     };
     const Case cases[] = {
-        {"the seek to the end fails", [](TestStream& s) { s.failSeekEnd = true; }, "seek(0,end)"},
-        {"tell fails", [](TestStream& s) { s.failTell = true; }, "seek(0,end) tell"},
-        {"the seek to the start fails", [](TestStream& s) { s.failSeekSet = true; },
+        {"the seek to the end fails", [](MemoryStream& s) { s.failSeekEnd = true; }, "seek(0,end)"},
+        {"tell fails", [](MemoryStream& s) { s.failTell = true; }, "seek(0,end) tell"},
+        {"the seek to the start fails", [](MemoryStream& s) { s.failSeekSet = true; },
          "seek(0,end) tell seek(0,set)"},
-        {"4 of 8 bytes delivered", [](TestStream& s) { s.deliverAtMost = 4; },
+        {"4 of 8 bytes delivered", [](MemoryStream& s) { s.deliverLimit = 4; },
          "seek(0,end) tell seek(0,set) read(8@0)"},
-        {"nothing delivered", [](TestStream& s) { s.deliverAtMost = 0; },
+        {"nothing delivered", [](MemoryStream& s) { s.deliverLimit = 0; },
          "seek(0,end) tell seek(0,set) read(8@0)"},
-        {"more reported than asked", [](TestStream& s) { s.overReport = 1; },
+        {"more reported than asked", [](MemoryStream& s) { s.overReport = 1; },
          "seek(0,end) tell seek(0,set) read(8@0)"},
         {"tell claims more than the stream holds",
-         [](TestStream& s) { s.tellLies = true; s.toldLength = 16; },
+         [](MemoryStream& s) { s.tellLies = true; s.toldLength = 16; },
          "seek(0,end) tell seek(0,set) read(16@0)"},
         {"tell claims more than any heap holds",
-         [](TestStream& s) { s.tellLies = true; s.toldLength = std::numeric_limits<int64>::max(); },
+         [](MemoryStream& s) { s.tellLies = true; s.toldLength = std::numeric_limits<int64>::max(); },
          "seek(0,end) tell seek(0,set)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestStream stream = testStream(defaultBlob, 8);
+        MemoryStream stream = memoryStreamOver(defaultBlob, 8);
         c.setUp(stream);
         ReadResult r = readAll(stream);
         EXPECT_EQ(r.result, stateReadFailed);
@@ -167,8 +167,8 @@ TEST(StateRead, ReadsStreamsBeyondTwoGigabytesInChunks)
 {
     const int64 length = int64{2147483647} + 7;
     {
-        TestStream stream = testStream(nullptr, 0);
-        stream.length = length;
+        MemoryStream stream = memoryStreamOver(nullptr, 0);
+        stream.size = length;
         ReadResult r = readAll(stream);
         ASSERT_EQ(r.result, kResultOk);
         EXPECT_EQ(r.length, length);
@@ -178,8 +178,8 @@ TEST(StateRead, ReadsStreamsBeyondTwoGigabytesInChunks)
     }
     {
         SCOPED_TRACE("the second chunk runs short");
-        TestStream stream = testStream(nullptr, 0);
-        stream.length = length - 3;
+        MemoryStream stream = memoryStreamOver(nullptr, 0);
+        stream.size = length - 3;
         stream.tellLies = true;
         stream.toldLength = length;
         ReadResult r = readAll(stream);
@@ -209,9 +209,9 @@ TEST(StateReadBlob, TakesTwoFloatsOfEightBytes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestStream stream = testStream(c.blob.bytes, 8);
+        MemoryStream stream = memoryStreamOver(c.blob.bytes, 8);
         float values[2] = {-1.0f, -1.0f};
-        ASSERT_EQ(stateReadBlob(asIBStream(stream), values), kResultOk);
+        ASSERT_EQ(stateReadBlob(asStream(stream), values), kResultOk);
         EXPECT_EQ(std::bit_cast<std::uint32_t>(values[0]), std::bit_cast<std::uint32_t>(c.cutoff));
         EXPECT_EQ(std::bit_cast<std::uint32_t>(values[1]), std::bit_cast<std::uint32_t>(c.q));
     }
@@ -219,9 +219,9 @@ TEST(StateReadBlob, TakesTwoFloatsOfEightBytes)
 
 TEST(StateReadBlob, TheDefaultBlobGivesTheDefaults)
 {
-    TestStream stream = testStream(defaultBlob, 8);
+    MemoryStream stream = memoryStreamOver(defaultBlob, 8);
     float values[2];
-    ASSERT_EQ(stateReadBlob(asIBStream(stream), values), kResultOk);
+    ASSERT_EQ(stateReadBlob(asStream(stream), values), kResultOk);
     EXPECT_EQ(stateValueClamped(0, values[0]), 1000.0);
     EXPECT_EQ(stateValueClamped(1, values[1]), 0.5);
 }
@@ -238,9 +238,9 @@ TEST(StateReadBlob, RefusesAndLeavesTheValuesAsTheyWere)
         const char* name;
         const unsigned char* bytes;
         int64 size;
-        void (*setUp)(TestStream&);
+        void (*setUp)(MemoryStream&);
     };
-    auto none = [](TestStream&) {};
+    auto none = [](MemoryStream&) {};
     const Case cases[] = {
         {"empty", defaultBlob, 0, none},
         {"4 bytes", defaultBlob, 4, none},
@@ -252,21 +252,21 @@ TEST(StateReadBlob, RefusesAndLeavesTheValuesAsTheyWere)
         {"a signalling NaN", signallingNaN.bytes, 8, none},
         {"a negative NaN", negativeNaN.bytes, 8, none},
         {"two NaNs", bothNaN.bytes, 8, none},
-        {"the seek to the end fails", defaultBlob, 8, [](TestStream& s) { s.failSeekEnd = true; }},
-        {"tell fails", defaultBlob, 8, [](TestStream& s) { s.failTell = true; }},
-        {"the seek to the start fails", defaultBlob, 8, [](TestStream& s) { s.failSeekSet = true; }},
-        {"4 of 8 bytes delivered", defaultBlob, 8, [](TestStream& s) { s.deliverAtMost = 4; }},
+        {"the seek to the end fails", defaultBlob, 8, [](MemoryStream& s) { s.failSeekEnd = true; }},
+        {"tell fails", defaultBlob, 8, [](MemoryStream& s) { s.failTell = true; }},
+        {"the seek to the start fails", defaultBlob, 8, [](MemoryStream& s) { s.failSeekSet = true; }},
+        {"4 of 8 bytes delivered", defaultBlob, 8, [](MemoryStream& s) { s.deliverLimit = 4; }},
         {"tell claims 8 of a 4-byte stream", defaultBlob, 4,
-         [](TestStream& s) { s.tellLies = true; s.toldLength = 8; }},
+         [](MemoryStream& s) { s.tellLies = true; s.toldLength = 8; }},
         {"tell claims more than any heap holds", defaultBlob, 8,
-         [](TestStream& s) { s.tellLies = true; s.toldLength = std::numeric_limits<int64>::max(); }},
+         [](MemoryStream& s) { s.tellLies = true; s.toldLength = std::numeric_limits<int64>::max(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestStream stream = testStream(c.bytes, c.size);
+        MemoryStream stream = memoryStreamOver(c.bytes, c.size);
         c.setUp(stream);
         float values[2] = {123.0f, 4.5f};
-        EXPECT_EQ(stateReadBlob(asIBStream(stream), values), kResultFalse);
+        EXPECT_EQ(stateReadBlob(asStream(stream), values), kResultFalse);
         EXPECT_EQ(values[0], 123.0f);
         EXPECT_EQ(values[1], 4.5f);
     }
@@ -280,9 +280,9 @@ TEST(StateReadBlob, RefusesAndLeavesTheValuesAsTheyWere)
 // The stream is the host's: the reader neither counts it nor releases it.
 TEST(StateReadBlob, LeavesTheStreamsReferencesAlone)
 {
-    TestStream stream = testStream(defaultBlob, 8);
+    MemoryStream stream = memoryStreamOver(defaultBlob, 8);
     float values[2];
-    ASSERT_EQ(stateReadBlob(asIBStream(stream), values), kResultOk);
+    ASSERT_EQ(stateReadBlob(asStream(stream), values), kResultOk);
     EXPECT_EQ(std::strstr(stream.log, "addRef"), nullptr);
     EXPECT_EQ(std::strstr(stream.log, "release"), nullptr);
 }

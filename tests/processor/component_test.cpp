@@ -179,9 +179,13 @@ TEST_F(ComponentTest, FixedAnswers)
     EXPECT_EQ(p->vtbl->canProcessSampleSize(p, kSample32), kResultOk);
     EXPECT_EQ(p->vtbl->canProcessSampleSize(p, kSample64), kNotImplemented);
     EXPECT_EQ(p->vtbl->canProcessSampleSize(p, 2), kNotImplemented);
+    // These three share their signature with addRef and release: with a second
+    // reference held, a counting slot in their place answers with a count.
+    ASSERT_EQ(c->vtbl->addRef(c), 2u);
     EXPECT_EQ(p->vtbl->getLatencySamples(p), 0u);
     EXPECT_EQ(p->vtbl->getTailSamples(p), 0u);
     EXPECT_EQ(r->vtbl->getProcessContextRequirements(r), 0u);
+    EXPECT_EQ(c->vtbl->release(c), 1u);
 }
 
 // ---------------------------------------------------------------------------

@@ -156,6 +156,60 @@ TEST_F(FloatingPointModeTest, EveryOtherBitIsLeftAsTheCallLeavesIt)
     EXPECT_EQ(after & others, mode & others) << std::hex << after;
 }
 
+// What a host's callback does during the call: flips one bit of the register in
+// one of the two intakes.
+struct BitFlip {
+    uint64_t bit;
+    int inIntake;
+    int intakes;
+};
+
+void flipInIntake(ParamChanges&, void* context)
+{
+    auto& flip = *static_cast<BitFlip*>(context);
+    if (flip.intakes++ == flip.inIntake)
+        setFpControl(fpControl() ^ flip.bit);
+}
+
+// Every bit outside the flush bits, set on entry and cleared by the host during
+// the call, or clear on entry and set: the call leaves it as the host left it,
+// whatever the flush bits were on entry and in whichever intake the host changed
+// it; the flush bits come back as they were. The block has no samples, so that
+// nothing computes while the host has unmasked an exception or changed the
+// rounding.
+TEST_F(FloatingPointModeTest, NoOtherBitComesBackAsItWasOnEntry)
+{
+    const std::vector<uint64_t> bits = otherControlBits();
+    uint64_t found = 0;
+    for (uint64_t bit : bits)
+        found |= bit;
+    ASSERT_EQ(found & otherControlBitsEverywhere, otherControlBitsEverywhere) << std::hex << found;
+    const uint64_t base = entryMode & ~(flushBits | flagBits);
+    std::vector<uint64_t> entryFlushBits = {0};
+    entryFlushBits.insert(entryFlushBits.end(), std::begin(flushBitsOnEntry), std::end(flushBitsOnEntry));
+    for (uint64_t flush : entryFlushBits) {
+        for (uint64_t bit : bits) {
+            for (bool setOnEntry : {false, true}) {
+                for (int intake : {0, 1}) {
+                    const uint64_t entry = (base & ~bit) | (setOnEntry ? bit : 0) | flush;
+                    monoBlockInit(block, 0);
+                    BitFlip flip = {bit, intake, 0};
+                    block.changes.onCount = flipInIntake;
+                    block.changes.context = &flip;
+                    setFpControl(entry);
+                    result = process(block);
+                    after = fpControl();
+                    setFpControl(entryMode);
+                    EXPECT_EQ(after, entry ^ bit) << std::hex << "bit " << bit << (setOnEntry ? " set" : " clear")
+                                                  << " on entry with " << entry << ", changed in intake "
+                                                  << intake;
+                    EXPECT_EQ(flip.intakes, 2);
+                }
+            }
+        }
+    }
+}
+
 // Samples the compiler cannot compute ahead and that no maths library shapes:
 // a scramble of the index, as a sign and 31 bits.
 uint32_t scramble(int32 i)

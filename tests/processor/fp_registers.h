@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #if defined(__x86_64__) || defined(_M_X64)
 #include <xmmintrin.h>
@@ -30,6 +31,21 @@ inline constexpr uint64_t otherControlBit = zeroDivideFlag;
 // With the mode, a product whose exact value lies just below 2^-126 and rounds up
 // to it: x86-64 asks after rounding whether the result is denormal, so it is not.
 inline constexpr uint32_t productRoundingUpToSmallestNormal = 0x00800000;
+
+// Every bit of the register outside the flush bits: the sticky flags, the
+// exception masks and the rounding mode. MXCSR has 16 bits, all of which hold
+// what is written to them; writing one above them faults.
+inline std::vector<uint64_t> otherControlBits()
+{
+    std::vector<uint64_t> bits;
+    for (int b = 0; b < 16; ++b) {
+        if ((flushBits & (uint64_t{1} << b)) == 0)
+            bits.push_back(uint64_t{1} << b);
+    }
+    return bits;
+}
+// The bits a processor of the architecture has for certain.
+inline constexpr uint64_t otherControlBitsEverywhere = 0xffff & ~flushBits;
 
 #elif defined(__aarch64__)
 
@@ -61,6 +77,29 @@ inline constexpr uint64_t otherControlBit = uint64_t{1} << 25;
 // With the mode, a product whose exact value lies just below 2^-126 and rounds up
 // to it: AArch64 asks before rounding whether the result is denormal, so it is 0.
 inline constexpr uint32_t productRoundingUpToSmallestNormal = 0x00000000;
+
+// Every bit of the register outside the flush bit that holds what is written to
+// it, found by writing each of the 32 the FPCR defines and reading it back: the
+// trap enables, for one, read as zero on most processors and under qemu.
+inline std::vector<uint64_t> otherControlBits()
+{
+    const uint64_t saved = fpControl();
+    std::vector<uint64_t> bits;
+    for (int b = 0; b < 32; ++b) {
+        const uint64_t bit = uint64_t{1} << b;
+        if ((bit & flushBits) != 0)
+            continue;
+        setFpControl(saved ^ bit);
+        const bool holds = ((fpControl() ^ saved) & bit) != 0;
+        setFpControl(saved);
+        if (holds)
+            bits.push_back(bit);
+    }
+    return bits;
+}
+// The bits a processor of the architecture has for certain: the rounding mode
+// (RMode), default NaN (DN) and the alternative half-precision format (AHP).
+inline constexpr uint64_t otherControlBitsEverywhere = (uint64_t{3} << 22) | (uint64_t{1} << 25) | (uint64_t{1} << 26);
 
 #else
 #error "the flush-mode tests know the registers of x86-64 and AArch64"

@@ -1,6 +1,5 @@
 #include "support/host_doubles.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "quillmere/record.h"
@@ -18,107 +17,6 @@ template <class Interface>
 static uint32 countsNothing(Interface*)
 {
     return 1;
-}
-
-// ---------------------------------------------------------------------------
-// MemoryStream
-
-static MemoryStream& streamOf(IBStream* self)
-{
-    return *recordOf<MemoryStream>(self, offsetof(MemoryStream, vtbl));
-}
-
-static int32 deliverable(const MemoryStream& s, int64 wanted)
-{
-    if (s.deliverLimit >= 0 && wanted > s.deliverLimit)
-        wanted = s.deliverLimit;
-    return static_cast<int32>(wanted < 0 ? 0 : wanted);
-}
-
-static tresult streamRead(IBStream* self, void* buffer, int32 numBytes, int32* numBytesRead)
-{
-    MemoryStream& s = streamOf(self);
-    ++s.reads;
-    int64 available = s.size - s.position;
-    int32 n = deliverable(s, numBytes < available ? numBytes : available);
-    std::memcpy(buffer, s.bytes + s.position, static_cast<size_t>(n));
-    s.position += n;
-    if (numBytesRead != nullptr)
-        *numBytesRead = n;
-    return kResultOk;
-}
-
-static tresult streamWrite(IBStream* self, void* buffer, int32 numBytes, int32* numBytesWritten)
-{
-    MemoryStream& s = streamOf(self);
-    ++s.writes;
-    const int64 room = static_cast<int64>(sizeof s.bytes) - s.position;
-    const int32 n = deliverable(s, numBytes < room ? numBytes : room);
-    std::memcpy(s.bytes + s.position, buffer, static_cast<size_t>(n));
-    s.position += n;
-    if (s.position > s.size)
-        s.size = s.position;
-    if (numBytesWritten != nullptr)
-        *numBytesWritten = n;
-    return kResultOk;
-}
-
-static tresult streamSeek(IBStream* self, int64 pos, int32 mode, int64* result)
-{
-    MemoryStream& s = streamOf(self);
-    const int64 base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? s.position : s.size;
-    if (base + pos < 0 || base + pos > s.size)
-        return kResultFalse;
-    s.position = base + pos;
-    if (result != nullptr)
-        *result = s.position;
-    return kResultOk;
-}
-
-static tresult streamTell(IBStream* self, int64* pos)
-{
-    *pos = streamOf(self).position;
-    return kResultOk;
-}
-
-constexpr IBStreamVtbl memoryStreamVtbl = {
-    .queryInterface = offersNothing<IBStream>,
-    .addRef = countsNothing<IBStream>,
-    .release = countsNothing<IBStream>,
-    .read = streamRead,
-    .write = streamWrite,
-    .seek = streamSeek,
-    .tell = streamTell,
-};
-
-void memoryStreamInit(MemoryStream& stream, const void* bytes, int64 size)
-{
-    if (size < 0 || size > static_cast<int64>(sizeof stream.bytes))
-        std::abort();  // a test asking for more than the stream holds
-    std::memset(&stream, 0, sizeof stream);
-    stream.vtbl = &memoryStreamVtbl;
-    if (bytes != nullptr)
-        std::memcpy(stream.bytes, bytes, static_cast<size_t>(size));
-    stream.size = size;
-    stream.deliverLimit = -1;
-}
-
-void memoryStreamInitFloats(MemoryStream& stream, float cutoff, float q)
-{
-    const float values[2] = {cutoff, q};
-    memoryStreamInit(stream, values, sizeof values);
-}
-
-MemoryStream memoryStreamOf(const void* bytes, int64 size)
-{
-    MemoryStream stream;
-    memoryStreamInit(stream, bytes, size);
-    return stream;
-}
-
-IBStream* asStream(MemoryStream& stream)
-{
-    return reinterpret_cast<IBStream*>(&stream.vtbl);
 }
 
 // ---------------------------------------------------------------------------

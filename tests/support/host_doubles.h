@@ -7,37 +7,8 @@
 
 #include <cstddef>
 
+#include "support/memory_stream.h"
 #include "vst3/component.h"
-
-// ---------------------------------------------------------------------------
-// A byte stream in memory, as hosts hand one to getState, setState and
-// setComponentState. It holds 64 bytes at most: a write past them is short.
-
-struct MemoryStream {
-    const IBStreamVtbl* vtbl;
-    unsigned char bytes[64];
-    int64 size;
-    int64 position;
-    // At most this many bytes of a read or a write are delivered (a short read, a
-    // full disk); -1 for no limit.
-    int32 deliverLimit;
-    int32 reads;
-    int32 writes;
-};
-
-// A stream holding size bytes (none for a null pointer), positioned at 0.
-void memoryStreamInit(MemoryStream& stream, const void* bytes = nullptr, int64 size = 0);
-// A stream holding the two floats of a blob.
-void memoryStreamInitFloats(MemoryStream& stream, float cutoff, float q);
-// The same as a value, for tables of cases; and a stream holding the bytes of
-// values.
-MemoryStream memoryStreamOf(const void* bytes, int64 size);
-template <class Value, std::size_t count>
-MemoryStream memoryStreamHolding(const Value (&values)[count])
-{
-    return memoryStreamOf(values, sizeof values);
-}
-IBStream* asStream(MemoryStream& stream);
 
 // ---------------------------------------------------------------------------
 // Parameter changes of one block: queues of points, as a host fills them.

@@ -3,7 +3,7 @@
 // keeps no state and counts no references, so any thread may call it at any time.
 #include <string.h>
 
-#include "module/factory.h"
+#include "module/factory_object.h"
 #include "module/factory_data.h"
 #include "quillmere/export.h"
 #include "vst3/module.h"

@@ -1,0 +1,32 @@
+// FUnknown's three slots for each interface of a record with several.
+//
+// Each interface's table begins with queryInterface, addRef and release, taking
+// that interface's pointer. The record has one count and one answer to queries,
+// whichever interface is asked, so its own three operations take the record, and
+// each table's three slots only step back from their interface to the record
+// (recordOf) and call them:
+//
+//     using ComponentUnknown = UnknownSlots<IComponent, PluginObject, offsetof(PluginObject, vtblIComponent),
+//                                           pluginQueryInterface, pluginAddRef, pluginRelease>;
+//     constexpr IComponentVtbl pluginVtblIComponent = {
+//         .queryInterface = ComponentUnknown::queryInterface, ...
+#pragma once
+
+#include <cstddef>
+
+#include "quillmere/record.h"
+#include "vst3/base.h"
+
+// The three slots of Interface, whose table pointer lies tableOffset bytes into
+// Record, over the record's own operations.
+template <class Interface, class Record, std::size_t tableOffset,
+          tresult (*recordQueryInterface)(Record*, const TUID, void**), uint32 (*recordAddRef)(Record*),
+          uint32 (*recordRelease)(Record*)>
+struct UnknownSlots {
+    static tresult queryInterface(Interface* iface, const TUID iid, void** obj)
+    {
+        return recordQueryInterface(recordOf<Record>(iface, tableOffset), iid, obj);
+    }
+    static uint32 addRef(Interface* iface) { return recordAddRef(recordOf<Record>(iface, tableOffset)); }
+    static uint32 release(Interface* iface) { return recordRelease(recordOf<Record>(iface, tableOffset)); }
+};
