@@ -12,4 +12,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L ${CMAKE_FIND_ROOT_PATH})
+# The guest's loader comes from the target root (-L), and so must the libraries
+# it loads: where the build machine also has Debian's own arm64 C library
+# (multiarch, in /lib/aarch64-linux-gnu, which -L cannot hide as the target
+# root has no such directory), the loader would take that one, of another
+# build than itself, and hang at the first thread. LD_LIBRARY_PATH, set for the
+# guest alone, names the target root's.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L ${CMAKE_FIND_ROOT_PATH}
+  -E LD_LIBRARY_PATH=${CMAKE_FIND_ROOT_PATH}/lib)

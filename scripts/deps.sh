@@ -6,9 +6,11 @@
 #   scripts/deps.sh bench   the benchmarks (scripts/bench.sh)
 set -euo pipefail
 
-# The LV2 bundle's build takes the standard's headers (lv2-dev) and writes its
-# Turtle with serd; the host library opens LV2 bundles with lilv.
-want=(cmake ninja-build g++ make pkgconf
+# nlohmann-json3-dev: every build writes moduleinfo.json with it, on the build
+# machine, whatever system the build is for. The LV2 bundle's build takes the
+# standard's headers (lv2-dev) and writes its Turtle with serd; the host library
+# opens LV2 bundles with lilv.
+want=(cmake ninja-build g++ make pkgconf nlohmann-json3-dev
       libsndfile1-dev libfftw3-dev libcli11-dev python3-matplotlib
       lv2-dev libserd-dev liblilv-dev)
 packaging=(mingw-w64 g++-aarch64-linux-gnu clang-19 lld-19 libc++-19-dev llvm-19 binutils python3 git dpkg nsis)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the Linux build, the sanitizer builds, the coverage build, the
-# fuzzers, the Windows build under wine, the ARM Linux build under qemu, the LV2
-# bundles through the LV2 tools, the macOS build's checks, and the packages with
-# their reproducibility. Installs what is
+# fuzzers, the Windows build under wine, the ARM Linux build under qemu, the macOS
+# build's checks, the packages, the plug-in world's validators on all of them
+# (the LV2 ones among them), and the packages' reproducibility. Installs what is
 # missing first.
 #   scripts/test.sh              all stages
 #   scripts/test.sh linux wine   only the stages named
@@ -20,17 +20,37 @@ export WINEPREFIX=$root/build/wine-prefix
 passed=()
 failed=()
 
+skipped=()
+
+# A stage passes (0), fails, or skips itself (77) when the machine lacks what
+# it needs, having said why.
 run_stage() {
-  local name=$1
+  local name=$1 status
   shift
   echo "=== $name"
-  if "$@"; then passed+=("$name"); else failed+=("$name"); echo "=== $name FAILED"; fi
+  "$@"
+  status=$?
+  case $status in
+    0) passed+=("$name") ;;
+    77) skipped+=("$name") ;;
+    *) failed+=("$name"); echo "=== $name FAILED" ;;
+  esac
 }
 
+# configure_and_build DIR CMAKE-OPTION...: configures DIR with Ninja, or with
+# the generator that generator= names (empty: CMake's default, as a user's
+# plain cmake -S . -B build gets it), and builds it with every core. A
+# directory made by another generator is made afresh.
 configure_and_build() {
-  local dir=$1
+  local dir=$1 chosen=${generator-Ninja}
   shift
-  cmake -S "$root" -B "$dir" -G Ninja "$@" >"$dir.configure.log" 2>&1 ||
+  local -a generator_option=()
+  [ -z "$chosen" ] || generator_option=(-G "$chosen")
+  if [ -f "$dir/CMakeCache.txt" ] &&
+    ! grep -qxF "CMAKE_GENERATOR:INTERNAL=${chosen:-${CMAKE_GENERATOR:-Unix Makefiles}}" "$dir/CMakeCache.txt"; then
+    rm -rf "$dir"
+  fi
+  cmake -S "$root" -B "$dir" "${generator_option[@]}" "$@" >"$dir.configure.log" 2>&1 ||
     { cat "$dir.configure.log"; return 1; }
   cmake --build "$dir" -j "$jobs"
 }
@@ -54,8 +74,11 @@ stage_sanitize() {
     ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 }
 
+# Built with CMake's default generator (Unix Makefiles here), as a user's
+# first build is, so that every generator keeps working; the other stages use
+# Ninja.
 stage_thread() {
-  configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=thread &&
+  generator="" configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=thread &&
     ctest --test-dir build/tsan --output-on-failure -j "$jobs"
 }
 
@@ -154,82 +177,19 @@ stage_aarch64() {
 # No Mac is here to load the macOS bundle: it is cross-built with clang and LLVM's
 # Mach-O linker against the project's stand-in for Apple's SDK (cmake/macos-layer),
 # installed, and inspected as the loader and a host would see it.
-stage_macos() {
+build_macos() {
   configure_and_build build/macos -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/macos-cross.cmake" || return 1
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/macos-cross.cmake"
+}
+
+stage_macos() {
+  build_macos || return 1
   local prefix ok
   prefix=$(mktemp -d)
   cmake --install build/macos --prefix "$prefix" >/dev/null &&
     check_macos_bundle "$prefix/quillmere.vst3" "$(project_version build/macos)"
   ok=$?
   rm -rf "$prefix"
-  return $ok
-}
-
-# ---------------------------------------------------------------------------
-# The LV2 bundles as the LV2 world's own tools see them, one function per tool:
-# Debian's lv2_validate reports nothing, lv2ls finds the plug-in on LV2_PATH,
-# lv2info lists it with its ports, and lv2apply of each architecture (aarch64's
-# under qemu) gives the bits quillmere-render gives through the VST3 bundle.
-
-lv2_uri=https://corvanel.example/plugins/quillmere
-
-# lv2_path BUNDLE: a directory that holds only the bundle, for LV2_PATH (lilv
-# takes every directory on it for a bundle).
-lv2_path() {
-  local dir
-  dir=$(mktemp -d) && ln -s "$(realpath "$1")" "$dir/quillmere.lv2" && echo "$dir"
-}
-
-# lv2_validate checks the Turtle against the LV2 specifications with Debian's
-# sord_validate; it prints the files it skips and a count, and nothing else
-# when nothing is wrong.
-check_lv2_validate() {
-  local report
-  report=$(lv2_validate "$1"/*.ttl 2>&1) || { echo "$report"; echo "FAIL: lv2_validate $1"; return 1; }
-  report=$(grep -v -e '^Skipping file ' -e '^Found 0 errors among ' <<<"$report")
-  [ -z "$report" ] || { echo "$report"; echo "FAIL: lv2_validate reports on $1"; return 1; }
-  echo "ok: lv2_validate reports nothing on $1"
-}
-
-check_lv2ls() {
-  local path found
-  path=$(lv2_path "$1") || return 1
-  found=$(LV2_PATH=$path lv2ls 2>&1)
-  rm -rf "$path"
-  [ "$found" = "$lv2_uri" ] || { echo "$found"; echo "FAIL: lv2ls on LV2_PATH found '$found', not $lv2_uri"; return 1; }
-  echo "ok: lv2ls finds $lv2_uri on LV2_PATH"
-}
-
-# With the LV2 specifications on the path too, which name the plug-in's class.
-check_lv2info() {
-  local path ok=0
-  path=$(lv2_path "$1") || return 1
-  LV2_PATH=$path:/usr/lib/lv2 lv2info "$lv2_uri" >"$path/info" 2>&1 &&
-    LV2_PATH=$path:/usr/lib/lv2 lv2info -p "$path/turtle" "$lv2_uri" >/dev/null 2>&1 &&
-    python3 tests/lv2/check-lv2info.py "$path/info" "$path/turtle" || ok=1
-  rm -rf "$path"
-  return $ok
-}
-
-# lilv's lv2apply for 64-bit ARM, unpacked by scripts/deps.sh with the libraries
-# it loads, as qemu runs it: on the cross compiler's C and C++ runtime, as the
-# aarch64 tests run.
-arm64_lilv=$root/build/arm64-lilv
-lv2apply_arm64=(qemu-aarch64 -L /usr/aarch64-linux-gnu -E "LD_LIBRARY_PATH=$arm64_lilv/usr/lib/aarch64-linux-gnu"
-                "$arm64_lilv/usr/bin/lv2apply")
-
-stage_lv2() {
-  build_linux && build_aarch64 || return 1
-  local bundle ok=0
-  for bundle in build/linux/quillmere.lv2 build/aarch64/quillmere.lv2; do
-    check_lv2_validate "$bundle" || ok=1
-    check_lv2ls "$bundle" || ok=1
-    check_lv2info "$bundle" || ok=1
-  done
-  echo "--- lv2apply for aarch64, under qemu, against quillmere-render through the VST3 bundle"
-  bash tests/e2e/lv2apply_same_bits.sh build/aarch64/quillmere.lv2 build/linux/bin/quillmere-render \
-    build/linux/quillmere.vst3 "${lv2apply_arm64[@]}" || ok=1
   return $ok
 }
 
@@ -310,14 +270,13 @@ stage_package() {
   return $ok
 }
 
-# The LV2 bundles from the zip (unpacked into DIR): the Turtle as lv2_validate
-# sees it, and each architecture's bundle through its lv2apply against
-# quillmere-render through the zip's VST3 bundle, and through the host library.
+# The LV2 bundles from the zip (unpacked into DIR): each architecture's bundle
+# through its lv2apply against quillmere-render through the zip's VST3 bundle,
+# and the x86-64 one through the host library's tests. (The validators stage
+# runs the LV2 tools on them.)
 check_packed_lv2() {
   local dir=$1 ok=0
   echo "--- the LV2 bundles from the zip"
-  check_lv2_validate "$dir/LV2/x86_64-linux/quillmere.lv2" || ok=1
-  check_lv2_validate "$dir/LV2/aarch64-linux/quillmere.lv2" || ok=1
   bash tests/e2e/lv2apply_same_bits.sh "$dir/LV2/x86_64-linux/quillmere.lv2" build/linux/bin/quillmere-render \
     "$dir/quillmere.vst3" || ok=1
   bash tests/e2e/lv2apply_same_bits.sh "$dir/LV2/aarch64-linux/quillmere.lv2" build/linux/bin/quillmere-render \
@@ -392,9 +351,240 @@ compare_packings() {
   return $ok
 }
 
+# ---------------------------------------------------------------------------
+# The plug-in world's own validators, ready-built in ../shared/tools (its
+# README says what each is), run on what the builds and the packages make.
+# One small function per tool: it runs the tool on one bundle and, when the
+# tool fails, names the tool, the bundle and each test that failed.
+# stage_validators calls them on every bundle they apply to.
+
+validator_tools=$root/../shared/tools
+# Fixed seeds, so that a failure can be run again as it was.
+pluginval_seeds=(1 2 42 1234567)
+pluginval_rates=22050,44100,48000,96000,192000,384000
+pluginval_blocks=1,7,32,64,512,1024,4096,8192
+
+# failed_vst3_tests LOG: the tests the VST3 validator marked failed in LOG, each
+# with the first error it printed.
+failed_vst3_tests() {
+  awk '/^\[/ && !/(Succeeded|Failed)\]$/ { test = $0; error = "" }
+       /^ERROR:/ && error == "" { error = $0 }
+       /Failed\]$/ { print "  " test (error == "" ? "" : ": " error) }' "$1"
+}
+
+# vst3_validator BUNDLE OPTION...: the VST3 validator on the bundle's Linux
+# module (-e: the extensive set).
+vst3_validator() {
+  local bundle=$1 log
+  shift
+  log=$(mktemp)
+  if "$validator_tools/x86_64-linux/vst3-validator" "$@" "$bundle" >"$log" 2>&1; then
+    echo "ok: vst3-validator ${*:+$* }$bundle: $(grep -m1 -o '[0-9]* tests passed' "$log")"
+  else
+    echo "FAIL: vst3-validator ${*:+$* }$bundle:"
+    failed_vst3_tests "$log" | grep . || tail -n 20 "$log"
+    rm -f "$log"
+    return 1
+  fi
+  rm -f "$log"
+}
+
+# vst3_validator_wine BUNDLE OPTION...: the same validator built for Windows,
+# under wine, on the bundle's Windows module.
+vst3_validator_wine() {
+  local bundle=$1 log
+  shift
+  log=$(mktemp)
+  if wine "$validator_tools/x86_64-win/vst3-validator.exe" "$@" "$(winepath -w "$bundle")" >"$log" 2>&1; then
+    echo "ok: vst3-validator.exe ${*:+$* }$bundle (wine): $(grep -m1 -o '[0-9]* tests passed' "$log")"
+  else
+    echo "FAIL: vst3-validator.exe ${*:+$* }$bundle (wine):"
+    tr -d '\r' <"$log" >"$log.lines"
+    failed_vst3_tests "$log.lines" | grep . || tail -n 20 "$log.lines"
+    rm -f "$log" "$log.lines"
+    return 1
+  fi
+  rm -f "$log" "$log.lines"
+}
+
+# moduleinfo_validate BUNDLE: the bundle's moduleinfo.json against what the
+# SDK's tool reads from its Linux module; it stops at the first field that differs.
+moduleinfo_validate() {
+  local output
+  if output=$("$validator_tools/x86_64-linux/vst3-moduleinfotool" -validate -path "$1" 2>&1); then
+    echo "ok: vst3-moduleinfotool -validate $1"
+  else
+    echo "FAIL: vst3-moduleinfotool -validate $1: $(grep -v -e '^Usage:' -e '^  moduleinfotool' <<<"$output" | tr '\n' ' ')"
+    return 1
+  fi
+}
+
+# failed_pluginval_tests LOG: each pluginval test with a failed check in LOG,
+# with the settings of its first failure, its message and how often it failed.
+failed_pluginval_tests() {
+  awk '/^Starting tests in: / { test = $0; sub(/^Starting tests in: (pluginval \/ )?/, "", test); sub(/\.\.\.$/, "", test) }
+       /^Testing with / { setting = $0; sub(/^Testing with /, "", setting) }
+       /^!!! / { if (!(test in count)) { order[++n] = test; first[test] = $0; at[test] = setting }
+                 count[test]++ }
+       END { for (i = 1; i <= n; i++) { t = order[i]
+               print "  " t (at[t] == "" ? "" : " (" at[t] ")") ": " substr(first[t], 5) " (" count[t] " times)" } }' "$1"
+}
+
+# pluginval_bundle BUNDLE: pluginval at its strictest, without the editor tests
+# (headless), over the sample rates and block sizes hosts use, once per seed.
+pluginval_bundle() {
+  local bundle=$1 seed log ok=0
+  log=$(mktemp)
+  for seed in "${pluginval_seeds[@]}"; do
+    if "$validator_tools/x86_64-linux/pluginval" --strictness-level 10 --skip-gui-tests --random-seed "$seed" \
+        --sample-rates "$pluginval_rates" --block-sizes "$pluginval_blocks" --validate "$bundle" >"$log" 2>&1; then
+      echo "ok: pluginval, seed $seed, $bundle"
+    else
+      echo "FAIL: pluginval, seed $seed, $bundle:"
+      failed_pluginval_tests "$log" | grep . || tail -n 20 "$log"
+      ok=1
+    fi
+  done
+  rm -f "$log"
+  return $ok
+}
+
+# same_moduleinfo BUNDLE...: every bundle's moduleinfo.json the same bytes as the
+# first one's. The file says what the factory says in the plain byte order of
+# the identifiers on every system, so the builds for other systems must agree
+# on all of it.
+same_moduleinfo() {
+  local first=$1/Contents/Resources/moduleinfo.json bundle ok=0
+  shift
+  for bundle in "$@"; do
+    if cmp -s "$first" "$bundle/Contents/Resources/moduleinfo.json"; then
+      echo "ok: $bundle/Contents/Resources/moduleinfo.json is the same as $first"
+    else
+      echo "FAIL: $bundle/Contents/Resources/moduleinfo.json differs from $first"
+      ok=1
+    fi
+  done
+  return $ok
+}
+
+# Every bundle with a Linux module (the build tree's, the installed one, the
+# zip's and the Debian package's), the Windows module of the build and of the
+# zip under wine, the other systems' moduleinfo.json, and pluginval on the
+# build tree's bundle and the zip's.
+# The LV2 world's own tools, Debian's, on the LV2 bundles, one function per
+# tool: lv2_validate reports nothing, lv2ls finds the plug-in on LV2_PATH,
+# lv2info lists it with its ports, and lv2apply for 64-bit ARM (under qemu)
+# gives the bits quillmere-render gives through the VST3 bundle. Every machine
+# has them, so they run whether the ready-built validators are here or not.
+
+lv2_uri=https://corvanel.example/plugins/quillmere
+
+# lv2_path BUNDLE: a directory that holds only the bundle, for LV2_PATH (lilv
+# takes every directory on it for a bundle).
+lv2_path() {
+  local dir
+  dir=$(mktemp -d) && ln -s "$(realpath "$1")" "$dir/quillmere.lv2" && echo "$dir"
+}
+
+# lv2_validate checks the Turtle against the LV2 specifications with Debian's
+# sord_validate; it prints the files it skips and a count, and nothing else
+# when nothing is wrong.
+check_lv2_validate() {
+  local report
+  report=$(lv2_validate "$1"/*.ttl 2>&1) || { echo "$report"; echo "FAIL: lv2_validate $1"; return 1; }
+  report=$(grep -v -e '^Skipping file ' -e '^Found 0 errors among ' <<<"$report")
+  [ -z "$report" ] || { echo "$report"; echo "FAIL: lv2_validate reports on $1"; return 1; }
+  echo "ok: lv2_validate reports nothing on $1"
+}
+
+check_lv2ls() {
+  local path found
+  path=$(lv2_path "$1") || return 1
+  found=$(LV2_PATH=$path lv2ls 2>&1)
+  rm -rf "$path"
+  [ "$found" = "$lv2_uri" ] || { echo "$found"; echo "FAIL: lv2ls on LV2_PATH found '$found', not $lv2_uri"; return 1; }
+  echo "ok: lv2ls finds $lv2_uri on LV2_PATH"
+}
+
+# With the LV2 specifications on the path too, which name the plug-in's class.
+check_lv2info() {
+  local path ok=0
+  path=$(lv2_path "$1") || return 1
+  LV2_PATH=$path:/usr/lib/lv2 lv2info "$lv2_uri" >"$path/info" 2>&1 &&
+    LV2_PATH=$path:/usr/lib/lv2 lv2info -p "$path/turtle" "$lv2_uri" >/dev/null 2>&1 &&
+    python3 tests/lv2/check-lv2info.py "$path/info" "$path/turtle" || ok=1
+  rm -rf "$path"
+  return $ok
+}
+
+# lilv's lv2apply for 64-bit ARM, unpacked by scripts/deps.sh with the libraries
+# it loads, as qemu runs it: on the cross compiler's C and C++ runtime, as the
+# aarch64 tests run.
+arm64_lilv=$root/build/arm64-lilv
+lv2apply_arm64=(qemu-aarch64 -L /usr/aarch64-linux-gnu -E "LD_LIBRARY_PATH=$arm64_lilv/usr/lib/aarch64-linux-gnu"
+                "$arm64_lilv/usr/bin/lv2apply")
+
+# lv2_validators WORK: the tools on every LV2 bundle the builds and the packages
+# make (the latter unpacked in WORK, as stage_validators lays them out).
+lv2_validators() {
+  local work=$1 bundle ok=0
+  for bundle in build/linux/quillmere.lv2 build/aarch64/quillmere.lv2 "$work/installed/quillmere.lv2" \
+                "$work/zip/LV2/x86_64-linux/quillmere.lv2" "$work/zip/LV2/aarch64-linux/quillmere.lv2" \
+                "$work/deb/usr/lib/lv2/quillmere.lv2"; do
+    check_lv2_validate "$bundle" || ok=1
+  done
+  for bundle in build/linux/quillmere.lv2 "$work/zip/LV2/x86_64-linux/quillmere.lv2"; do
+    check_lv2ls "$bundle" || ok=1
+    check_lv2info "$bundle" || ok=1
+  done
+  echo "--- lv2apply for aarch64, under qemu, against quillmere-render through the VST3 bundle"
+  bash tests/e2e/lv2apply_same_bits.sh build/aarch64/quillmere.lv2 build/linux/bin/quillmere-render \
+    build/linux/quillmere.vst3 "${lv2apply_arm64[@]}" || ok=1
+  return $ok
+}
+
+# The LV2 tools always run; the ready-built ones only where they are here, and
+# where they are not, the stage says that it skipped them.
+stage_validators() {
+  build_linux && build_aarch64 || return 1
+  [ "$packed_now" = yes ] || { pack "$packed" && packed_now=yes; } || return 1
+  # The bundles as users get them, unpacked where a failure can be looked into.
+  local work=build/validators linux=build/linux/quillmere.vst3 ok=0 version
+  version=$(project_version "$packed/build/package/linux")
+  rm -rf "$work" && mkdir -p "$work" || return 1
+  cmake --install build/linux --prefix "$work/installed" >/dev/null &&
+    unzip -q "$packed/dist/quillmere-$version.vst3.zip" -d "$work/zip" &&
+    dpkg-deb -x "$packed/dist/quillmere_${version}_amd64.deb" "$work/deb" || return 1
+  lv2_validators "$work" || ok=1
+  if [ ! -d "$validator_tools" ]; then
+    echo "validators: the ready-built ones skipped: $validator_tools is not here (the ready-built validators that development machines and CI have)"
+    return $ok
+  fi
+  build_windows && build_macos || return 1
+  local bundles=("$linux" "$work/installed/quillmere.vst3" "$work/zip/quillmere.vst3"
+                 "$work/deb/usr/lib/vst3/quillmere.vst3")
+  local bundle
+  for bundle in "${bundles[@]}"; do
+    moduleinfo_validate "$bundle" || ok=1
+  done
+  for bundle in "$linux" "$work/zip/quillmere.vst3"; do
+    vst3_validator "$bundle" || ok=1
+    vst3_validator "$bundle" -e || ok=1
+  done
+  for bundle in build/windows/quillmere.vst3 "$work/zip/quillmere.vst3"; do
+    vst3_validator_wine "$bundle" || ok=1
+    vst3_validator_wine "$bundle" -e || ok=1
+  done
+  same_moduleinfo "$linux" build/windows/quillmere.vst3 build/macos/quillmere.vst3 "$work/zip/quillmere.vst3" || ok=1
+  for bundle in "$linux" "$work/zip/quillmere.vst3"; do
+    pluginval_bundle "$bundle" || ok=1
+  done
+  return $ok
+}
+
 mkdir -p build
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(linux sanitize thread coverage fuzz wine aarch64 lv2 macos package reproduce)
+[ ${#stages[@]} -gt 0 ] || stages=(linux sanitize thread coverage fuzz wine aarch64 macos package validators reproduce)
 for stage in "${stages[@]}"; do
   run_stage "$stage" "stage_$stage"
 done
@@ -402,5 +592,6 @@ done
 echo
 echo "stages passed: ${passed[*]:-none}"
 echo "stages failed: ${failed[*]:-none}"
-echo "${#passed[@]} passed, ${#failed[@]} failed"
+[ ${#skipped[@]} -eq 0 ] || echo "stages skipped: ${skipped[*]}"
+echo "${#passed[@]} passed, ${#failed[@]} failed${skipped:+, ${#skipped[@]} skipped}"
 [ ${#failed[@]} -eq 0 ]

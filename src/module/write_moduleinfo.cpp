@@ -1,13 +1,28 @@
 // Writes the bundle's Contents/Resources/moduleinfo.json: the module's classes as
-// its factory describes them, for hosts that learn them without loading the
-// module. Every value comes from factory_data.h, the data the factory serves.
+// a host reads them from its factory, for hosts that learn them without loading
+// the module. Every value comes from factory_data.h, the data the factory serves.
+//
+// A host reads each class through getClassInfoUnicode, since the factory offers
+// IPluginFactory3, and gives a class whose vendor is empty the factory's vendor.
+// So the file holds the UTF-16 record's texts (converted to UTF-8), not the 8-bit
+// record's, which differ in the SDK version, and the vendor "Corvanel" for each
+// class. A host that trusts the file then shows what one that loads the module
+// shows.
 //
 // The build runs this program on the build machine, whatever system the module
-// is built for, so it is compiled with the build machine's own compiler.
+// is built for, so it is compiled with the build machine's own compiler. The
+// JSON text is nlohmann-json's, which quotes every string and refuses text that
+// is not UTF-8.
 //
 //   write_moduleinfo NAME FILE    NAME: the bundle's name without ".vst3"
+#include <iconv.h>
+
+#include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -23,33 +38,35 @@ static_assert((dataFactoryFlags & ~(kFactoryFlagUnicode | kFactoryFlagClassesDis
 
 namespace {
 
-// A JSON string: quotes and backslashes escaped, control characters as \u
-// escapes, every other byte (UTF-8 text) as it is.
-std::string quoted(std::string_view text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
+// A class's vendor as a host shows it: the record's, or the factory's where the
+// record names none (all three record forms leave it empty).
+constexpr const char* classVendor = *dataClassVendor != '\0' ? dataClassVendor : dataVendor;
 
-const char* boolean(int flag) { return flag != 0 ? "true" : "false"; }
+// The keys in the order hosts and the standard's tools write them.
+using Json = nlohmann::ordered_json;
 
-// One "key": value line of an object at the given depth; all but the last end
-// with a comma.
-std::string member(int depth, std::string_view key, std::string_view value, bool last = false)
+// The UTF-8 form of a UTF-16 text that ends at its first zero unit, through the
+// C library's conversion; a unit sequence that is not UTF-16 (a lone surrogate)
+// is an error, never passed on.
+std::string utf8Of(const char16 (&text)[64])
 {
-    return std::string(2 * depth, ' ') + quoted(key) + ": " + std::string(value) + (last ? "\n" : ",\n");
+    const char* from = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+    iconv_t convert = iconv_open("UTF-8", from);
+    if (convert == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error(std::string("no conversion from ") + from + " to UTF-8");
+    // At most three bytes for each unit (a pair of surrogates gives four).
+    char in[sizeof text];
+    std::memcpy(in, text, sizeof text);
+    char out[3 * 64];
+    char* inAt = in;
+    char* outAt = out;
+    std::size_t inLeft = std::char_traits<char16_t>::length(text) * sizeof(char16);
+    std::size_t outLeft = sizeof out;
+    const std::size_t result = iconv(convert, &inAt, &inLeft, &outAt, &outLeft);
+    iconv_close(convert);
+    if (result == static_cast<std::size_t>(-1))
+        throw std::runtime_error("a text of the class records is not UTF-16");
+    return std::string(out, static_cast<std::size_t>(outAt - out));
 }
 
 // 32 upper-case hexadecimal digits.
@@ -64,71 +81,68 @@ std::string hexCid(const Uid& cid)
     return out;
 }
 
-// The subcategories string split at each "|", as an array.
-std::string subCategoryList(std::string_view subCategories)
+// The subcategories string split at each "|".
+Json subCategoryList(std::string_view subCategories)
 {
-    std::string out = "[";
+    Json list = Json::array();
     for (std::size_t start = 0;;) {
-        std::size_t bar = subCategories.find('|', start);
-        out += quoted(subCategories.substr(start, bar - start));
+        const std::size_t bar = subCategories.find('|', start);
+        list.push_back(subCategories.substr(start, bar - start));
         if (bar == std::string_view::npos)
-            break;
-        out += ", ";
+            return list;
         start = bar + 1;
     }
-    return out + "]";
 }
 
 // What getFactoryInfo reports.
-std::string factoryInfo()
+Json factoryInfo()
 {
-    std::string flags = "{\n";
-    flags += member(3, "Unicode", boolean(dataFactoryFlags & kFactoryFlagUnicode));
-    flags += member(3, "Classes Discardable", boolean(dataFactoryFlags & kFactoryFlagClassesDiscardable));
-    flags += member(3, "Component Non Discardable",
-                    boolean(dataFactoryFlags & kFactoryFlagComponentNonDiscardable), true);
-    flags += "    }";
-
-    std::string out = "{\n";
-    out += member(2, "Vendor", quoted(dataVendor));
-    out += member(2, "URL", quoted(dataUrl));
-    out += member(2, "E-Mail", quoted(dataEmail));
-    out += member(2, "Flags", flags, true);
-    return out + "  }";
+    return {
+        {"Vendor", dataVendor},
+        {"URL", dataUrl},
+        {"E-Mail", dataEmail},
+        {"Flags",
+         {
+             {"Unicode", (dataFactoryFlags & kFactoryFlagUnicode) != 0},
+             {"Classes Discardable", (dataFactoryFlags & kFactoryFlagClassesDiscardable) != 0},
+             {"Component Non Discardable", (dataFactoryFlags & kFactoryFlagComponentNonDiscardable) != 0},
+         }},
+    };
 }
 
-// One class as getClassInfo2 reports it. The subcategories are left out when
-// there are none; the editor snapshots are none, as the plug-in has no editor.
-std::string classEntry(const ClassDescription& d)
+// One class as a host reads it: getClassInfoUnicode's record, with the
+// factory's vendor for the empty one. The subcategories are left out when there
+// are none; the editor snapshots are none, as the plug-in has no editor.
+Json classEntry(const ClassDescription& d)
 {
-    std::string out = "    {\n";
-    out += member(3, "CID", quoted(hexCid(d.cid)));
-    out += member(3, "Category", quoted(d.category));
-    out += member(3, "Name", quoted(d.name));
-    out += member(3, "Vendor", quoted(dataClassVendor));
-    out += member(3, "Version", quoted(dataProductVersion));
-    out += member(3, "SDKVersion", quoted(dataVST3SDKVersion));
+    Json entry = {
+        {"CID", hexCid(d.cid)},
+        {"Category", d.category},
+        {"Name", utf8Of(d.nameW)},
+        {"Vendor", classVendor},
+        {"Version", utf8Of(dataProductVersionW)},
+        {"SDKVersion", utf8Of(dataVST3SDKVersionW)},
+    };
     if (*d.subCategories != '\0')
-        out += member(3, "Sub Categories", subCategoryList(d.subCategories));
-    out += member(3, "Class Flags", std::to_string(d.classFlags));
-    out += member(3, "Cardinality", std::to_string(d.cardinality));
-    out += member(3, "Snapshots", "[]", true);
-    return out + "    }";
+        entry["Sub Categories"] = subCategoryList(d.subCategories);
+    entry["Class Flags"] = d.classFlags;
+    entry["Cardinality"] = d.cardinality;
+    entry["Snapshots"] = Json::array();
+    return entry;
 }
 
 std::string moduleInfo(std::string_view name)
 {
-    std::string classes = "[\n";
-    for (int32 index = 0; index < dataClassCount; ++index)
-        classes += classEntry(dataClasses[index]) + (index + 1 < dataClassCount ? ",\n" : "\n");
-    classes += "  ]";
-
-    std::string out = "{\n";
-    out += member(1, "Name", quoted(name));
-    out += member(1, "Version", quoted(dataProductVersion));
-    out += member(1, "Factory Info", factoryInfo());
-    out += member(1, "Classes", classes, true);
-    return out + "}\n";
+    Json classes = Json::array();
+    for (const ClassDescription& d : dataClasses)
+        classes.push_back(classEntry(d));
+    const Json info = {
+        {"Name", name},
+        {"Version", dataProductVersion},
+        {"Factory Info", factoryInfo()},
+        {"Classes", classes},
+    };
+    return info.dump(2) + "\n";
 }
 
 // Writes the whole text or nothing: a partial file is removed.
@@ -155,7 +169,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: write_moduleinfo NAME FILE\n");
         return 2;
     }
-    if (!writeFile(argv[2], moduleInfo(argv[1]))) {
+    std::string text;
+    try {
+        text = moduleInfo(argv[1]);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "write_moduleinfo: %s: %s\n", argv[2], error.what());
+        return 1;
+    }
+    if (!writeFile(argv[2], text)) {
         std::perror(argv[2]);
         return 1;
     }

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Checks a bundle's moduleinfo.json against what its module's factory says.
+"""Checks a bundle's moduleinfo.json against what a host reads from its module.
 
     check-moduleinfo.py BUNDLE VERSION MODULE DUMP-COMMAND...
 
@@ -8,11 +8,13 @@ the test programs), VERSION the version the file must state, MODULE the path of
 one of its modules inside it, and DUMP-COMMAND the command that runs
 factory_dump (under wine for the Windows module); the module's path is added to
 it. The file must parse as JSON5 (Debian's python3-json5), hold exactly the keys
-hosts read, and every value must equal the factory's: getFactoryInfo,
-countClasses and getClassInfo2 for each class, with each class id in the plain
-order it is written in, whatever order the platform stores. Faults planted in a
-copy of the file must each be caught, so that the comparison is known to look
-at every field.
+hosts read, and every value must equal a host's reading of the factory:
+getFactoryInfo, countClasses, and each class from the richest record the
+factory gives (getClassInfoUnicode where it offers IPluginFactory3, its UTF-16
+texts in UTF-8), with the factory's vendor for a class whose vendor is empty,
+and each class id in the plain order it is written in, whatever order the
+platform stores. Faults planted in a copy of the file must each be caught, so
+that the comparison is known to look at every field.
 """
 import copy
 import os
@@ -45,7 +47,15 @@ def read_dump(command):
 
 
 def text(dump, key):
-    return bytes.fromhex(dump[key]).decode(errors="backslashreplace")
+    """A text of a record: 8-bit bytes as UTF-8, or UTF-16 units ("u16:" and
+    four digits each). A text that does not decode is a fault of the module."""
+    value = dump[key]
+    try:
+        if value.startswith("u16:"):
+            return bytes.fromhex(value[4:]).decode("utf-16-be")
+        return bytes.fromhex(value).decode("utf-8")
+    except UnicodeDecodeError as error:
+        raise ValueError(f"{key} is not text: {error}") from None
 
 
 def written_cid(dump, index):
@@ -58,19 +68,23 @@ def written_cid(dump, index):
 
 
 def expected_class(dump, index):
+    """The class as a host shows it, from the record factory_dump read: an
+    empty vendor is the factory's; a field the record lacks (a getClassInfo
+    record has no flags, vendor or versions) is empty."""
     field = lambda name: f"class.{index}.{name}"
+    optional = lambda name, default: text(dump, field(name)) if field(name) in dump else default
     expected = {
         "CID": written_cid(dump, index),
         "Category": text(dump, field("category")),
         "Name": text(dump, field("name")),
-        "Vendor": text(dump, field("vendor")),
-        "Version": text(dump, field("version")),
-        "SDKVersion": text(dump, field("sdkVersion")),
-        "Class Flags": int(dump[field("classFlags")]),
+        "Vendor": optional("vendor", "") or text(dump, "factory.vendor"),
+        "Version": optional("version", ""),
+        "SDKVersion": optional("sdkVersion", ""),
+        "Class Flags": int(dump.get(field("classFlags"), 0)),
         "Cardinality": int(dump[field("cardinality")]),
         "Snapshots": [],
     }
-    sub_categories = text(dump, field("subCategories"))
+    sub_categories = optional("subCategories", "")
     if sub_categories:
         expected["Sub Categories"] = sub_categories.split("|")
     return expected
@@ -139,7 +153,7 @@ def compare(info, dump, name, version):
             for key in sorted(CLASS_KEYS):
                 if not same(found.get(key), expected.get(key)):
                     problems.append(f"{where} {key} is {found.get(key)!r}, "
-                                    f"the factory says {expected.get(key)!r}")
+                                    f"a host reads {expected.get(key)!r}")
     return problems
 
 
@@ -160,6 +174,8 @@ def planted_faults(info):
         "Unicode flag as a number": lambda i: i["Factory Info"]["Flags"].update(Unicode=1),
         "subcategories not split": lambda i: i["Classes"][0].update({"Sub Categories": ["Fx|Filter"]}),
         "another class version": lambda i: i["Classes"][1].update(Version="0.0.0.0"),
+        "the 8-bit record's SDK version": lambda i: i["Classes"][0].update(SDKVersion="VST VST 3.7.12 | Morva"),
+        "a class vendor left empty": lambda i: i["Classes"][1].update(Vendor=""),
         "a key misspelt": lambda i: i["Factory Info"].update({"E-mail": i["Factory Info"].pop("E-Mail")}),
     }
     for what, plant in faults.items():
@@ -189,10 +205,13 @@ def main(argv):
     except KeyError as missing:
         print(f"FAIL: {' '.join(command)} printed no {missing}")
         return 1
+    except ValueError as error:
+        print(f"FAIL: the factory of {command[-1]}: {error}")
+        return 1
     for problem in problems:
         print(f"FAIL: {problem}")
     if not problems:
-        print(f"ok: every field equals what the factory of {command[-1]} says")
+        print(f"ok: every field equals a host's reading of the factory of {command[-1]}")
     missed = [what for what, planted in planted_faults(info) if not compare(planted, dump, name, version)]
     if missed:
         print(f"FAIL: the comparison misses: {', '.join(missed)}")

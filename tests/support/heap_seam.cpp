@@ -47,20 +47,29 @@ void* __wrap_calloc(std::size_t count, std::size_t size)
     return block;
 }
 
-// A new block from null, the same count for a moved block.
-void* __wrap_realloc(void* block, std::size_t size)
-{
-    void* moved = __real_realloc(block, size);
-    if (block == nullptr && moved != nullptr)
-        ++blocksInUse;
-    return moved;
-}
-
 void __wrap_free(void* block)
 {
     if (block != nullptr)
         --blocksInUse;
     __real_free(block);
+}
+
+// An allocation like the others, whether it makes a block (from null), grows
+// or moves one: it is counted and can be failed, which leaves the block as it
+// was. A moved block is still one block; a size of 0 frees the block, as the C
+// library's realloc does, and allocates nothing.
+void* __wrap_realloc(void* block, std::size_t size)
+{
+    if (block != nullptr && size == 0) {
+        __wrap_free(block);
+        return nullptr;
+    }
+    if (!granted(size))
+        return nullptr;
+    void* moved = __real_realloc(block, size);
+    if (block == nullptr && moved != nullptr)
+        ++blocksInUse;
+    return moved;
 }
 
 #if !defined(_WIN32)

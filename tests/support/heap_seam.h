@@ -12,12 +12,14 @@
 bool heapCounting();
 // Blocks allocated and not yet freed, by all threads, since the program started.
 long heapBlocksInUse();
-// Calls of malloc, calloc and strdup, failed ones included, by all threads.
+// Calls of malloc, calloc, realloc (but for one that only frees) and strdup,
+// failed ones included, by all threads.
 long heapAllocations();
-// Makes the next malloc, calloc or strdup of exactly size bytes (size > 0), on
-// any thread, fail once.
+// Makes the next malloc, calloc, realloc or strdup of exactly size bytes
+// (size > 0; for realloc the new size), on any thread, fail once.
 void heapFailNextAllocationOf(std::size_t size);
-// Makes the next malloc, calloc or strdup, of any size, on any thread, fail once.
+// Makes the next malloc, calloc, realloc or strdup, of any size, on any thread,
+// fail once.
 void heapFailNextAllocation();
 // Withdraws a failure asked for and not yet met.
 void heapFailNothing();

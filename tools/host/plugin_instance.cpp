@@ -196,6 +196,21 @@ void instanceSetParameter(PluginInstance& instance, ParamID id, ParamValue norma
     hostChangesAddPoint(instance.changes, id, 0, normalized);
 }
 
+ProcessData processDataMono(AudioBusBuffers* input, AudioBusBuffers* output, int32 count,
+                            IParameterChanges* changes, int32 processMode)
+{
+    ProcessData data{};
+    data.processMode = processMode;
+    data.symbolicSampleSize = kSample32;
+    data.numSamples = count;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = input;
+    data.outputs = output;
+    data.inputParameterChanges = changes;
+    return data;
+}
+
 tresult processorProcessMono(IAudioProcessor* processor, const float* input, float* output, int32 count,
                              IParameterChanges* changes, int32 processMode)
 {
@@ -208,15 +223,7 @@ tresult processorProcessMono(IAudioProcessor* processor, const float* input, flo
     AudioBusBuffers outBus{};
     outBus.numChannels = 1;
     outBus.channelBuffers32 = &output;
-    ProcessData data{};
-    data.processMode = processMode;
-    data.symbolicSampleSize = kSample32;
-    data.numSamples = count;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &inBus;
-    data.outputs = &outBus;
-    data.inputParameterChanges = changes;
+    ProcessData data = processDataMono(&inBus, &outBus, count, changes, processMode);
     return processor->vtbl->process(processor, &data);
 }
 

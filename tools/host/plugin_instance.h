@@ -78,3 +78,7 @@ bool processorSetUpMono(IComponent* component, IAudioProcessor* processor, doubl
                         int32 processMode, std::string& error);
 tresult processorProcessMono(IAudioProcessor* processor, const float* input, float* output, int32 count,
                              IParameterChanges* changes, int32 processMode = kRealtime);
+// The process data of such a call, one bus each way, for a host that makes the
+// call itself (or passes other buses in their place).
+ProcessData processDataMono(AudioBusBuffers* input, AudioBusBuffers* output, int32 count,
+                            IParameterChanges* changes, int32 processMode = kRealtime);

@@ -1,0 +1,79 @@
+// What the real-time test puts a plug-in through, whatever its format: the
+// scenarios, written against RealtimePlugin, and the formats that run them.
+//
+// A format takes part with a driver: a RealtimePlugin of its own that makes
+// the format's calls (vst3_driver.cpp is one), opening a ProbeWindow around
+// its audio call (VST3's process, CLAP's process, LV2's run) and around
+// nothing else. Adding a format:
+//   1. write <format>_driver.cpp with a RealtimePlugin for it and a function
+//      that opens one on the built module (ADD_FAILURE and null when it
+//      cannot);
+//   2. give realtime_test.cpp's table of formats a row: the name, that
+//      function, the file the build writes the module's imports into (the
+//      qm_module_imports call in CMakeLists.txt), and any scenarios only that
+//      format has (as vst3Scenarios does);
+//   3. interpose in interposed.cpp any C library function the module imports
+//      that the probe does not yet (the test names them).
+#pragma once
+
+#include <memory>
+#include <span>
+#include <vector>
+
+// A normalised value (0 to 1, the plug-in's whole range) for one of the
+// plug-in's parameters at a sample of a block. Parameters are counted in the
+// plug-in's own order: 0 is Cutoff, 1 is Q.
+struct ParamPoint {
+    int parameter;
+    int offset;
+    double normalized;
+};
+
+struct AudioBlock {
+    const float* input;  // samples frames, one mono channel
+    float* output;
+    int samples;
+    std::span<const ParamPoint> points;  // in offset order within each parameter
+};
+
+class RealtimePlugin {
+public:
+    virtual ~RealtimePlugin() = default;
+    // Main thread, inactive: set up for mono blocks of up to maxBlock samples at
+    // sampleRate, activate and start processing.
+    virtual void activate(double sampleRate, int maxBlock) = 0;
+    // Main thread, active: stop processing and deactivate.
+    virtual void deactivate() = 0;
+    // Audio thread, active: one block, the points delivered with it as the
+    // format delivers parameter changes. Only the format's audio call runs
+    // inside the probe's window.
+    virtual void process(const AudioBlock& block) = 0;
+    // The plug-in's state as it saves it, and a saved state restored into it:
+    // from any thread, also while process runs on the audio thread.
+    virtual std::vector<unsigned char> saveState() = 0;
+    virtual void restoreState(const std::vector<unsigned char>& state) = 0;
+    // Main thread, inactive: a call the driver knows reaches the C library's
+    // heap from inside the module, made inside the probe's window, so the test
+    // knows the probe sees the module's calls at all.
+    virtual void callThatAllocates() = 0;
+};
+
+struct Scenario {
+    const char* name;
+    void (*run)(RealtimePlugin& plugin);
+};
+
+// The scenarios every format runs: automation of both parameters at block
+// sizes 1 to 4096, a state restored from another thread during processing,
+// activation and deactivation at every sample rate, silence and empty blocks,
+// and input of NaNs, infinities and denormal numbers.
+std::span<const Scenario> commonScenarios();
+
+struct RealtimeFormat {
+    const char* name;
+    // The module file, and one instance of its plug-in opened from it.
+    const char* (*modulePath)();
+    std::unique_ptr<RealtimePlugin> (*open)();
+    const char* importsFile;
+    std::span<const Scenario> ownScenarios;
+};
