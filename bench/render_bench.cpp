@@ -47,23 +47,19 @@ struct Bench {
             writeAudio(input(i), SF_FORMAT_WAV | SF_FORMAT_FLOAT, sampleRate, 1, samples, false);
         writeAudio(withPeaks(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, sampleRate, 1, samples, true);
         std::string error;
-        if (!pluginModuleOpen(module, QM_BUNDLE, error) ||
-            !pluginModuleFindClass(module, "Audio Module Class", "Fx", settings.cid))
+        effect = openEffect(QM_BUNDLE, error);
+        if (effect == nullptr)
             std::abort();
-        settings.module = &module;
+        settings.effect = effect.get();
     }
-    ~Bench()
-    {
-        pluginModuleClose(module);
-        fs::remove_all(dir);
-    }
+    ~Bench() { fs::remove_all(dir); }
     std::string input(int i) const { return dir + "/in" + std::to_string(i) + ".wav"; }
     std::string output(int i) const { return dir + "/out" + std::to_string(i) + ".wav"; }
     std::string withPeaks() const { return dir + "/peaks.wav"; }
 
     std::string dir;
     std::vector<float> samples;
-    PluginModule module;
+    std::unique_ptr<Effect> effect;
     PluginSettings settings;
 };
 

@@ -1,18 +1,23 @@
 #!/usr/bin/env python3
-"""Prints the lines and branches of src/ that no test reaches.
+"""Prints the lines and branches of src/ and tools/ that no test reaches.
 
     coverage-report.py LLVM_COV PROFDATA SOURCE_ROOT BUILD_DIR OBJECT...
 
 The objects are the instrumented programs and the module file that ran the
 tests; PROFDATA is their merged counters. A tool for reading, with no
-threshold: it exits non-zero only when llvm-cov fails. A source file of src/
-that the build did not compile (the other platforms' code; its
-compile_commands.json tells) is named as not built here.
+threshold: it exits non-zero only when llvm-cov fails. A source file of the
+folders that the build did not compile (the other platforms' code; its
+compile_commands.json tells) is named as not built here. Each folder ends with
+its own count.
 """
 import json
 import os
 import subprocess
 import sys
+
+# The folders reported, each on its own: the plug-in, and the host library and
+# quillmere-render beside it.
+FOLDERS = ("src", "tools")
 
 
 def export(llvm_cov, profdata, objects, form):
@@ -22,13 +27,13 @@ def export(llvm_cov, profdata, objects, form):
     return subprocess.run(command, check=True, capture_output=True, text=True).stdout
 
 
-def unreached_lines(lcov, src):
+def unreached_lines(lcov, roots):
     """{file: [line, ...]} of the lines whose count is 0, from the lcov export."""
     lines, current = {}, None
     for record in lcov.splitlines():
         if record.startswith("SF:"):
             path = os.path.realpath(record[3:])
-            current = lines.setdefault(path, []) if path.startswith(src) else None
+            current = lines.setdefault(path, []) if path.startswith(roots) else None
         elif record.startswith("DA:") and current is not None:
             line, count = record[3:].split(",")[:2]
             if int(count) == 0:
@@ -36,7 +41,7 @@ def unreached_lines(lcov, src):
     return lines
 
 
-def untaken_branches(report, src):
+def untaken_branches(report, roots):
     """{file: {(line, column, end line, end column): (true count, false count)}}.
 
     A branch that several programs hold (a header's inline code) is summed."""
@@ -44,7 +49,7 @@ def untaken_branches(report, src):
     for data in report["data"]:
         for entry in data["files"]:
             path = os.path.realpath(entry["filename"])
-            if not path.startswith(src):
+            if not path.startswith(roots):
                 continue
             seen = branches.setdefault(path, {})
             for branch in entry.get("branches", []):
@@ -61,24 +66,21 @@ def condition_text(source, where):
     return source[line - 1][column - 1:end_column - 1]
 
 
-def main():
-    llvm_cov, profdata, root, build = sys.argv[1:5]
-    objects = sys.argv[5:]
-    src = os.path.realpath(os.path.join(root, "src")) + os.sep
-    lines = unreached_lines(export(llvm_cov, profdata, objects, "lcov"), src)
-    branches = untaken_branches(json.loads(export(llvm_cov, profdata, objects, "text")), src)
-
-    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as commands:
-        compiled = {os.path.realpath(os.path.join(c["directory"], c["file"])) for c in json.load(commands)}
+def unbuilt_sources(folder, compiled, root):
+    """The .cpp files under folder that the build did not compile."""
     unbuilt = []
-    for folder, _, names in os.walk(src):
+    for directory, _, names in os.walk(folder):
         for name in names:
-            path = os.path.join(folder, name)
+            path = os.path.join(directory, name)
             if name.endswith(".cpp") and path not in compiled:
                 unbuilt.append(os.path.relpath(path, root))
+    return sorted(unbuilt)
 
+
+def report_folder(folder, root, lines, branches, compiled):
+    """Prints what no test reaches under folder, and its count."""
     line_total = branch_total = 0
-    for path in sorted(set(lines) | set(branches)):
+    for path in sorted(p for p in set(lines) | set(branches) if p.startswith(folder)):
         source = open(path, encoding="utf-8").read().splitlines()
         shown = os.path.relpath(path, root)
         for line in sorted(lines.get(path, [])):
@@ -90,9 +92,23 @@ def main():
             never = "never reached" if not (taken or not_taken) else "never true" if not taken else "never false"
             print(f"{shown}:{where[0]}:{where[1]}: branch {never}: {condition_text(source, where)}")
             branch_total += 1
-    for path in sorted(unbuilt):
+    for path in unbuilt_sources(folder, compiled, root):
         print(f"{path}: not built here")
-    print(f"coverage: {line_total} lines and {branch_total} branch directions of src/ not reached")
+    name = os.path.relpath(folder, root) + "/"
+    print(f"coverage: {line_total} lines and {branch_total} branch directions of {name} not reached")
+
+
+def main():
+    llvm_cov, profdata, root, build = sys.argv[1:5]
+    objects = sys.argv[5:]
+    folders = tuple(os.path.realpath(os.path.join(root, f)) + os.sep for f in FOLDERS)
+    lines = unreached_lines(export(llvm_cov, profdata, objects, "lcov"), folders)
+    branches = untaken_branches(json.loads(export(llvm_cov, profdata, objects, "text")), folders)
+
+    with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as commands:
+        compiled = {os.path.realpath(os.path.join(c["directory"], c["file"])) for c in json.load(commands)}
+    for folder in folders:
+        report_folder(folder, root, lines, branches, compiled)
 
 
 if __name__ == "__main__":

@@ -82,10 +82,11 @@ stage_thread() {
     ctest --test-dir build/tsan --output-on-failure -j "$jobs"
 }
 
-# Which lines and branches of src/ no test reaches: the Linux tests built by
-# clang 19 with source-based coverage, every process writing its counters, and
-# llvm-cov's view of them, file by file. A tool for reading, with no threshold:
-# the stage fails only when a test or a tool does.
+# Which lines and branches of src/ and tools/ no test reaches: the Linux tests
+# built by clang 19 with source-based coverage, every process writing its
+# counters (quillmere-render too, run by its tests), and llvm-cov's view of them,
+# file by file. A tool for reading, with no threshold: the stage fails only when
+# a test or a tool does.
 stage_coverage() {
   local dir=build/coverage
   configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Debug -DQM_COVERAGE=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
@@ -97,7 +98,7 @@ stage_coverage() {
   local objects
   mapfile -t objects < <(find "$dir/tests" -type f -name '*_tests' -perm -u+x | sort)
   python3 scripts/coverage-report.py llvm-cov-19 "$dir/tests.profdata" "$root" "$dir" \
-    "$dir/quillmere.vst3/Contents/x86_64-linux/quillmere.so" "${objects[@]}"
+    "$dir/quillmere.vst3/Contents/x86_64-linux/quillmere.so" "$dir/bin/quillmere-render" "${objects[@]}"
 }
 
 # Every fuzz target runs fuzz_runs inputs, all targets at once, each from a copy

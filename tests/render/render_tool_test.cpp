@@ -294,6 +294,48 @@ TEST_F(RenderTool, AnIntegerOutputIsClippedAtFullScaleAndSaysSo)
         ASSERT_LE(std::fabs(s), 1.0f) << "clipped, not wrapped round";
 }
 
+// A new output gets 0666 less the umask; one that replaces a file keeps that
+// file's mode whatever the umask; so for every kind of file the tool writes.
+TEST_F(RenderTool, ANewOutputTakesTheUmaskAndAReplacedOneKeepsItsMode)
+{
+    monoNoise("in.wav", 1000);
+    struct Writer {
+        const char* what;
+        std::vector<std::string> args;
+        const char* output;
+    };
+    const Writer writers[] = {
+        {"audio", {"in.wav", "-o", "out.wav"}, "out.wav"},
+        {"a state", {"--save-state", "out.state"}, "out.state"},
+        {"a table", {"response", "-o", "out.csv"}, "out.csv"},
+        {"a recording", {"test-recording", "-o", "out.flac", "--seconds", "0.1"}, "out.flac"},
+    };
+    struct Mode {
+        int umask;
+        int existing;  // the mode of the file there before, -1 for none
+        int expected;
+    };
+    const Mode modes[] = {
+        {022, -1, 0644}, {077, -1, 0600}, {002, -1, 0664}, {0, -1, 0666}, {0777, -1, 0},
+        {077, 0604, 0604}, {022, 0660, 0660}, {0777, 0606, 0606},
+    };
+    for (const Writer& w : writers) {
+        for (const Mode& m : modes) {
+            fs::remove(at(w.output));
+            if (m.existing >= 0) {
+                std::ofstream(at(w.output)) << "old";
+                ASSERT_EQ(chmod(at(w.output).c_str(), static_cast<mode_t>(m.existing)), 0);
+            }
+            const ToolRun r = run(w.args, {.umask = m.umask});
+            ASSERT_EQ(r.status, 0) << w.what << ": " << r.err;
+            struct stat written;
+            ASSERT_EQ(stat(at(w.output).c_str(), &written), 0) << w.what;
+            EXPECT_EQ(written.st_mode & 07777, static_cast<mode_t>(m.expected))
+                << w.what << ", umask " << std::oct << m.umask << ", before " << m.existing;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Bad input: one line naming the file or value and the reason, a failing exit
 // status, and no output file or temporary file left.
@@ -310,6 +352,12 @@ TEST_F(RenderTool, BadInputIsToldInOneLineAndLeavesNoFile)
     std::ofstream(at("secret.wav")) << "x";
     fs::permissions(at("secret.wav"), fs::perms::none);
     std::ofstream(at("short.state")) << "1234";
+    std::ofstream(at("limit.state")) << std::string(1 << 20, 'x');
+    std::ofstream(at("big.state")) << std::string((1 << 20) + 1, 'x');
+    {
+        const std::vector<unsigned char> blob = blobOf(60.0f, 8.0f);
+        std::ofstream(at("good.state"), std::ios::binary).write(reinterpret_cast<const char*>(blob.data()), 8);
+    }
     const bool permissions = permissionsCanBeEnforced();
 
     struct Case {
@@ -339,6 +387,33 @@ TEST_F(RenderTool, BadInputIsToldInOneLineAndLeavesNoFile)
         {"no space", {"in.wav", "-o", "out.wav"}, "out.wav: cannot write: File too large", 1, {.fileSizeLimit = 20000}},
         {"no permission", {"in.wav", "-o", "locked/out.wav"}, "locked/out.wav: cannot create a file in locked: Permission denied", 1, {.withoutDacOverride = true}},
         {"output equal to the input", {"in.wav", "-o", "./in.wav"}, "./in.wav: is an input, and would be lost", 1, {}},
+        {"output over the loaded state", {"in.wav", "-o", "good.state", "--load-state", "good.state"}, "good.state: is an input, and would be lost", 1, {}},
+        {"state saved over the input", {"in.wav", "-o", "out.wav", "--save-state", "in.wav"}, "in.wav: is an input, and would be lost", 2, {}},
+        {"state saved over the output", {"in.wav", "-o", "out.wav", "--save-state", "./out.wav"}, "./out.wav: is also the output of in.wav", 2, {}},
+        {"table over a spectrum", {"response", "--spectrum", "in.wav", "-o", "in.wav"}, "in.wav: is an input, and would be lost", 2, {}},
+        {"plot over the table", {"response", "-o", "r.csv", "--plot", "./r.csv"}, "./r.csv: is also the table (-o)", 2, {}},
+
+        // A parameter given twice, or given a value and automated too.
+        {"twice in one --set", {"in.wav", "-o", "out.wav", "--set", "Q=2,q=3"}, "--set Q=2,q=3: Q is given twice", 2, {}},
+        {"in two --set", {"in.wav", "-o", "out.wav", "--set", "Q=2", "--set", "Q=3"}, "--set Q=3: Q is already set; use --stage for instances in series", 2, {}},
+        {"by title and ID in one --stage", {"in.wav", "-o", "out.wav", "--stage", "Cutoff=50,0x6a566fcd=60"}, "--stage Cutoff=50,0x6a566fcd=60: Cutoff is given twice", 2, {}},
+        {"automated twice", {"in.wav", "-o", "out.wav", "--automate", "Cutoff=0:100", "--automate", "cutoff=1:200"}, "--automate cutoff=1:200: Cutoff is already automated", 2, {}},
+        {"set and automated", {"in.wav", "-o", "out.wav", "--set", "Cutoff=100", "--automate", "Cutoff=0:200"}, "--automate Cutoff=0:200: Cutoff is also given a fixed value", 2, {}},
+        {"staged and automated", {"in.wav", "-o", "out.wav", "--stage", "Q=2", "--stage", "Cutoff=60", "--automate", "Cutoff=0:200"}, "--automate Cutoff=0:200: Cutoff is also given a fixed value", 2, {}},
+        {"an option given twice", {"in.wav", "-o", "out.wav", "--block", "64", "--block", "128"}, "--block: At Most 1 required but received 2", 2, {}},
+        {"a block over the limit", {"in.wav", "-o", "out.wav", "--block", "1048577"}, "--block: Value 1048577 not in range 1 to 1048576", 2, {}},
+
+        // Automation points out of order, or not points.
+        {"automation going back", {"in.wav", "-o", "out.wav", "--automate", "Cutoff=1:100,0.5:200"}, "--automate Cutoff=1:100,0.5:200: the times must start at 0 or later and must not go back", 2, {}},
+        {"automation before 0", {"in.wav", "-o", "out.wav", "--automate", "Cutoff=-0.5:100"}, "--automate Cutoff=-0.5:100: the times must start at 0 or later", 2, {}},
+        {"automation without times", {"in.wav", "-o", "out.wav", "--automate", "Cutoff=100"}, "--automate Cutoff=100: expected points SECONDS:VALUE, such as 0:200,5:2000", 2, {}},
+        {"automation at no time", {"in.wav", "-o", "out.wav", "--automate", "Cutoff=0:100,soon:200"}, "--automate Cutoff=0:100,soon:200: 'soon' is not a time in seconds", 2, {}},
+
+        // The state files it reads: whole, and no larger than a MiB.
+        {"a state over the limit", {"in.wav", "-o", "out.wav", "--load-state", "big.state"}, "big.state: too large to be a plug-in state (more than 1048576 bytes)", 2, {}},
+        {"a state at the limit", {"in.wav", "-o", "out.wav", "--load-state", "limit.state"}, "limit.state: the plug-in refused the state", 2, {}},
+        {"a state that is a directory", {"in.wav", "-o", "out.wav", "--load-state", "locked"}, "locked: cannot read: Is a directory", 2, {}},
+        {"a missing state", {"in.wav", "-o", "out.wav", "--load-state", "none.state"}, "none.state: cannot open: No such file or directory", 2, {}},
     };
     const std::vector<std::string> before = files();
     const std::vector<unsigned char> input = bytesOf(at("in.wav"));

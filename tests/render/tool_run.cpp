@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,8 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
             // limit either, and a cut one spoils the merge of all the others.
             setenv("LLVM_PROFILE_FILE", "/dev/null", 1);
         }
+        if (limits.umask >= 0)
+            umask(static_cast<mode_t>(limits.umask));
         if (limits.withoutDacOverride && !dropDacOverride())
             _exit(125);
         std::vector<char*> argv{const_cast<char*>(QM_RENDER_TOOL)};

@@ -15,6 +15,7 @@ struct ToolRun {
 
 struct RunLimits {
     long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes, -1 for none
+    int umask = -1;             // the tool's umask, -1 for the test's own
     bool withoutDacOverride = false;  // as root: file permissions apply
     // SIGTERM as soon as a file whose name starts so appears in the directory
     // (the tool's temporary file, say); empty for none.

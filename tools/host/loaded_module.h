@@ -8,6 +8,10 @@
 #include "vst3/factory.h"
 
 struct LoadedModule {
+    // Whether a host runs the module's entry and exit on this system (on Windows
+    // the loader runs them, inside LoadLibrary and FreeLibrary).
+    static constexpr bool hasEntryFunctions = !QM_WINDOWS;
+
     void* handle = nullptr;
     IPluginFactory* (*getPluginFactory)() = nullptr;
     // Linux: ModuleEntry and ModuleExit; macOS: bundleEntry and bundleExit; null on

@@ -70,6 +70,7 @@ static void syncController(PluginInstance& instance)
 bool instanceCreate(PluginInstance& instance, const PluginModule& module, const char* cid, FUnknown* context,
                     std::string& error)
 {
+    instanceDestroy(instance);
     instance.component = pluginModuleCreate<IComponent>(module, cid, kIComponentIid);
     if (instance.component == nullptr)
         return fail(instance, error, "the factory made no processor of the audio effect class");
@@ -190,10 +191,10 @@ void instanceRestart(PluginInstance& instance)
     instance.processor->vtbl->setProcessing(instance.processor, 1);
 }
 
-void instanceSetParameter(PluginInstance& instance, ParamID id, ParamValue normalized)
+bool instanceSetParameter(PluginInstance& instance, ParamID id, ParamValue normalized, int32 offset)
 {
     instance.controller->vtbl->setParamNormalized(instance.controller, id, normalized);
-    hostChangesAddPoint(instance.changes, id, 0, normalized);
+    return hostChangesAddPoint(instance.changes, id, offset, normalized);
 }
 
 ProcessData processDataMono(AudioBusBuffers* input, AudioBusBuffers* output, int32 count,

@@ -43,12 +43,15 @@ struct PluginInstance {
 };
 
 // Creates and initialises the processor of class cid and its controller, sets the
-// handler, connects them and gives the controller the processor's state. False,
-// with the reason in error, when any step fails; the instance is then taken down.
+// handler, connects them and gives the controller the processor's state. An
+// instance that is live is taken down first. False, with the reason in error,
+// when any step fails; the instance is then taken down.
 bool instanceCreate(PluginInstance& instance, const PluginModule& module, const char* cid, FUnknown* context,
                     std::string& error);
 // Takes the instance down: processing off, deactivation, disconnection,
-// termination, release; the controller first, as it was made last.
+// termination, release; the controller first, as it was made last. Every
+// reference the instance took is given back. Does nothing to an instance taken
+// down already (or never made); the instance can then be created again.
 void instanceDestroy(PluginInstance& instance);
 
 // A state the processor wrote, restored into the processor and the controller.
@@ -64,8 +67,9 @@ bool instanceActivate(PluginInstance& instance, double sampleRate, int32 maxBloc
 void instanceRestart(PluginInstance& instance);
 
 // Sets a parameter as a host does when a user sets it: in the controller, and
-// for the processor as a point at the start of the next block.
-void instanceSetParameter(PluginInstance& instance, ParamID id, ParamValue normalized);
+// for the processor as a point in the next block, at offset (0: its start).
+// False when the next block's changes have no room for another parameter.
+bool instanceSetParameter(PluginInstance& instance, ParamID id, ParamValue normalized, int32 offset = 0);
 // One block of count samples (0 flushes the parameter changes alone) from input
 // into output, with the changes gathered since the last block; the changes are
 // then emptied.

@@ -44,6 +44,7 @@ static bool fail(PluginModule& module, std::string& error, std::string reason)
 
 bool pluginModuleOpen(PluginModule& module, const std::string& path, std::string& error)
 {
+    pluginModuleClose(module);
     std::error_code status;
     const bool isBundle = fs::is_directory(path, status);
     const std::string file = isBundle ? bundleModuleFile(path) : path;
@@ -108,6 +109,41 @@ bool pluginModuleFindClass(const PluginModule& module, const char* category, con
         }
         std::memcpy(cid, info.cid, sizeof info.cid);
         found = true;
+    }
+    if (factory2 != nullptr)
+        factory2->vtbl->release(factory2);
+    return found;
+}
+
+// The class at index as PClassInfo2, from IPluginFactory2 when there is one,
+// else made from its PClassInfo and the factory's vendor.
+static void classInfoAt(IPluginFactory* factory, IPluginFactory2* factory2, int32 index, const PClassInfo& plain,
+                        PClassInfo2& info)
+{
+    info = {};
+    if (factory2 != nullptr && factory2->vtbl->getClassInfo2(factory2, index, &info) == kResultOk)
+        return;
+    info = {};
+    std::memcpy(info.cid, plain.cid, sizeof info.cid);
+    info.cardinality = plain.cardinality;
+    std::memcpy(info.category, plain.category, sizeof info.category);
+    std::memcpy(info.name, plain.name, sizeof info.name);
+    PFactoryInfo about{};
+    if (factory->vtbl->getFactoryInfo(factory, &about) == kResultOk)
+        std::memcpy(info.vendor, about.vendor, sizeof info.vendor);
+}
+
+bool pluginModuleClassInfo(const PluginModule& module, const TUID cid, PClassInfo2& info)
+{
+    IPluginFactory* factory = module.factory;
+    auto* factory2 = queryInterface<IPluginFactory2>(factory, kIPluginFactory2Iid);
+    bool found = false;
+    for (int32 index = 0; !found && index < factory->vtbl->countClasses(factory); ++index) {
+        PClassInfo plain{};
+        found = factory->vtbl->getClassInfo(factory, index, &plain) == kResultOk &&
+                std::memcmp(plain.cid, cid, sizeof plain.cid) == 0;
+        if (found)
+            classInfoAt(factory, factory2, index, plain, info);
     }
     if (factory2 != nullptr)
         factory2->vtbl->release(factory2);

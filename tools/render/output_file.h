@@ -5,8 +5,6 @@
 // whatever was at the destination as it was.
 #pragma once
 
-#include <spawn.h>
-
 #include <string>
 #include <vector>
 
@@ -22,8 +20,9 @@ public:
     int fd() const { return descriptor; }
     const std::string& destination() const { return target; }
     const std::string& temporaryPath() const { return temporary; }
-    // Flushes to disk, gives the file the mode a new file (or the file it
-    // replaces) would have, closes it and renames it onto the destination.
+    // Flushes to disk, gives the file the mode of the file it replaces (or, for a
+    // new one, 0666 less the umask), closes it and renames it onto the
+    // destination.
     // Throws a Failure naming the destination when any of it fails.
     void commit();
     // Closes the file without renaming it, for a writer (such as a plotting
@@ -39,14 +38,3 @@ private:
 
 // Writes bytes to path whole, through an OutputFile.
 void writeWholeFile(const std::string& path, const std::vector<unsigned char>& bytes);
-// The bytes of a state file; throws a Failure naming it when it cannot be read
-// or is too large (over a MiB) to be a plug-in's state.
-std::vector<unsigned char> readStateFile(const std::string& path);
-
-// Once at start, before any other thread: SIGINT, SIGTERM and SIGHUP then remove
-// every temporary file before the program ends as the signal would have ended
-// it; a closed pipe or a file-size limit shows as a failed write instead of
-// ending the program. Also records the umask for the modes of new files.
-void guardOutputsAgainstSignals();
-// The signal mask and dispositions a child program should start with.
-void resetSignalsForChild(posix_spawnattr_t& attributes);

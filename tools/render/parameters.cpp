@@ -9,33 +9,6 @@
 
 namespace {
 
-// UTF-16 from the plug-in's records, as UTF-8.
-std::string utf8Of(const TChar* text, size_t capacity)
-{
-    std::string out;
-    for (size_t i = 0; i < capacity && text[i] != 0; ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < capacity && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 bool sameLetters(std::string_view a, std::string_view b)
 {
     auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
@@ -54,19 +27,19 @@ std::string_view trimmed(std::string_view text)
 }
 
 // A parameter by title (any case) or by ID (decimal, or hex after 0x).
-const Parameter* parameterNamed(const std::vector<Parameter>& parameters, std::string_view name)
+const EffectParameter* parameterNamed(const std::vector<EffectParameter>& parameters, std::string_view name)
 {
-    for (const Parameter& p : parameters) {
+    for (const EffectParameter& p : parameters) {
         if (sameLetters(p.title, name))
             return &p;
     }
     const bool hex = name.size() > 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X');
     const std::string_view digits = hex ? name.substr(2) : name;
-    ParamID id = 0;
+    uint32_t id = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id, hex ? 16 : 10);
     if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
         return nullptr;
-    for (const Parameter& p : parameters) {
+    for (const EffectParameter& p : parameters) {
         if (p.id == id)
             return &p;
     }
@@ -80,15 +53,15 @@ std::string numberText(double value)
     return text;
 }
 
-std::string rangeOf(const Parameter& p)
+std::string rangeOf(const EffectParameter& p)
 {
-    return numberText(p.lowest) + " to " + numberText(p.highest) + (p.units.empty() ? "" : " " + p.units);
+    return numberText(p.lowest) + " to " + numberText(p.highest) + (p.unit.empty() ? "" : " " + p.unit);
 }
 
-std::string namesOf(const std::vector<Parameter>& parameters)
+std::string namesOf(const std::vector<EffectParameter>& parameters)
 {
     std::string names;
-    for (const Parameter& p : parameters)
+    for (const EffectParameter& p : parameters)
         names += (names.empty() ? "" : ", ") + p.title;
     return names;
 }
@@ -103,21 +76,21 @@ double numberIn(std::string_view text, const std::string& subject, const char* w
     return value;
 }
 
-const Parameter& parameterIn(const std::vector<Parameter>& parameters, std::string_view name,
-                             const std::string& subject)
+const EffectParameter& parameterIn(const std::vector<EffectParameter>& parameters, std::string_view name,
+                                   const std::string& subject)
 {
-    const Parameter* p = parameterNamed(parameters, trimmed(name));
+    const EffectParameter* p = parameterNamed(parameters, trimmed(name));
     if (p == nullptr)
         throw Failure(subject, "the plug-in has no parameter '" + std::string(trimmed(name)) +
                                    "' (it has " + namesOf(parameters) + ")");
     return *p;
 }
 
-// The controller's normalised value for a plain one; outside 0 to 1 is outside
-// the parameter's range.
-double normalizedFor(IEditController* controller, const Parameter& p, double plain, const std::string& subject)
+// The plug-in's normalised value for a plain one; outside 0 to 1 is outside the
+// parameter's range.
+double normalizedFor(EffectInstance& plugin, const EffectParameter& p, double plain, const std::string& subject)
 {
-    const double normalized = controller->vtbl->plainParamToNormalized(controller, p.id, plain);
+    const double normalized = plugin.normalizedOf(p.id, plain);
     if (!(normalized >= 0.0 && normalized <= 1.0))
         throw Failure(subject, numberText(plain) + " is out of range for " + p.title + " (" + rangeOf(p) + ")");
     return normalized;
@@ -147,45 +120,28 @@ std::pair<std::string_view, std::string_view> nameAndValue(std::string_view text
 
 }  // namespace
 
-std::vector<Parameter> listParameters(IEditController* controller)
-{
-    std::vector<Parameter> parameters;
-    const int32 count = controller->vtbl->getParameterCount(controller);
-    for (int32 index = 0; index < count; ++index) {
-        ParameterInfo info{};
-        if (controller->vtbl->getParameterInfo(controller, index, &info) != kResultOk)
-            continue;
-        parameters.push_back({info.id, utf8Of(info.title, 128), utf8Of(info.units, 128),
-                              controller->vtbl->normalizedParamToPlain(controller, info.id, 0.0),
-                              controller->vtbl->normalizedParamToPlain(controller, info.id, 1.0)});
-    }
-    return parameters;
-}
-
-std::vector<Assignment> parseAssignments(IEditController* controller, const std::vector<Parameter>& parameters,
-                                         const std::string& option, std::string_view text)
+std::vector<Assignment> parseAssignments(EffectInstance& plugin, const std::string& option, std::string_view text)
 {
     const std::string subject = option + " " + std::string(text);
     std::vector<Assignment> assignments;
     for (std::string_view piece : split(text, ',')) {
         const auto [name, value] = nameAndValue(piece, subject);
-        const Parameter& p = parameterIn(parameters, name, subject);
+        const EffectParameter& p = parameterIn(plugin.parameters(), name, subject);
         const double plain = numberIn(value, subject, "a number");
         for (const Assignment& a : assignments) {
             if (a.id == p.id)
                 throw Failure(subject, p.title + " is given twice");
         }
-        assignments.push_back({p.id, p.title, plain, normalizedFor(controller, p, plain, subject)});
+        assignments.push_back({p.id, p.title, plain, normalizedFor(plugin, p, plain, subject)});
     }
     return assignments;
 }
 
-Automation parseAutomation(IEditController* controller, const std::vector<Parameter>& parameters,
-                           const std::string& option, std::string_view text)
+Automation parseAutomation(EffectInstance& plugin, const std::string& option, std::string_view text)
 {
     const std::string subject = option + " " + std::string(text);
     const auto [name, list] = nameAndValue(text, subject);
-    const Parameter& p = parameterIn(parameters, name, subject);
+    const EffectParameter& p = parameterIn(plugin.parameters(), name, subject);
     Automation automation{p.id, p.title, {}};
     for (std::string_view point : split(list, ',')) {
         const size_t colon = point.find(':');
@@ -195,7 +151,7 @@ Automation parseAutomation(IEditController* controller, const std::vector<Parame
         if (seconds < 0.0 || (!automation.points.empty() && seconds < automation.points.back().seconds))
             throw Failure(subject, "the times must start at 0 or later and must not go back");
         const double plain = numberIn(point.substr(colon + 1), subject, "a number");
-        automation.points.push_back({seconds, normalizedFor(controller, p, plain, subject)});
+        automation.points.push_back({seconds, normalizedFor(plugin, p, plain, subject)});
     }
     return automation;
 }
@@ -214,14 +170,14 @@ double automationValueAt(const Automation& automation, double seconds)
     return from.normalized + (next->normalized - from.normalized) * share;
 }
 
-std::string describe(const std::vector<Assignment>& assignments, const std::vector<Parameter>& parameters)
+std::string describe(const std::vector<Assignment>& assignments, const std::vector<EffectParameter>& parameters)
 {
     std::string text;
     for (const Assignment& a : assignments) {
         std::string units;
-        for (const Parameter& p : parameters) {
-            if (p.id == a.id && !p.units.empty())
-                units = " " + p.units;
+        for (const EffectParameter& p : parameters) {
+            if (p.id == a.id && !p.unit.empty())
+                units = " " + p.unit;
         }
         text += (text.empty() ? "" : ", ") + a.title + "=" + numberText(a.plain) + units;
     }

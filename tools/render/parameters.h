@@ -1,7 +1,7 @@
-// The plug-in's parameters as its controller lists them, and the settings a user
-// writes on the command line, turned into normalised values by that controller:
-// "Cutoff=60" (a title in any case, or an ID, and a plain value in the
-// parameter's unit), lists of them ("Cutoff=50,Q=10"), and automation
+// The settings a user writes on the command line, turned into normalised values
+// by the plug-in's own conversions (an instance's, through the effect
+// interface): "Cutoff=60" (a title in any case, or an ID, and a plain value in
+// the parameter's unit), lists of them ("Cutoff=50,Q=10"), and automation
 // ("Cutoff=0:200,5:2000": plain values at times in seconds).
 #pragma once
 
@@ -9,18 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "vst3/controller.h"
-
-struct Parameter {
-    ParamID id;
-    std::string title;
-    std::string units;
-    double lowest;   // the plain values at normalised 0 and 1
-    double highest;
-};
+#include "host/effect.h"
 
 struct Assignment {
-    ParamID id;
+    uint32_t id;
     std::string title;
     double plain;       // as given
     double normalized;  // as the controller converts it
@@ -32,24 +24,21 @@ struct AutomationPoint {
 };
 
 struct Automation {
-    ParamID id;
+    uint32_t id;
     std::string title;
     std::vector<AutomationPoint> points;  // in time order, at least one
 };
 
-std::vector<Parameter> listParameters(IEditController* controller);
-
 // Each throws a Failure naming the option and its text (such as "--set
 // Cutoff=30000") when a name is unknown, a value is not a number or lies outside
-// the parameter's range (the message gives the range).
-std::vector<Assignment> parseAssignments(IEditController* controller, const std::vector<Parameter>& parameters,
-                                         const std::string& option, std::string_view text);
-Automation parseAutomation(IEditController* controller, const std::vector<Parameter>& parameters,
-                           const std::string& option, std::string_view text);
+// the parameter's range (the message gives the range), a parameter is named
+// twice in one text, or automation times go back.
+std::vector<Assignment> parseAssignments(EffectInstance& plugin, const std::string& option, std::string_view text);
+Automation parseAutomation(EffectInstance& plugin, const std::string& option, std::string_view text);
 
 // The normalised value at a time: before the first point the first value, after
 // the last the last, and in between linear in the normalised value.
 double automationValueAt(const Automation& automation, double seconds);
 
 // "Cutoff=1000 Hz, Q=10": assignments as a label.
-std::string describe(const std::vector<Assignment>& assignments, const std::vector<Parameter>& parameters);
+std::string describe(const std::vector<Assignment>& assignments, const std::vector<EffectParameter>& parameters);

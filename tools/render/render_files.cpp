@@ -1,23 +1,19 @@
 #include "render_files.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
 
 #include "audio_file.h"
 #include "failure.h"
+#include "file_identity.h"
 #include "output_file.h"
 #include "progress.h"
-
-namespace fs = std::filesystem;
 
 // Frames read and written at once, at least.
 constexpr size_t chunkFrames = 16384;
@@ -26,7 +22,7 @@ namespace {
 
 // One block of interleaved frames through the chain, channel by channel, in
 // place; channel is room for one channel of a block.
-void filterBlock(Chain& chain, float* frames, int channels, int32 count, int64 start, std::vector<float>& channel)
+void filterBlock(Chain& chain, float* frames, int channels, int32_t count, int64_t start, std::vector<float>& channel)
 {
     if (channels == 1) {
         const float* filtered = chain.process(0, frames, count, start);
@@ -34,10 +30,10 @@ void filterBlock(Chain& chain, float* frames, int channels, int32 count, int64 s
         return;
     }
     for (int c = 0; c < channels; ++c) {
-        for (int32 i = 0; i < count; ++i)
+        for (int32_t i = 0; i < count; ++i)
             channel[static_cast<size_t>(i)] = frames[i * channels + c];
         const float* filtered = chain.process(c, channel.data(), count, start);
-        for (int32 i = 0; i < count; ++i)
+        for (int32_t i = 0; i < count; ++i)
             frames[i * channels + c] = filtered[i];
     }
 }
@@ -57,7 +53,7 @@ auto forFile(const std::string& input, Step step)
 }  // namespace
 
 FileResult renderFile(const PluginSettings& settings, const FileJob& job, int sampleFormat,
-                      const std::function<void(int64)>& progress)
+                      const std::function<void(int64_t)>& progress)
 {
     const auto began = std::chrono::steady_clock::now();
     AudioInput in(job.input);
@@ -85,17 +81,17 @@ FileResult renderFile(const PluginSettings& settings, const FileJob& job, int sa
         for (size_t first = 0; first < got; first += block)
             forFile(job.input, [&] {
                 filterBlock(*chain, interleaved.data() + first * static_cast<size_t>(channels), channels,
-                            static_cast<int32>(std::min(block, got - first)),
-                            result.frames + static_cast<int64>(first), channel);
+                            static_cast<int32_t>(std::min(block, got - first)),
+                            result.frames + static_cast<int64_t>(first), channel);
             });
         const auto samples = static_cast<long>(got * static_cast<size_t>(channels));
         if (clips)
             result.clipped += std::count_if(interleaved.begin(), interleaved.begin() + samples,
                                             [](float x) { return std::fabs(x) > 1.0f; });
         out.write(interleaved.data(), static_cast<sf_count_t>(got));
-        result.frames += static_cast<int64>(got);
+        result.frames += static_cast<int64_t>(got);
         if (progress)
-            progress(static_cast<int64>(got));
+            progress(static_cast<int64_t>(got));
     }
     out.finish();
     file.commit();
@@ -106,29 +102,17 @@ FileResult renderFile(const PluginSettings& settings, const FileJob& job, int sa
 
 namespace {
 
-// The path's file, with symbolic links and dots resolved as far as it exists, to
-// compare destinations by.
-std::string canonicalPath(const std::string& path)
-{
-    std::error_code error;
-    const fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
-    return error ? path : resolved.string();
-}
-
 // Why a job's output may not be written, or empty when it may: it would
-// replace an input of the batch (the same file, by any name) or an earlier
-// job's output.
-std::string refusalOf(const std::vector<FileJob>& jobs, size_t index)
+// replace an input of the batch or another file the run reads (the same file,
+// by any name), or an earlier job's output.
+std::string refusalOf(const std::vector<FileJob>& jobs, size_t index, const std::vector<std::string>& alsoRead)
 {
     const FileJob& job = jobs[index];
-    struct stat out;
-    if (stat(job.output.c_str(), &out) == 0) {
-        for (const FileJob& other : jobs) {
-            struct stat in;
-            if (stat(other.input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-                return "is an input, and would be lost; write the output elsewhere";
-        }
-    }
+    std::vector<std::string> reads = alsoRead;
+    for (const FileJob& other : jobs)
+        reads.push_back(other.input);
+    if (replacesAny(job.output, reads))
+        return replacesInput;
     const std::string mine = canonicalPath(job.output);
     for (size_t i = 0; i < index; ++i) {
         if (canonicalPath(jobs[i].output) == mine)
@@ -149,9 +133,9 @@ std::string closingLine(const FileJob& job, const FileResult& r)
     return line;
 }
 
-int64 framesOf(const std::vector<FileJob>& jobs)
+int64_t framesOf(const std::vector<FileJob>& jobs)
 {
-    int64 total = 0;
+    int64_t total = 0;
     for (const FileJob& job : jobs) {
         SF_INFO info{};
         if (SNDFILE* file = sf_open(job.input.c_str(), SFM_READ, &info)) {
@@ -173,11 +157,11 @@ int renderBatch(const PluginSettings& settings, const std::vector<FileJob>& jobs
         for (size_t i = next++; i < jobs.size(); i = next++) {
             const FileJob& job = jobs[i];
             try {
-                const std::string refusal = refusalOf(jobs, i);
+                const std::string refusal = refusalOf(jobs, i, options.alsoRead);
                 if (!refusal.empty())
                     throw Failure(job.output, refusal);
                 const FileResult result = renderFile(settings, job, options.sampleFormat,
-                                                     [&](int64 frames) { progress.addFrames(frames); });
+                                                     [&](int64_t frames) { progress.addFrames(frames); });
                 if (!options.quiet)
                     progress.print(stdout, closingLine(job, result));
             } catch (const Failure& failure) {

@@ -17,6 +17,7 @@
 #include "failure.h"
 #include "output_file.h"
 #include "plot_script.h"
+#include "signal_cleanup.h"
 
 extern char** environ;
 
@@ -242,10 +243,10 @@ std::vector<double> impulseResponse(const PluginSettings& settings, double sampl
     Chain chain(settings, 1, sampleRate);
     const auto block = static_cast<size_t>(settings.blockSize);
     std::vector<float> input(block, 0.0f);
-    int64 frame = 0;
+    int64_t frame = 0;
     auto run = [&](size_t count) {
-        const float* out = chain.process(0, input.data(), static_cast<int32>(count), frame);
-        frame += static_cast<int64>(count);
+        const float* out = chain.process(0, input.data(), static_cast<int32_t>(count), frame);
+        frame += static_cast<int64_t>(count);
         return out;
     };
     for (auto leadIn = static_cast<size_t>(leadInSeconds * sampleRate); leadIn > 0;) {

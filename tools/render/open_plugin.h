@@ -1,0 +1,45 @@
+// The plug-in as a command opens it, once for the whole run: the effect at
+// --plugin (or in the default places), a probe instance that answers for the
+// parameters and their conversions and is tried with a loaded state, and the
+// settings every instance of the run starts from.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chain.h"
+#include "host/effect.h"
+#include "options.h"
+
+class OpenPlugin {
+public:
+    // Opens the plug-in at given, or the default one when given is empty; throws
+    // a Failure naming it when it cannot be opened or makes no instance.
+    explicit OpenPlugin(const std::string& given);
+
+    Effect& effect() const { return *opened; }
+    // The instance that parses settings; never processes.
+    EffectInstance& probe() const { return *prober; }
+    const std::vector<EffectParameter>& parameters() const { return prober->parameters(); }
+    // The --set or --stage option's text as values (a Failure when it is bad).
+    std::vector<Assignment> values(const std::string& option, const std::string& text) const;
+
+private:
+    std::string path;
+    std::unique_ptr<Effect> opened;
+    std::unique_ptr<EffectInstance> prober;  // made by opened, and gone before it
+};
+
+// The settings every instance starts from: the state (tried on the probe, a
+// Failure naming the state file when the plug-in refuses it) and the block
+// size; the stages and automation are the caller's.
+PluginSettings baseSettings(OpenPlugin& plugin, const PluginOptions& options);
+
+// values with over's values in place of (or beside) their own.
+std::vector<Assignment> overlaid(std::vector<Assignment> values, const std::vector<Assignment>& over);
+// Whether values give parameter id a value.
+bool names(const std::vector<Assignment>& values, uint32_t id);
+// The values of each --stage, in order; one stage of no values when there is
+// no --stage.
+std::vector<std::vector<Assignment>> stagesOf(const OpenPlugin& plugin, const std::vector<std::string>& stages);

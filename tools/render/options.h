@@ -1,0 +1,47 @@
+// The command line's options, as given: each command's, before anything is
+// opened or checked beyond what the parser checks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "response.h"
+#include "test_recording.h"
+
+// Every command that runs the plug-in takes these.
+struct PluginOptions {
+    std::string plugin;             // --plugin, empty for the default places
+    std::string loadState;          // --load-state
+    std::vector<std::string> set;   // --set, each one option's text
+    std::vector<std::string> stage; // --stage
+    int blockSize = 512;            // --block
+};
+
+// Filtering files, the command without a name.
+struct FilterOptions {
+    PluginOptions plugin;
+    std::vector<std::string> inputs;
+    std::string output;
+    std::string outDir;
+    std::vector<std::string> automate;
+    std::string saveState;
+    std::string sampleFormat;
+    int jobs = 0;  // 0: every core
+    bool quiet = false;
+};
+
+// `response`.
+struct ResponseCommand {
+    PluginOptions plugin;
+    ResponseOptions response;
+    double rate = 0.0;  // 0: the first --spectrum file's, else 48000
+};
+
+enum class CommandName { filter, response, testRecording };
+
+struct CommandLine {
+    CommandName command = CommandName::filter;
+    FilterOptions filter;
+    ResponseCommand response;
+    RecordingOptions recording;
+};
