@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/effect.h"
 #include "host/host_context.h"
 #include "host/lv2_instance.h"
 #include "host/lv2_module.h"
@@ -272,6 +273,81 @@ TEST_F(BothFormatsTest, ThePositionMappingIsTheVst3Plugins)
                       controller()->vtbl->plainParamToNormalized(controller(), id, plain));
         }
     }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The LV2 bundle behind the effect interface the render tool speaks.
+
+namespace {
+
+std::unique_ptr<Effect> openBuiltLv2Effect()
+{
+    std::string error;
+    std::unique_ptr<Effect> effect = openEffect(builtLv2Bundle(), error);
+    EXPECT_NE(effect, nullptr) << error;
+    return effect;
+}
+
+TEST(Lv2Effect, DescribesThePluginAndItsControlsAsParameters)
+{
+    const std::unique_ptr<Effect> effect = openBuiltLv2Effect();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_STREQ(effect->format(), "LV2");
+    EXPECT_EQ(effect->about().name, "Lumivarden notch filter example");
+    EXPECT_EQ(effect->about().vendor, "Corvanel");
+    std::string error;
+    const std::unique_ptr<EffectInstance> instance = effect->instantiate(error);
+    ASSERT_NE(instance, nullptr) << error;
+    const std::vector<EffectParameter>& parameters = instance->parameters();
+    ASSERT_EQ(parameters.size(), 2u);
+    // The port indices are the IDs; the ends of the range are the plain values
+    // at normalised 0 and 1, as the VST3 controller's are.
+    EXPECT_EQ(parameters[0].id, 2u);
+    EXPECT_EQ(parameters[0].title, "Cutoff");
+    EXPECT_EQ(parameters[0].unit, "Hz");
+    EXPECT_EQ(parameters[0].lowest, 20.0);
+    EXPECT_EQ(parameters[0].highest, 19999.999999999996);
+    EXPECT_EQ(parameters[0].defaultPlain, 1000.0);
+    EXPECT_EQ(parameters[1].id, 3u);
+    EXPECT_EQ(parameters[1].title, "Q");
+    EXPECT_EQ(parameters[1].unit, "");
+    EXPECT_EQ(parameters[1].highest, 10.0);
+    EXPECT_EQ(instance->value(2), 0.5663233347786729) << "the default, normalised";
+    EXPECT_FALSE(instance->offsetsCarried());
+    EXPECT_FALSE(instance->setParameter(2, 0.5, 10)) << "control ports carry no offsets";
+    EXPECT_FALSE(instance->setParameter(1, 0.5)) << "an audio port is no parameter";
+    EXPECT_EQ(instance->valueText(2, 0.5), std::nullopt);
+    EXPECT_FALSE(instance->hasState());
+    std::vector<unsigned char> state;
+    EXPECT_FALSE(instance->saveState(state, error));
+    EXPECT_EQ(error, "the LV2 plug-in keeps no state of its own: its control values are its state");
+}
+
+// LV2 makes an instance for one sample rate, which the interface gives at
+// activation: values set before it reach the first block all the same, as if
+// set after it and the instance restarted.
+TEST(Lv2Effect, ValuesSetBeforeActivationReachTheFirstBlock)
+{
+    const std::unique_ptr<Effect> effect = openBuiltLv2Effect();
+    ASSERT_NE(effect, nullptr);
+    std::vector<float> input(256);
+    for (std::size_t i = 0; i < input.size(); ++i)
+        input[i] = static_cast<float>((i * 2654435761u) >> 8) * 0x1p-23f - 1.0f;
+    auto blockOf = [&](EffectInstance& instance) {
+        std::vector<float> output(input.size());
+        EXPECT_TRUE(instance.process(input.data(), output.data(), static_cast<int32_t>(input.size())));
+        return fingerprint(output);
+    };
+    std::string error;
+    const std::unique_ptr<EffectInstance> before = effect->instantiate(error), after = effect->instantiate(error);
+    ASSERT_TRUE(before->setParameter(2, 0.2));
+    ASSERT_TRUE(before->activate(sampleRate, 256, ProcessMode::offline, error)) << error;
+    ASSERT_TRUE(after->activate(sampleRate, 256, ProcessMode::offline, error)) << error;
+    ASSERT_TRUE(after->setParameter(2, 0.2));
+    after->restart();
+    EXPECT_EQ(blockOf(*before), blockOf(*after));
 }
 
 }  // namespace
