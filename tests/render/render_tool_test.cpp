@@ -637,6 +637,19 @@ TEST_F(RenderTool, AStateFileIsRefusedForTheLv2Bundle)
         EXPECT_EQ(files(), names) << "nothing written";
     }
 }
+
+// A directory named as an LV2 bundle that is none is refused in one line,
+// naming it, before any file is touched.
+TEST_F(RenderTool, ABrokenLv2BundleIsToldInOneLine)
+{
+    monoNoise("in.wav", 100);
+    fs::create_directory(at("broken.lv2"));
+    const std::vector<std::string> names = files();
+    const ToolRun r = run({"in.wav", "-o", "out.wav", "--plugin", at("broken.lv2")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "quillmere-render: " + at("broken.lv2") + ": not an LV2 bundle: it has no manifest.ttl\n");
+    EXPECT_EQ(files(), names);
+}
 #endif
 
 }  // namespace
