@@ -1,14 +1,13 @@
 #!/usr/bin/python3
-"""Writes a directory tree into a zip file whose bytes depend on the tree alone.
+"""Writes directory trees into a zip file whose bytes depend on the trees alone.
 
-    zip-tree.py [--contents] ZIP DIR EPOCH
+    zip-tree.py ZIP DIR EPOCH [DIR...]
 
-The entries are DIR itself (under its own name) and everything below it, sorted
-by path, directories included; with --contents, only what DIR holds, each under
-its path below DIR. Every entry carries the time EPOCH (seconds since 1970, UTC;
-zip stores it in two-second steps) and a fixed Unix mode: 0755 for directories
-and for files with an execute bit, 0644 for other files. Nothing of the
-machine, the user or the time of packing enters the file.
+The entries are each DIR itself (under its own name) and everything below it,
+all sorted by path, directories included; no two DIRs may have one name. Every entry carries the time EPOCH (seconds since
+1970, UTC; zip stores it in two-second steps) and a fixed Unix mode: 0755 for
+directories and for files with an execute bit, 0644 for other files. Nothing of
+the machine, the user or the time of packing enters the file.
 """
 import os
 import stat
@@ -21,15 +20,13 @@ from pathlib import Path
 ZIP_EPOCH = 315532800
 
 
-def entries(top, contents):
-    """(path in the zip, path on disk) for top (unless only its contents are
-    packed) and all below it, sorted."""
-    base = top if contents else top.parent
-    found = [] if contents else [(top.name + "/", top)]
+def entries(top):
+    """(path in the zip, path on disk) for top and all below it, sorted."""
+    found = [(top.name + "/", top)]
     for path in top.rglob("*"):
         if path.is_symlink() or not (path.is_dir() or path.is_file()):
             raise ValueError(f"{path}: only plain files and directories are packed")
-        name = path.relative_to(base).as_posix()
+        name = path.relative_to(top.parent).as_posix()
         found.append((name + "/" if path.is_dir() else name, path))
     return sorted(found)
 
@@ -48,12 +45,11 @@ def zip_info(name, path, when):
 
 
 def main(argv):
-    contents = "--contents" in argv[1:2]
-    args = argv[2:] if contents else argv[1:]
-    if len(args) != 3:
+    if len(argv) < 4:
         print(__doc__, file=sys.stderr)
         return 2
-    out, top, epoch = Path(args[0]), Path(args[1]), args[2]
+    out, epoch = Path(argv[1]), argv[3]
+    tops = [Path(argv[2])] + [Path(arg) for arg in argv[4:]]
     try:
         when = time.gmtime(max(int(epoch), ZIP_EPOCH))[:6]
     except ValueError:
@@ -61,10 +57,13 @@ def main(argv):
         return 2
     partial = out.with_name(out.name + ".partial")
     try:
-        if not top.is_dir():
-            raise ValueError(f"{top}: not a directory")
+        for top in tops:
+            if not top.is_dir():
+                raise ValueError(f"{top}: not a directory")
+        if len({top.name for top in tops}) != len(tops):
+            raise ValueError("two directories of one name: " + " ".join(map(str, tops)))
         with zipfile.ZipFile(partial, "w") as archive:
-            for name, path in entries(top, contents):
+            for name, path in sorted(entry for top in tops for entry in entries(top)):
                 info = zip_info(name, path, when)
                 archive.writestr(info, b"" if path.is_dir() else path.read_bytes(), compresslevel=9)
         partial.replace(out)

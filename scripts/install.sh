@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Linux plug-in and installs the VST3 bundle into ~/.vst3, the CLAP
-# module into ~/.clap and quillmere-render into ~/.local/bin (or both plug-ins
-# into the folder given as the first argument and the tool into its bin/).
+# Builds the Linux plug-in and installs the VST3 bundle into ~/.vst3, the LV2
+# bundle into ~/.lv2, the CLAP module into ~/.clap and quillmere-render into
+# ~/.local/bin (or every plug-in into the folder given as the first argument and
+# the tool into its bin/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build

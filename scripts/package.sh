@@ -6,8 +6,12 @@
 #                                                            system's module
 #                                      CLAP/<system>/quillmere.clap
 #                                                            each system's CLAP module
-#   quillmere_<version>_<arch>.deb   a Linux build as /usr/lib/vst3/quillmere.vst3 and
-#                                    /usr/lib/clap/quillmere.clap, one package per
+#                                      LV2/<processor>-linux/quillmere.lv2
+#                                                            the LV2 bundle of each
+#                                                            Linux build
+#   quillmere_<version>_<arch>.deb   a Linux build as /usr/lib/vst3/quillmere.vst3,
+#                                    /usr/lib/clap/quillmere.clap and
+#                                    /usr/lib/lv2/quillmere.lv2, one package per
 #                                    architecture (amd64, arm64)
 #   quillmere-<version>-windows-setup.exe
 #                                    the Windows setup program, which installs the
@@ -18,9 +22,11 @@
 # same bytes wherever and whenever it is packed: every build starts afresh, and
 # every time stamp is the commit's (SOURCE_DATE_EPOCH).
 #
-# Each format has its functions: stage_<format> installs one system's build of
-# it (stripped) into $work/stage/<system>, zip_<format> puts the staged files of
-# every system into the zip's tree, deb_<format> into a Debian package's.
+# Each format has its functions: zip_<format> puts the staged files of every
+# system into the zip's tree, deb_<format> into a Debian package's, and
+# stage_<format>, where the format has one, installs one system's build of it
+# (stripped) into $work/stage/<system> (the VST3 install stages the LV2 bundle
+# too).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -35,7 +41,7 @@ systems=(
   "windows  cmake/mingw-w64.cmake      Contents/x86_64-win/quillmere.vst3   x86_64-win     -"
   "macos    cmake/macos-cross.cmake    Contents/MacOS/quillmere             macos          -"
 )
-formats=(vst3 clap)
+formats=(vst3 clap lv2)
 maintainer="Corvanel <info@corvanel.example>"
 
 fail() {
@@ -122,6 +128,38 @@ deb_clap() {
 }
 
 # ---------------------------------------------------------------------------
+# LV2: the bundle of each Linux build (the others build none), which
+# cmake --install puts beside the VST3 one.
+
+# The bundles side by side, as LV2/<processor>-linux/quillmere.lv2, named as the
+# module's directory in the VST3 bundle names the processor. The Turtle, which
+# every build writes from the same data, must be the same in each.
+zip_lv2() {
+  local line name module arch stage turtle first=""
+  for line in "${systems[@]}"; do
+    read -r name _ module _ <<<"$line"
+    stage=$work/stage/$name/quillmere.lv2
+    [ -d "$stage" ] || continue
+    arch=$(basename "$(dirname "$module")")
+    for turtle in manifest.ttl quillmere.ttl; do
+      [ -f "$stage/$turtle" ] || fail "the $name build's LV2 bundle has no $turtle"
+      [ -z "$first" ] || cmp -s "$stage/$turtle" "$first/$turtle" || fail "the builds disagree on quillmere.lv2/$turtle"
+    done
+    [ -f "$stage/quillmere.so" ] || fail "the $name build made no quillmere.lv2/quillmere.so"
+    first=${first:-$stage}
+    mkdir -p "$work/zip/LV2/$arch"
+    cp -r "$stage" "$work/zip/LV2/$arch/"
+  done
+  [ -n "$first" ] || fail "no build made an LV2 bundle"
+}
+
+# deb_lv2 NAME ROOT: the system's bundle in /usr/lib/lv2.
+deb_lv2() {
+  mkdir -p "$2/usr/lib/lv2"
+  cp -r "$work/stage/$1/quillmere.lv2" "$2/usr/lib/lv2/"
+}
+
+# ---------------------------------------------------------------------------
 # Each system built and staged in every format.
 
 for line in "${systems[@]}"; do
@@ -142,7 +180,8 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/$first/CMakeCache.
 for format in "${formats[@]}"; do
   "zip_$format"
 done
-packaging/zip-tree.py --contents "$work/dist/quillmere-$version.zip" "$work/zip" "$SOURCE_DATE_EPOCH"
+packaging/zip-tree.py "$work/dist/quillmere-$version.zip" "$work/zip/VST3" "$SOURCE_DATE_EPOCH" "$work/zip/CLAP" \
+  "$work/zip/LV2"
 
 # The Debian package of one Linux build, with every format: make_deb NAME ARCH.
 make_deb() {
@@ -181,11 +220,11 @@ Depends: libc6 (>= $glibc)
 Section: sound
 Priority: optional
 Homepage: https://corvanel.example
-Description: mono notch filter, as VST3 and CLAP audio effect plug-ins
+Description: mono notch filter, as VST3, CLAP and LV2 audio effect plug-ins
  "Lumivarden notch filter example" by Corvanel: a notch filter for one audio
  channel, with two automatable parameters, Cutoff (20 Hz to 20 kHz) and Q
  (0.5 to 10). VST3 hosts on Linux find it in /usr/lib/vst3, CLAP hosts in
- /usr/lib/clap.
+ /usr/lib/clap, LV2 hosts in /usr/lib/lv2.
 EOF
   find "$deb" -type d -exec chmod 0755 {} +
   find "$deb" -type f -exec chmod 0644 {} +

@@ -3,10 +3,9 @@
 
     check-zip.py ZIP EPOCH TOP...
 
-Every entry lies under one of the TOP/ folders and each of them is there, the
-entries are sorted by name, each carries the time EPOCH (UTC, in zip's
-two-second steps), a Unix mode of 0755 or 0644 and no extra field, in which zip
-tools keep the packing machine's times and user ids.
+Every entry lies under one of the TOP/ directories, each TOP has entries, the entries are sorted by name, each carries the
+time EPOCH (UTC, in zip's two-second steps), a Unix mode of 0755 or 0644 and no
+extra field, in which zip tools keep the packing machine's times and user ids.
 """
 import stat
 import sys
@@ -21,8 +20,8 @@ def problems(path, epoch, tops):
     if names != sorted(names):
         yield "the entries are not sorted by name"
     for top in tops:
-        if top + "/" not in names:
-            yield f"{top}/ is not there"
+        if not any(name.startswith(top + "/") for name in names):
+            yield f"nothing lies under {top}/"
     when = time.gmtime(epoch - epoch % 2)[:6]
     for info in infos:
         mode = info.external_attr >> 16
@@ -45,8 +44,8 @@ def main(argv):
     for problem in found:
         print(f"FAIL: {argv[1]}: {problem}")
     if not found:
-        print(f"ok: {argv[1]}: entries under {', '.join(top + '/' for top in tops)}, sorted, dated {argv[2]}, "
-              "modes 0755 and 0644")
+        under = ", ".join(top + "/" for top in tops)
+        print(f"ok: {argv[1]}: entries under {under}, sorted, dated {argv[2]}, modes 0755 and 0644")
     return 1 if found else 0
 
 

@@ -13,6 +13,9 @@
 #include "realtime/probe.h"
 #include "realtime/scenarios.h"
 #include "realtime/vst3_driver.h"
+#if QM_HAS_LV2
+#include "realtime/lv2_driver.h"
+#endif
 
 namespace {
 
@@ -20,6 +23,9 @@ namespace {
 const RealtimeFormat formats[] = {
     vst3Format(),
     clapFormat(),
+#if QM_HAS_LV2
+    lv2Format(),  // the Linux builds
+#endif
 };
 
 std::string canonical(const std::string& path)

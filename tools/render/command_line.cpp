@@ -30,9 +30,10 @@ With --stage, each curve is the chain of stages:
 void addPluginOptions(CLI::App& app, PluginOptions& options, const std::string& found)
 {
     app.add_option("--plugin", options.plugin,
-                   "the VST3 bundle (or its module file) or the CLAP module (.clap) to load. Without it: the first "
-                   "quillmere.vst3 in the directory above this program's own (as the build tree and "
-                   "`scripts/install.sh DIR` lay them out), in ~/.vst3, /usr/local/lib/vst3 and /usr/lib/vst3" +
+                   "the plug-in to load: a VST3 bundle (or its module file), a CLAP module NAME.clap, or an "
+                   "LV2 bundle NAME.lv2. Without it: the first quillmere.vst3 in the "
+                   "directory above this program's own (as the build tree and `scripts/install.sh DIR` lay "
+                   "them out), in ~/.vst3, /usr/local/lib/vst3 and /usr/lib/vst3" +
                        (found.empty() ? std::string(" (none is there now)") : " (now " + found + ")"))
         ->type_name("PATH");
     app.add_option("--format", options.format,
