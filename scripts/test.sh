@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test: the Linux build, the sanitizer builds, the coverage build, the
 # fuzzers, the Windows build under wine, the ARM Linux build under qemu, the macOS
-# build's checks, the packages, the plug-in world's validators on all of them,
-# and the packages' reproducibility. Installs what is missing first.
+# build's checks, the packages, the plug-in world's validators on all of them
+# (the LV2 ones among them), and the packages' reproducibility. Installs what is
+# missing first.
 #   scripts/test.sh              all stages
 #   scripts/test.sh linux wine   only the stages named
 # QM_FUZZ_RUNS (default 1000000) is how many inputs each fuzz target runs.
@@ -97,7 +98,8 @@ stage_coverage() {
   local objects
   mapfile -t objects < <(find "$dir/tests" -type f -name '*_tests' -perm -u+x | sort)
   python3 scripts/coverage-report.py llvm-cov-19 "$dir/tests.profdata" "$root" "$dir" \
-    "$dir/quillmere.vst3/Contents/x86_64-linux/quillmere.so" "$dir/bin/quillmere-render" "${objects[@]}"
+    "$dir/quillmere.vst3/Contents/x86_64-linux/quillmere.so" "$dir/quillmere.clap" "$dir/bin/quillmere-render" \
+    "${objects[@]}"
 }
 
 # Every fuzz target runs fuzz_runs inputs, all targets at once, each from a copy
@@ -156,11 +158,14 @@ stage_wine() {
   build_windows && ctest --test-dir build/windows --output-on-failure -j "$jobs"
 }
 
-# The macOS bundle as the loader and a host see it: check_macos_bundle BUNDLE VERSION.
-check_macos_bundle() {
-  python3 tests/linkage/check-macos-bundle.py "$1" "$2" \
-    --stub cmake/macos-layer/usr/lib/libSystem.B.tbd \
-    GetPluginFactory bundleEntry bundleExit TCharToD
+# The macOS bundles as the loader and a host see them, each with the exports of
+# its format, and the stand-in system library listing exactly what the two
+# import: check_macos_bundles VST3 CLAP VERSION.
+check_macos_bundles() {
+  local stub=cmake/macos-layer/usr/lib/libSystem.B.tbd
+  python3 tests/linkage/check-macos-bundle.py "$1" "$3" --stub "$stub" --stub-shared-with "$2" \
+      GetPluginFactory bundleEntry bundleExit TCharToD &&
+    python3 tests/linkage/check-macos-bundle.py "$2" "$3" --stub "$stub" --stub-shared-with "$1" clap_entry
 }
 
 # 64-bit ARM Linux, cross-built; CTest runs every test program under qemu's
@@ -187,7 +192,8 @@ stage_macos() {
   local prefix ok
   prefix=$(mktemp -d)
   cmake --install build/macos --prefix "$prefix" >/dev/null &&
-    check_macos_bundle "$prefix/quillmere.vst3" "$(project_version build/macos)"
+    cmake --install build/macos --component clap --prefix "$prefix" >/dev/null &&
+    check_macos_bundles "$prefix/quillmere.vst3" "$prefix/quillmere.clap" "$(project_version build/macos)"
   ok=$?
   rm -rf "$prefix"
   return $ok
@@ -221,33 +227,39 @@ pack() {
 packed=$root/build/ship/one/quillmere
 packed_now=no
 
-# The systems whose test builds load the packed bundle, one word each (a
-# build_<name> function and a build/<name> directory).
+# The systems whose test builds load the packed modules, one word each (a
+# build_<name> function and a build/<name> directory), with the folder of each
+# one's CLAP module in the zip.
 bundle_test_systems=(linux windows aarch64)
+declare -A clap_folders=([linux]=x86_64-linux [windows]=x86_64-win [aarch64]=aarch64-linux)
 
 # What users get, checked as they get it: the checksums, the zip's form, the one
-# bundle from the zip on every system, the Windows setup program as it installs
-# and uninstalls, and the Debian package as it installs.
+# VST3 bundle and each CLAP module from the zip on every system, the Windows
+# setup program as it installs and uninstalls, and the Debian package as it
+# installs.
 stage_package() {
   pack "$packed" || return 1
   packed_now=yes
   local dist=$packed/dist version ok=0
   version=$(project_version "$packed/build/package/linux")
-  local zip=$dist/quillmere-$version.vst3.zip
+  local zip=$dist/quillmere-$version.zip
   (cd "$dist" && sha256sum --quiet -c SHA256SUMS) && echo "ok: SHA256SUMS" || ok=1
-  tests/package/check-zip.py "$zip" "$(git -C "$packed" log -1 --format=%ct)" quillmere.vst3 || ok=1
+  tests/package/check-zip.py "$zip" "$(git -C "$packed" log -1 --format=%ct)" VST3 CLAP LV2 || ok=1
 
   local unpacked system
   unpacked=$(mktemp -d)
   unzip -q "$zip" -d "$unpacked" || ok=1
   for system in "${bundle_test_systems[@]}"; do
-    echo "--- the bundle from the zip, in the $system tests"
-    "build_$system" && QM_TEST_BUNDLE=$unpacked/quillmere.vst3 ctest --test-dir "build/$system" \
+    echo "--- the modules from the zip, in the $system tests"
+    "build_$system" && QM_TEST_BUNDLE=$unpacked/VST3/quillmere.vst3 \
+      QM_TEST_CLAP=$unpacked/CLAP/${clap_folders[$system]}/quillmere.clap ctest --test-dir "build/$system" \
         --output-on-failure -R '^(module_load_tests|module_moduleinfo|e2e_tests)$' || ok=1
   done
-  echo "--- the bundle from the zip, as macOS sees it"
-  check_macos_bundle "$unpacked/quillmere.vst3" "$version" || ok=1
-  check_windows_setup "$packed" "$version" "$unpacked/quillmere.vst3" || ok=1
+  echo "--- the bundles from the zip, as macOS sees them"
+  check_macos_bundles "$unpacked/VST3/quillmere.vst3" "$unpacked/CLAP/macos/quillmere.clap" "$version" || ok=1
+  check_packed_lv2 "$unpacked" || ok=1
+  check_windows_setup "$packed" "$version" "$unpacked/VST3/quillmere.vst3" \
+    "$unpacked/CLAP/x86_64-win/quillmere.clap" || ok=1
 
   local deb root=$unpacked/root
   for deb in "$dist"/*.deb; do
@@ -257,6 +269,8 @@ stage_package() {
   deb=$dist/quillmere_${version}_$(dpkg --print-architecture).deb
   echo "--- Ardour's scanner on the bundle as $(basename "$deb") installs it"
   dpkg-deb -x "$deb" "$root" && bash tests/e2e/ardour_scan.sh "$root/usr/lib/vst3/quillmere.vst3" || ok=1
+  echo "--- Ardour, headless, on the LV2 bundle as $(basename "$deb") installs it"
+  bash tests/e2e/ardour_lv2.sh "$root/usr/lib/lv2/quillmere.lv2" || ok=1
   check_tool_packages "$dist" "$version" "$unpacked" || ok=1
   rm -rf "$unpacked"
 
@@ -302,15 +316,30 @@ check_tool_packages() {
   return $ok
 }
 
+# The LV2 bundles from the zip (unpacked into DIR): each architecture's bundle
+# through its lv2apply against quillmere-render through the zip's VST3 bundle,
+# and the x86-64 one through the host library's tests. (The validators stage
+# runs the LV2 tools on them.)
+check_packed_lv2() {
+  local dir=$1 ok=0
+  echo "--- the LV2 bundles from the zip"
+  bash tests/e2e/lv2apply_same_bits.sh "$dir/LV2/x86_64-linux/quillmere.lv2" build/linux/bin/quillmere-render \
+    "$dir/VST3/quillmere.vst3" || ok=1
+  bash tests/e2e/lv2apply_same_bits.sh "$dir/LV2/aarch64-linux/quillmere.lv2" build/linux/bin/quillmere-render \
+    "$dir/VST3/quillmere.vst3" "${lv2apply_arm64[@]}" || ok=1
+  QM_TEST_LV2_BUNDLE=$dir/LV2/x86_64-linux/quillmere.lv2 QM_TEST_BUNDLE=$dir/VST3/quillmere.vst3 \
+    ctest --test-dir build/linux --output-on-failure -R '^host_lv2_tests$' || ok=1
+  return $ok
+}
+
 # The Windows setup program under wine, each scenario in a fresh prefix: it must
-# install the Windows part of BUNDLE (the zip's) and the Windows build's CLAP
-# module, when there is one: check_windows_setup PACKED VERSION BUNDLE.
+# install the Windows part of BUNDLE and the CLAP module CLAP (both the zip's):
+# check_windows_setup PACKED VERSION BUNDLE CLAP.
 check_windows_setup() {
-  local packed=$1 version=$2 bundle=$3 clap=()
+  local packed=$1 version=$2 bundle=$3 clap=$4
   echo "--- the Windows setup program, under wine"
-  [ ! -f "$packed/build/package/windows/quillmere.clap" ] || clap=("$packed/build/package/windows/quillmere.clap")
   tests/package/check-windows-setup.sh \
-    "$packed/dist/quillmere-$version-windows-setup.exe" "$version" "$bundle" "${clap[@]}"
+    "$packed/dist/quillmere-$version-windows-setup.exe" "$version" "$bundle" "$clap"
 }
 
 # refuses_changes DIR FILE: with FILE changed, package.sh in DIR must refuse, name
@@ -337,8 +366,9 @@ refuses_changes() {
 
 # The same commit packed again must give the same bytes: from another source
 # directory at another path, later, in another time zone and with
-# another umask. Compared are the packages, the modules as built and as packed,
-# and every other file of every bundle; none may hold a source directory's path.
+# another umask. Compared are the packages, the modules of every format as built
+# and as packed, and every other file of every bundle; none may hold a source
+# directory's path.
 stage_reproduce() {
   local again=$root/build/ship/second/tree-two
   [ "$packed_now" = yes ] || pack "$packed" || return 1
@@ -351,8 +381,9 @@ compare_packings() {
   local -a files
   mapfile -t files < <(for dir in "$one" "$two"; do
     (cd "$dir" && find dist build/package -type f \( -path 'dist/*' -o -path '*/quillmere.vst3/*' \
-      -o -path 'build/package/deb-*' -o -path 'build/package/tool-deb-*' -o -path 'build/package/stage/render-*' \
-      -o -path 'build/package/quillmere-render.1' \))
+      -o -path '*/quillmere.clap' -o -path '*/quillmere.clap/*' \
+      -o -path '*/quillmere.lv2/*' -o -path 'build/package/deb-*' -o -path 'build/package/tool-deb-*' \
+      -o -path 'build/package/stage/render-*' -o -path 'build/package/quillmere-render.1' \))
   done | sort -u)
   for file in "${files[@]}"; do
     if [ ! -f "$one/$file" ] || [ ! -f "$two/$file" ]; then
@@ -466,6 +497,27 @@ pluginval_bundle() {
   return $ok
 }
 
+# clap_info FILE VERSION: the CLAP community's scanner loads an x86-64 Linux
+# quillmere.clap through its entry, creates the plug-in and reports it;
+# tests/clap/check-clap-info.py reads the report.
+clap_info() {
+  local report checks ok=0
+  report=$(mktemp)
+  if ! "$validator_tools/x86_64-linux/clap-info" "$1" >"$report" 2>&1; then
+    echo "FAIL: clap-info $1:"
+    tail -n 20 "$report"
+    ok=1
+  elif checks=$(tests/clap/check-clap-info.py "$report" "$2"); then
+    echo "ok: clap-info $1: $checks"
+  else
+    echo "FAIL: clap-info $1:"
+    echo "$checks"
+    ok=1
+  fi
+  rm -f "$report"
+  return $ok
+}
+
 # same_moduleinfo BUNDLE...: every bundle's moduleinfo.json the same bytes as the
 # first one's. The file says what the factory says in the plain byte order of
 # the identifiers on every system, so the builds for other systems must agree
@@ -488,37 +540,119 @@ same_moduleinfo() {
 # zip's and the Debian package's), the Windows module of the build and of the
 # zip under wine, the other systems' moduleinfo.json, and pluginval on the
 # build tree's bundle and the zip's.
+# The LV2 world's own tools, Debian's, on the LV2 bundles, one function per
+# tool: lv2_validate reports nothing, lv2ls finds the plug-in on LV2_PATH,
+# lv2info lists it with its ports, and lv2apply for 64-bit ARM (under qemu)
+# gives the bits quillmere-render gives through the VST3 bundle. Every machine
+# has them, so they run whether the ready-built validators are here or not.
+
+lv2_uri=https://corvanel.example/plugins/quillmere
+
+# lv2_path BUNDLE: a directory that holds only the bundle, for LV2_PATH (lilv
+# takes every directory on it for a bundle).
+lv2_path() {
+  local dir
+  dir=$(mktemp -d) && ln -s "$(realpath "$1")" "$dir/quillmere.lv2" && echo "$dir"
+}
+
+# lv2_validate checks the Turtle against the LV2 specifications with Debian's
+# sord_validate; it prints the files it skips and a count, and nothing else
+# when nothing is wrong.
+check_lv2_validate() {
+  local report
+  report=$(lv2_validate "$1"/*.ttl 2>&1) || { echo "$report"; echo "FAIL: lv2_validate $1"; return 1; }
+  report=$(grep -v -e '^Skipping file ' -e '^Found 0 errors among ' <<<"$report")
+  [ -z "$report" ] || { echo "$report"; echo "FAIL: lv2_validate reports on $1"; return 1; }
+  echo "ok: lv2_validate reports nothing on $1"
+}
+
+check_lv2ls() {
+  local path found
+  path=$(lv2_path "$1") || return 1
+  found=$(LV2_PATH=$path lv2ls 2>&1)
+  rm -rf "$path"
+  [ "$found" = "$lv2_uri" ] || { echo "$found"; echo "FAIL: lv2ls on LV2_PATH found '$found', not $lv2_uri"; return 1; }
+  echo "ok: lv2ls finds $lv2_uri on LV2_PATH"
+}
+
+# With the LV2 specifications on the path too, which name the plug-in's class.
+check_lv2info() {
+  local path ok=0
+  path=$(lv2_path "$1") || return 1
+  LV2_PATH=$path:/usr/lib/lv2 lv2info "$lv2_uri" >"$path/info" 2>&1 &&
+    LV2_PATH=$path:/usr/lib/lv2 lv2info -p "$path/turtle" "$lv2_uri" >/dev/null 2>&1 &&
+    python3 tests/lv2/check-lv2info.py "$path/info" "$path/turtle" || ok=1
+  rm -rf "$path"
+  return $ok
+}
+
+# lilv's lv2apply for 64-bit ARM, unpacked by scripts/deps.sh with the libraries
+# it loads, as qemu runs it: on the cross compiler's C and C++ runtime, as the
+# aarch64 tests run.
+arm64_lilv=$root/build/arm64-lilv
+lv2apply_arm64=(qemu-aarch64 -L /usr/aarch64-linux-gnu -E "LD_LIBRARY_PATH=$arm64_lilv/usr/lib/aarch64-linux-gnu"
+                "$arm64_lilv/usr/bin/lv2apply")
+
+# lv2_validators WORK: the tools on every LV2 bundle the builds and the packages
+# make (the latter unpacked in WORK, as stage_validators lays them out).
+lv2_validators() {
+  local work=$1 bundle ok=0
+  for bundle in build/linux/quillmere.lv2 build/aarch64/quillmere.lv2 "$work/installed/quillmere.lv2" \
+                "$work/zip/LV2/x86_64-linux/quillmere.lv2" "$work/zip/LV2/aarch64-linux/quillmere.lv2" \
+                "$work/deb/usr/lib/lv2/quillmere.lv2"; do
+    check_lv2_validate "$bundle" || ok=1
+  done
+  for bundle in build/linux/quillmere.lv2 "$work/zip/LV2/x86_64-linux/quillmere.lv2"; do
+    check_lv2ls "$bundle" || ok=1
+    check_lv2info "$bundle" || ok=1
+  done
+  echo "--- lv2apply for aarch64, under qemu, against quillmere-render through the VST3 bundle"
+  bash tests/e2e/lv2apply_same_bits.sh build/aarch64/quillmere.lv2 build/linux/bin/quillmere-render \
+    build/linux/quillmere.vst3 "${lv2apply_arm64[@]}" || ok=1
+  return $ok
+}
+
+# The LV2 tools always run; the ready-built ones only where they are here, and
+# where they are not, the stage says that it skipped them.
 stage_validators() {
-  if [ ! -d "$validator_tools" ]; then
-    echo "validators: skipped: $validator_tools is not here (the ready-built validators that development machines and CI have)"
-    return 77
-  fi
-  build_linux && build_windows && build_macos || return 1
+  build_linux && build_aarch64 || return 1
   [ "$packed_now" = yes ] || { pack "$packed" && packed_now=yes; } || return 1
   # The bundles as users get them, unpacked where a failure can be looked into.
   local work=build/validators linux=build/linux/quillmere.vst3 ok=0 version
   version=$(project_version "$packed/build/package/linux")
   rm -rf "$work" && mkdir -p "$work" || return 1
   cmake --install build/linux --prefix "$work/installed" >/dev/null &&
-    unzip -q "$packed/dist/quillmere-$version.vst3.zip" -d "$work/zip" &&
+    cmake --install build/linux --component clap --prefix "$work/installed" >/dev/null &&
+    unzip -q "$packed/dist/quillmere-$version.zip" -d "$work/zip" &&
     dpkg-deb -x "$packed/dist/quillmere_${version}_amd64.deb" "$work/deb" || return 1
-  local bundles=("$linux" "$work/installed/quillmere.vst3" "$work/zip/quillmere.vst3"
+  lv2_validators "$work" || ok=1
+  if [ ! -d "$validator_tools" ]; then
+    echo "validators: the ready-built ones skipped: $validator_tools is not here (the ready-built validators that development machines and CI have)"
+    return $ok
+  fi
+  build_windows && build_macos || return 1
+  local bundles=("$linux" "$work/installed/quillmere.vst3" "$work/zip/VST3/quillmere.vst3"
                  "$work/deb/usr/lib/vst3/quillmere.vst3")
   local bundle
   for bundle in "${bundles[@]}"; do
     moduleinfo_validate "$bundle" || ok=1
   done
-  for bundle in "$linux" "$work/zip/quillmere.vst3"; do
+  for bundle in "$linux" "$work/zip/VST3/quillmere.vst3"; do
     vst3_validator "$bundle" || ok=1
     vst3_validator "$bundle" -e || ok=1
   done
-  for bundle in build/windows/quillmere.vst3 "$work/zip/quillmere.vst3"; do
+  for bundle in build/windows/quillmere.vst3 "$work/zip/VST3/quillmere.vst3"; do
     vst3_validator_wine "$bundle" || ok=1
     vst3_validator_wine "$bundle" -e || ok=1
   done
-  same_moduleinfo "$linux" build/windows/quillmere.vst3 build/macos/quillmere.vst3 "$work/zip/quillmere.vst3" || ok=1
-  for bundle in "$linux" "$work/zip/quillmere.vst3"; do
+  same_moduleinfo "$linux" build/windows/quillmere.vst3 build/macos/quillmere.vst3 "$work/zip/VST3/quillmere.vst3" || ok=1
+  for bundle in "$linux" "$work/zip/VST3/quillmere.vst3"; do
     pluginval_bundle "$bundle" || ok=1
+  done
+  local clap
+  for clap in build/linux/quillmere.clap "$work/installed/quillmere.clap" "$work/zip/CLAP/x86_64-linux/quillmere.clap" \
+      "$work/deb/usr/lib/clap/quillmere.clap"; do
+    clap_info "$clap" "$version" || ok=1
   done
   return $ok
 }

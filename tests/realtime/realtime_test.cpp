@@ -9,15 +9,23 @@
 #include <cstdlib>
 #include <string>
 
+#include "realtime/clap_driver.h"
 #include "realtime/probe.h"
 #include "realtime/scenarios.h"
 #include "realtime/vst3_driver.h"
+#if QM_HAS_LV2
+#include "realtime/lv2_driver.h"
+#endif
 
 namespace {
 
 // Every format the test drives, one row each (scenarios.h says how to add one).
 const RealtimeFormat formats[] = {
     vst3Format(),
+    clapFormat(),
+#if QM_HAS_LV2
+    lv2Format(),  // the Linux builds
+#endif
 };
 
 std::string canonical(const std::string& path)

@@ -32,11 +32,19 @@ With --stage, each curve is the chain of stages:
 void addPluginOptions(CLI::App& app, PluginOptions& options, const std::string& found)
 {
     app.add_option("--plugin", options.plugin,
-                   "the VST3 bundle (or its module file) to load. Without it: the first quillmere.vst3 in the "
+                   "the plug-in to load: a VST3 bundle (or its module file), a CLAP module NAME.clap, or an "
+                   "LV2 bundle NAME.lv2. Without it: the first quillmere.vst3 in the "
                    "directory above this program's own (as the build tree and `scripts/install.sh DIR` lay "
                    "them out), in ~/.vst3, /usr/local/lib/vst3 and /usr/lib/vst3" +
                        (found.empty() ? std::string(" (none is there now)") : " (now " + found + ")"))
         ->type_name("PATH");
+    app.add_option("--format", options.format,
+                   "whose places to look in without --plugin: VST3 (the default), or CLAP for the first "
+                   "quillmere.clap in the directory above this program's own, in each folder of CLAP_PATH, in "
+                   "~/.clap and in /usr/lib/clap: --format clap")
+        ->type_name("FORMAT")
+        ->transform(CLI::IsMember(std::vector<std::string>(std::begin(placedFormats), std::end(placedFormats)),
+                                  CLI::ignore_case));
     app.add_option("--set", options.set,
                    "a parameter, by title in any case or by ID, as a plain value in its unit; one or more, "
                    "comma-separated: --set Cutoff=60 --set Q=8, or --set Cutoff=60,Q=8")
@@ -148,7 +156,7 @@ CLI::App* addTestRecording(CLI::App& app, RecordingOptions& recording)
 
 std::optional<int> readCommandLine(int argc, char** argv, CommandLine& line)
 {
-    const std::string found = defaultPlugin();
+    const std::string found = defaultPlugin("VST3");
     CLI::App app{"Filters audio files through the quillmere notch filter, one instance per channel, loading the "
                  "plug-in as a host does; `response` draws what it does."};
     app.footer(examples);

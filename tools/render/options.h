@@ -11,6 +11,7 @@
 // Every command that runs the plug-in takes these.
 struct PluginOptions {
     std::string plugin;             // --plugin, empty for the default places
+    std::string format = "VST3";    // --format: whose default places, VST3 or CLAP
     std::string loadState;          // --load-state
     std::vector<std::string> set;   // --set, each one option's text
     std::vector<std::string> stage; // --stage

@@ -76,7 +76,7 @@ void refuseOverwrites(const ResponseCommand& command)
 int drawResponse(ResponseCommand& command)
 {
     refuseOverwrites(command);
-    OpenPlugin plugin(command.plugin.plugin);
+    OpenPlugin plugin(command.plugin.plugin, command.plugin.format);
     const PluginSettings base = baseSettings(plugin, command.plugin);
     const std::vector<ResponseCurve> curves = curvesOf(plugin, base, command.plugin);
 
