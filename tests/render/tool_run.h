@@ -5,12 +5,14 @@
 #include <sndfile.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ToolRun {
     int status = -1;  // the exit status, or 128 + the signal that ended it
     std::string out;  // stdout
     std::string err;  // stderr
+    long peakKilobytes = 0;  // the most memory it held at once (its peak resident set)
 };
 
 struct RunLimits {
@@ -20,6 +22,8 @@ struct RunLimits {
     // SIGTERM as soon as a file whose name starts so appears in the directory
     // (the tool's temporary file, say); empty for none.
     std::string signalOnFile;
+    // Variables set in the tool's environment, as NAME and value.
+    std::vector<std::pair<std::string, std::string>> environment;
 };
 
 // Runs the tool with args in directory dir.

@@ -58,13 +58,13 @@ FileResult renderFile(const PluginSettings& settings, const FileJob& job, int sa
     const auto began = std::chrono::steady_clock::now();
     AudioInput in(job.input);
     const SF_INFO& info = in.info();
+    const auto chain =
+        forFile(job.input, [&] { return std::make_unique<Chain>(settings, info.channels, info.samplerate); });
     SF_INFO outInfo = info;
     outInfo.format = outputFormatFor(info, job.output, sampleFormat);
     OutputFile file(job.output);
     AudioOutput out(job.output, file.fd(), outInfo);
     copyHeader(in.handle(), out.handle(), info.channels);
-    const auto chain =
-        forFile(job.input, [&] { return std::make_unique<Chain>(settings, info.channels, info.samplerate); });
 
     // The file is read and written a chunk of whole blocks at a time, so that the
     // system calls stay few at any block size; the blocks start where they would
@@ -77,6 +77,7 @@ FileResult renderFile(const PluginSettings& settings, const FileJob& job, int sa
     const bool clips = storesIntegers(outInfo.format);
     FileResult result;
     result.channels = channels;
+    result.placements = chain->placements();
     while (const auto got = static_cast<size_t>(in.read(interleaved.data(), static_cast<sf_count_t>(chunk)))) {
         for (size_t first = 0; first < got; first += block)
             forFile(job.input, [&] {
@@ -130,6 +131,8 @@ std::string closingLine(const FileJob& job, const FileResult& r)
     std::string line = job.input + " -> " + job.output + text;
     if (r.clipped > 0)
         line += "; " + std::to_string(r.clipped) + " samples clipped at full scale";
+    if (!r.placements.empty())
+        line += "; " + r.placements;
     return line;
 }
 

@@ -27,6 +27,7 @@ struct FileResult {
     double audioSeconds = 0.0;
     double wallSeconds = 0.0;
     int64_t clipped = 0;  // output samples beyond full scale, in an integer format
+    std::string placements;  // where the notches were placed for the file's rate
 };
 
 // Filters one file; throws a Failure naming the file that failed. progress is
