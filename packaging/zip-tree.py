@@ -1,10 +1,10 @@
 #!/usr/bin/python3
-"""Writes a directory tree into a zip file whose bytes depend on the tree alone.
+"""Writes directory trees into a zip file whose bytes depend on the trees alone.
 
-    zip-tree.py ZIP DIR EPOCH
+    zip-tree.py ZIP DIR EPOCH [DIR...]
 
-The entries are DIR itself (under its own name) and everything below it, sorted
-by path, directories included. Every entry carries the time EPOCH (seconds since
+The entries are each DIR itself (under its own name) and everything below it,
+all sorted by path, directories included; no two DIRs may have one name. Every entry carries the time EPOCH (seconds since
 1970, UTC; zip stores it in two-second steps) and a fixed Unix mode: 0755 for
 directories and for files with an execute bit, 0644 for other files. Nothing of
 the machine, the user or the time of packing enters the file.
@@ -45,10 +45,11 @@ def zip_info(name, path, when):
 
 
 def main(argv):
-    if len(argv) != 4:
+    if len(argv) < 4:
         print(__doc__, file=sys.stderr)
         return 2
-    out, top, epoch = Path(argv[1]), Path(argv[2]), argv[3]
+    out, epoch = Path(argv[1]), argv[3]
+    tops = [Path(argv[2])] + [Path(arg) for arg in argv[4:]]
     try:
         when = time.gmtime(max(int(epoch), ZIP_EPOCH))[:6]
     except ValueError:
@@ -56,10 +57,13 @@ def main(argv):
         return 2
     partial = out.with_name(out.name + ".partial")
     try:
-        if not top.is_dir():
-            raise ValueError(f"{top}: not a directory")
+        for top in tops:
+            if not top.is_dir():
+                raise ValueError(f"{top}: not a directory")
+        if len({top.name for top in tops}) != len(tops):
+            raise ValueError("two directories of one name: " + " ".join(map(str, tops)))
         with zipfile.ZipFile(partial, "w") as archive:
-            for name, path in entries(top):
+            for name, path in sorted(entry for top in tops for entry in entries(top)):
                 info = zip_info(name, path, when)
                 archive.writestr(info, b"" if path.is_dir() else path.read_bytes(), compresslevel=9)
         partial.replace(out)

@@ -7,9 +7,12 @@
 set -euo pipefail
 
 # nlohmann-json3-dev: every build writes moduleinfo.json with it, on the build
-# machine, whatever system the build is for.
-want=(cmake ninja-build g++ make nlohmann-json3-dev
-      libsndfile1-dev libfftw3-dev libcli11-dev python3-matplotlib)
+# machine, whatever system the build is for. The LV2 bundle's build takes the
+# standard's headers (lv2-dev) and writes its Turtle with serd; the host library
+# opens LV2 bundles with lilv.
+want=(cmake ninja-build g++ make pkgconf nlohmann-json3-dev
+      libsndfile1-dev libfftw3-dev libcli11-dev python3-matplotlib
+      lv2-dev libserd-dev liblilv-dev)
 packaging=(mingw-w64 g++-aarch64-linux-gnu clang-19 lld-19 libc++-19-dev llvm-19 binutils python3 git dpkg nsis)
 if [ "${1:-build}" = package ]; then
   want+=("${packaging[@]}")
@@ -22,7 +25,8 @@ if [ "${1:-build}" = test ]; then
          mingw-w64 wine wine64 binutils python3 ardour
          clang-19 libclang-rt-19-dev llvm-19 lld-19 libc++-19-dev
          g++-aarch64-linux-gnu qemu-user
-         "${packaging[@]}" python3-json5 lintian unzip)
+         "${packaging[@]}" python3-json5 lintian unzip
+         lilv-utils sordi)
 fi
 if [ "${1:-build}" = bench ]; then
   want+=(libbenchmark-dev python3)
@@ -33,7 +37,20 @@ for package in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
     missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# lilv's lv2apply for 64-bit ARM, which the test stages run under qemu on the
+# aarch64 LV2 bundle: Debian's arm64 packages of it and of the libraries it
+# loads, unpacked into the build tree rather than installed. Installed, arm64
+# libraries would land in /lib/aarch64-linux-gnu, where qemu's loader would find
+# that C library in place of the cross compiler's for every aarch64 test; and
+# lilv-utils is for one architecture at a time. The C and C++ runtime come from
+# the cross compiler's root, as for the tests.
+arm64_tools=build/arm64-lilv
+arm64_packages=(lilv-utils liblilv-0-0 libserd-0-0 libsord-0-0 libsratom-0-0
+                libsndfile1 libflac12 libogg0 libvorbis0a libvorbisenc2 libopus0 libmpg123-0 libmp3lame0)
+if [ "${1:-build}" = test ] && [ ! -x "$arm64_tools/usr/bin/lv2apply" ]; then
+  fetch_arm64_tools=yes
+fi
+[ ${#missing[@]} -eq 0 ] && [ -z "${fetch_arm64_tools:-}" ] && exit 0
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
@@ -41,6 +58,27 @@ if [ "$(id -u)" -ne 0 ]; then
     { echo "deps.sh: cannot install ${missing[*]}: not running as root, and sudo is not installed" >&2; exit 1; }
   sudo=sudo
 fi
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ -n "${fetch_arm64_tools:-}" ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  echo "Adding Debian's arm64 architecture to apt's lists, to download lilv's arm64 tools"
+  $sudo dpkg --add-architecture arm64
+  refresh=yes
+fi
+if [ ${#missing[@]} -gt 0 ] || [ -n "${refresh:-}" ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  [ ${#missing[@]} -eq 0 ] ||
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [ -n "${fetch_arm64_tools:-}" ]; then
+  echo "Unpacking lilv's tools for arm64 into $arm64_tools"
+  download=$(mktemp -d)
+  chmod 0777 "$download"  # apt's download user writes into it
+  target=$PWD/$arm64_tools
+  if ! (cd "$download" && apt-get download -qq "${arm64_packages[@]/%/:arm64}" && mkdir -p "$target" &&
+        for deb in ./*.deb; do dpkg-deb -x "$deb" "$target" || exit 1; done); then
+    rm -rf "$download" "$arm64_tools"
+    echo "deps.sh: could not unpack lilv's tools for arm64 into $arm64_tools" >&2
+    exit 1
+  fi
+  rm -rf "$download"
+fi

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Linux plug-in and installs the bundle into ~/.vst3 and
-# quillmere-render into ~/.local/bin (or the bundle into the folder given as the
-# first argument and the tool into its bin/).
+# Builds the Linux plug-in and installs the bundle into ~/.vst3, the LV2 bundle
+# into ~/.lv2 and quillmere-render into ~/.local/bin (or both bundles into the
+# folder given as the first argument and the tool into its bin/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build

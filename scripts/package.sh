@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the plug-in for every system it ships for and packs it into dist/:
 #   quillmere-<version>.vst3.zip     one quillmere.vst3 holding every system's module,
-#                                    to unpack into any system's VST3 folder
-#   quillmere_<version>_<arch>.deb   a Linux bundle as /usr/lib/vst3/quillmere.vst3, one
-#                                    package per architecture (amd64, arm64)
+#                                    to unpack into any system's VST3 folder, and
+#                                    LV2/<processor>-linux/quillmere.lv2, the LV2
+#                                    bundle of each Linux build
+#   quillmere_<version>_<arch>.deb   a Linux build's bundles as /usr/lib/vst3/quillmere.vst3
+#                                    and /usr/lib/lv2/quillmere.lv2, one package per
+#                                    architecture (amd64, arm64)
 #   quillmere-<version>-windows-setup.exe
 #                                    the Windows setup program, which installs the
 #                                    Windows modules into the folders hosts search
@@ -84,15 +87,40 @@ for line in "${systems[@]}"; do
 done
 [ -f "$bundle/Contents/Resources/moduleinfo.json" ] || fail "the bundle has no Contents/Resources/moduleinfo.json"
 
-packaging/zip-tree.py "$work/dist/quillmere-$version.vst3.zip" "$bundle" "$SOURCE_DATE_EPOCH"
+# The LV2 bundles of the Linux builds, for the zip: lv2_zip_tree DIR fills
+# DIR/LV2/<processor>-linux/quillmere.lv2, named as the module's directory in the
+# VST3 bundle names the processor. The Turtle, which every build writes from the
+# same data, must be the same in each.
+lv2_zip_tree() {
+  local into=$1 line name module arch stage turtle first=""
+  for line in "${systems[@]}"; do
+    read -r name _ module _ <<<"$line"
+    stage=$work/stage/$name/quillmere.lv2
+    [ -d "$stage" ] || continue
+    arch=$(basename "$(dirname "$module")")
+    for turtle in manifest.ttl quillmere.ttl; do
+      [ -f "$stage/$turtle" ] || fail "the $name build's LV2 bundle has no $turtle"
+      [ -z "$first" ] || cmp -s "$stage/$turtle" "$first/$turtle" || fail "the builds disagree on quillmere.lv2/$turtle"
+    done
+    [ -f "$stage/quillmere.so" ] || fail "the $name build made no quillmere.lv2/quillmere.so"
+    first=${first:-$stage}
+    mkdir -p "$into/LV2/$arch"
+    cp -r "$stage" "$into/LV2/$arch/"
+  done
+  [ -n "$first" ] || fail "no build made an LV2 bundle"
+}
+lv2_zip_tree "$work/zip"
+
+packaging/zip-tree.py "$work/dist/quillmere-$version.vst3.zip" "$bundle" "$SOURCE_DATE_EPOCH" "$work/zip/LV2"
 
 # The Debian package of one Linux bundle: make_deb NAME ARCH MODULE.
 make_deb() {
   local name=$1 arch=$2 module=$3
   local deb=$work/deb-$arch
   local doc=$deb/usr/share/doc/quillmere
-  mkdir -p "$deb/DEBIAN" "$deb/usr/lib/vst3" "$doc"
+  mkdir -p "$deb/DEBIAN" "$deb/usr/lib/vst3" "$deb/usr/lib/lv2" "$doc"
   cp -r "$work/stage/$name/quillmere.vst3" "$deb/usr/lib/vst3/"
+  cp -r "$work/stage/$name/quillmere.lv2" "$deb/usr/lib/lv2/"
   cp packaging/copyright "$doc/copyright"
   cat <<EOF | gzip -9n >"$doc/changelog.gz"
 quillmere ($version) unstable; urgency=medium
@@ -103,10 +131,11 @@ quillmere ($version) unstable; urgency=medium
 EOF
   (cd "$deb" && find usr -type f | sort | xargs md5sum) >"$deb/DEBIAN/md5sums"
 
-  # The oldest C library that has every symbol version the module asks for.
+  # The oldest C library that has every symbol version the modules ask for.
   local glibc
-  glibc=$(readelf --version-info --wide "$deb/usr/lib/vst3/quillmere.vst3/$module" |
-    grep -o 'GLIBC_[0-9.]*' | sed 's/^GLIBC_//' | sort -V | tail -n 1)
+  glibc=$(for file in "$deb/usr/lib/vst3/quillmere.vst3/$module" "$deb/usr/lib/lv2/quillmere.lv2/quillmere.so"; do
+      readelf --version-info --wide "$file"
+    done | grep -o 'GLIBC_[0-9.]*' | sed 's/^GLIBC_//' | sort -V | tail -n 1)
   [ -n "$glibc" ] || fail "$module asks for no version of the C library"
   # Installed-Size as dpkg counts it: KiB per file, rounded up, and one per directory.
   local size
@@ -121,10 +150,11 @@ Depends: libc6 (>= $glibc)
 Section: sound
 Priority: optional
 Homepage: https://corvanel.example
-Description: mono notch filter, as a VST3 audio effect plug-in
+Description: mono notch filter, as a VST3 and an LV2 audio effect plug-in
  "Lumivarden notch filter example" by Corvanel: a notch filter for one audio
  channel, with two automatable parameters, Cutoff (20 Hz to 20 kHz) and Q
- (0.5 to 10). VST3 hosts on Linux find it in /usr/lib/vst3.
+ (0.5 to 10). VST3 hosts on Linux find it in /usr/lib/vst3, LV2 hosts in
+ /usr/lib/lv2.
 EOF
   find "$deb" -type d -exec chmod 0755 {} +
   find "$deb" -type f -exec chmod 0644 {} +

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test: the Linux build, the sanitizer builds, the coverage build, the
 # fuzzers, the Windows build under wine, the ARM Linux build under qemu, the macOS
-# build's checks, the packages, the plug-in world's validators on all of them,
-# and the packages' reproducibility. Installs what is missing first.
+# build's checks, the packages, the plug-in world's validators on all of them
+# (the LV2 ones among them), and the packages' reproducibility. Installs what is
+# missing first.
 #   scripts/test.sh              all stages
 #   scripts/test.sh linux wine   only the stages named
 # QM_FUZZ_RUNS (default 1000000) is how many inputs each fuzz target runs.
@@ -235,7 +236,7 @@ stage_package() {
   version=$(project_version "$packed/build/package/linux")
   local zip=$dist/quillmere-$version.vst3.zip
   (cd "$dist" && sha256sum --quiet -c SHA256SUMS) && echo "ok: SHA256SUMS" || ok=1
-  tests/package/check-zip.py "$zip" "$(git -C "$packed" log -1 --format=%ct)" quillmere.vst3 || ok=1
+  tests/package/check-zip.py "$zip" "$(git -C "$packed" log -1 --format=%ct)" quillmere.vst3 LV2 || ok=1
 
   local unpacked system
   unpacked=$(mktemp -d)
@@ -247,6 +248,7 @@ stage_package() {
   done
   echo "--- the bundle from the zip, as macOS sees it"
   check_macos_bundle "$unpacked/quillmere.vst3" "$version" || ok=1
+  check_packed_lv2 "$unpacked" || ok=1
   check_windows_setup "$packed" "$version" "$unpacked/quillmere.vst3" || ok=1
 
   local deb root=$unpacked/root
@@ -257,6 +259,8 @@ stage_package() {
   deb=$dist/quillmere_${version}_$(dpkg --print-architecture).deb
   echo "--- Ardour's scanner on the bundle as $(basename "$deb") installs it"
   dpkg-deb -x "$deb" "$root" && bash tests/e2e/ardour_scan.sh "$root/usr/lib/vst3/quillmere.vst3" || ok=1
+  echo "--- Ardour, headless, on the LV2 bundle as $(basename "$deb") installs it"
+  bash tests/e2e/ardour_lv2.sh "$root/usr/lib/lv2/quillmere.lv2" || ok=1
   rm -rf "$unpacked"
 
   # A changed file and a new one: each refused, with the packages left alone.
@@ -264,6 +268,22 @@ stage_package() {
   refuses_changes "$packed" README.md || ok=1
   echo notes >"$packed/notes.txt"
   refuses_changes "$packed" notes.txt || ok=1
+  return $ok
+}
+
+# The LV2 bundles from the zip (unpacked into DIR): each architecture's bundle
+# through its lv2apply against quillmere-render through the zip's VST3 bundle,
+# and the x86-64 one through the host library's tests. (The validators stage
+# runs the LV2 tools on them.)
+check_packed_lv2() {
+  local dir=$1 ok=0
+  echo "--- the LV2 bundles from the zip"
+  bash tests/e2e/lv2apply_same_bits.sh "$dir/LV2/x86_64-linux/quillmere.lv2" build/linux/bin/quillmere-render \
+    "$dir/quillmere.vst3" || ok=1
+  bash tests/e2e/lv2apply_same_bits.sh "$dir/LV2/aarch64-linux/quillmere.lv2" build/linux/bin/quillmere-render \
+    "$dir/quillmere.vst3" "${lv2apply_arm64[@]}" || ok=1
+  QM_TEST_LV2_BUNDLE=$dir/LV2/x86_64-linux/quillmere.lv2 QM_TEST_BUNDLE=$dir/quillmere.vst3 \
+    ctest --test-dir build/linux --output-on-failure -R '^host_lv2_tests$' || ok=1
   return $ok
 }
 
@@ -316,7 +336,7 @@ compare_packings() {
   local -a files
   mapfile -t files < <(for dir in "$one" "$two"; do
     (cd "$dir" && find dist build/package -type f \( -path 'dist/*' -o -path '*/quillmere.vst3/*' \
-      -o -path 'build/package/deb-*' \))
+      -o -path '*/quillmere.lv2/*' -o -path 'build/package/deb-*' \))
   done | sort -u)
   for file in "${files[@]}"; do
     if [ ! -f "$one/$file" ] || [ ! -f "$two/$file" ]; then
@@ -452,12 +472,82 @@ same_moduleinfo() {
 # zip's and the Debian package's), the Windows module of the build and of the
 # zip under wine, the other systems' moduleinfo.json, and pluginval on the
 # build tree's bundle and the zip's.
+# The LV2 world's own tools, Debian's, on the LV2 bundles, one function per
+# tool: lv2_validate reports nothing, lv2ls finds the plug-in on LV2_PATH,
+# lv2info lists it with its ports, and lv2apply for 64-bit ARM (under qemu)
+# gives the bits quillmere-render gives through the VST3 bundle. Every machine
+# has them, so they run whether the ready-built validators are here or not.
+
+lv2_uri=https://corvanel.example/plugins/quillmere
+
+# lv2_path BUNDLE: a directory that holds only the bundle, for LV2_PATH (lilv
+# takes every directory on it for a bundle).
+lv2_path() {
+  local dir
+  dir=$(mktemp -d) && ln -s "$(realpath "$1")" "$dir/quillmere.lv2" && echo "$dir"
+}
+
+# lv2_validate checks the Turtle against the LV2 specifications with Debian's
+# sord_validate; it prints the files it skips and a count, and nothing else
+# when nothing is wrong.
+check_lv2_validate() {
+  local report
+  report=$(lv2_validate "$1"/*.ttl 2>&1) || { echo "$report"; echo "FAIL: lv2_validate $1"; return 1; }
+  report=$(grep -v -e '^Skipping file ' -e '^Found 0 errors among ' <<<"$report")
+  [ -z "$report" ] || { echo "$report"; echo "FAIL: lv2_validate reports on $1"; return 1; }
+  echo "ok: lv2_validate reports nothing on $1"
+}
+
+check_lv2ls() {
+  local path found
+  path=$(lv2_path "$1") || return 1
+  found=$(LV2_PATH=$path lv2ls 2>&1)
+  rm -rf "$path"
+  [ "$found" = "$lv2_uri" ] || { echo "$found"; echo "FAIL: lv2ls on LV2_PATH found '$found', not $lv2_uri"; return 1; }
+  echo "ok: lv2ls finds $lv2_uri on LV2_PATH"
+}
+
+# With the LV2 specifications on the path too, which name the plug-in's class.
+check_lv2info() {
+  local path ok=0
+  path=$(lv2_path "$1") || return 1
+  LV2_PATH=$path:/usr/lib/lv2 lv2info "$lv2_uri" >"$path/info" 2>&1 &&
+    LV2_PATH=$path:/usr/lib/lv2 lv2info -p "$path/turtle" "$lv2_uri" >/dev/null 2>&1 &&
+    python3 tests/lv2/check-lv2info.py "$path/info" "$path/turtle" || ok=1
+  rm -rf "$path"
+  return $ok
+}
+
+# lilv's lv2apply for 64-bit ARM, unpacked by scripts/deps.sh with the libraries
+# it loads, as qemu runs it: on the cross compiler's C and C++ runtime, as the
+# aarch64 tests run.
+arm64_lilv=$root/build/arm64-lilv
+lv2apply_arm64=(qemu-aarch64 -L /usr/aarch64-linux-gnu -E "LD_LIBRARY_PATH=$arm64_lilv/usr/lib/aarch64-linux-gnu"
+                "$arm64_lilv/usr/bin/lv2apply")
+
+# lv2_validators WORK: the tools on every LV2 bundle the builds and the packages
+# make (the latter unpacked in WORK, as stage_validators lays them out).
+lv2_validators() {
+  local work=$1 bundle ok=0
+  for bundle in build/linux/quillmere.lv2 build/aarch64/quillmere.lv2 "$work/installed/quillmere.lv2" \
+                "$work/zip/LV2/x86_64-linux/quillmere.lv2" "$work/zip/LV2/aarch64-linux/quillmere.lv2" \
+                "$work/deb/usr/lib/lv2/quillmere.lv2"; do
+    check_lv2_validate "$bundle" || ok=1
+  done
+  for bundle in build/linux/quillmere.lv2 "$work/zip/LV2/x86_64-linux/quillmere.lv2"; do
+    check_lv2ls "$bundle" || ok=1
+    check_lv2info "$bundle" || ok=1
+  done
+  echo "--- lv2apply for aarch64, under qemu, against quillmere-render through the VST3 bundle"
+  bash tests/e2e/lv2apply_same_bits.sh build/aarch64/quillmere.lv2 build/linux/bin/quillmere-render \
+    build/linux/quillmere.vst3 "${lv2apply_arm64[@]}" || ok=1
+  return $ok
+}
+
+# The LV2 tools always run; the ready-built ones only where they are here, and
+# where they are not, the stage says that it skipped them.
 stage_validators() {
-  if [ ! -d "$validator_tools" ]; then
-    echo "validators: skipped: $validator_tools is not here (the ready-built validators that development machines and CI have)"
-    return 77
-  fi
-  build_linux && build_windows && build_macos || return 1
+  build_linux && build_aarch64 || return 1
   [ "$packed_now" = yes ] || { pack "$packed" && packed_now=yes; } || return 1
   # The bundles as users get them, unpacked where a failure can be looked into.
   local work=build/validators linux=build/linux/quillmere.vst3 ok=0 version
@@ -466,6 +556,12 @@ stage_validators() {
   cmake --install build/linux --prefix "$work/installed" >/dev/null &&
     unzip -q "$packed/dist/quillmere-$version.vst3.zip" -d "$work/zip" &&
     dpkg-deb -x "$packed/dist/quillmere_${version}_amd64.deb" "$work/deb" || return 1
+  lv2_validators "$work" || ok=1
+  if [ ! -d "$validator_tools" ]; then
+    echo "validators: the ready-built ones skipped: $validator_tools is not here (the ready-built validators that development machines and CI have)"
+    return $ok
+  fi
+  build_windows && build_macos || return 1
   local bundles=("$linux" "$work/installed/quillmere.vst3" "$work/zip/quillmere.vst3"
                  "$work/deb/usr/lib/vst3/quillmere.vst3")
   local bundle

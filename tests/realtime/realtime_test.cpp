@@ -12,12 +12,18 @@
 #include "realtime/probe.h"
 #include "realtime/scenarios.h"
 #include "realtime/vst3_driver.h"
+#if QM_HAS_LV2
+#include "realtime/lv2_driver.h"
+#endif
 
 namespace {
 
 // Every format the test drives, one row each (scenarios.h says how to add one).
 const RealtimeFormat formats[] = {
     vst3Format(),
+#if QM_HAS_LV2
+    lv2Format(),  // the Linux builds
+#endif
 };
 
 std::string canonical(const std::string& path)

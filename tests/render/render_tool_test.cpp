@@ -365,4 +365,109 @@ TEST_F(RenderTool, AnInterruptedRunLeavesNoTemporaryFile)
     EXPECT_EQ(files(), std::vector<std::string>{"long.wav"});
 }
 
+// ---------------------------------------------------------------------------
+// The LV2 bundle through the same tool
+
+#ifdef QM_LV2_BUNDLE
+// The same command line through the LV2 bundle gives the VST3 bundle's bits:
+// settings, automation at block edges, stages, a block size of its own, a
+// stereo file. Each format names the parameters by their titles alike, and by
+// IDs of its own (the VST3 parameter IDs, the LV2 port indices).
+TEST_F(RenderTool, TheLv2BundleGivesTheVst3BundlesBits)
+{
+    monoNoise("in.wav", 7000);
+    const std::vector<float> left = noise(3000, 3), right = noise(3000, 4);
+    std::vector<float> stereo;
+    for (size_t i = 0; i < left.size(); ++i)
+        stereo.insert(stereo.end(), {left[i], right[i]});
+    writeAudio(at("stereo.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 2, stereo);
+    struct Case {
+        const char* input;
+        std::vector<std::string> vst3, lv2;  // the LV2 run's settings, where they differ
+    };
+    const Case cases[] = {
+        {"in.wav", {}, {}},
+        {"in.wav", {"--set", "Cutoff=1000", "--set", "Q=10"}, {}},
+        {"in.wav", {"--set", "0x6a566fcd=440,113=7.5"}, {"--set", "2=440,3=7.5"}},
+        {"in.wav", {"--set", "Q=4", "--automate", "Cutoff=0:200,0.05:2000,0.1:60"}, {}},
+        {"in.wav", {"--automate", "Q=0:0.5,0.14:10", "--block", "77", "--set", "cutoff=333.3"}, {}},
+        {"in.wav", {"--set", "Q=10", "--stage", "Cutoff=50", "--stage", "Cutoff=100", "--stage", "Cutoff=19999"}, {}},
+        {"stereo.wav", {"--set", "Cutoff=2500,Q=0.7", "--block", "1"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.vst3));
+        std::vector<std::string> vst3{c.input, "-o", "vst3.wav"}, lv2{c.input, "-o", "lv2.wav", "--plugin", QM_LV2_BUNDLE};
+        vst3.insert(vst3.end(), c.vst3.begin(), c.vst3.end());
+        const std::vector<std::string>& lv2Settings = c.lv2.empty() ? c.vst3 : c.lv2;
+        lv2.insert(lv2.end(), lv2Settings.begin(), lv2Settings.end());
+        const ToolRun throughVst3 = run(vst3), throughLv2 = run(lv2);
+        ASSERT_EQ(throughVst3.status, 0) << throughVst3.err;
+        ASSERT_EQ(throughLv2.status, 0) << throughLv2.err;
+        EXPECT_TRUE(sameBits(readAudio(at("vst3.wav")).samples, readAudio(at("lv2.wav")).samples));
+    }
+    // Files at once, each on a thread of its own with instances of its own.
+    fs::create_directory(at("vst3"));
+    fs::create_directory(at("lv2"));
+    ASSERT_EQ(run({"in.wav", "stereo.wav", "--out-dir", "vst3", "-j", "2", "--set", "Q=3"}).status, 0);
+    const ToolRun r = run({"in.wav", "stereo.wav", "--out-dir", "lv2", "-j", "2", "--set", "Q=3", "--plugin", QM_LV2_BUNDLE});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* name : {"in.wav", "stereo.wav"})
+        EXPECT_TRUE(sameBits(readAudio(at(std::string("vst3/") + name)).samples,
+                             readAudio(at(std::string("lv2/") + name)).samples)) << name;
+}
+
+// The response through the LV2 bundle is the VST3 bundle's, to the last digit.
+TEST_F(RenderTool, TheResponseThroughTheLv2BundleIsTheVst3Ones)
+{
+    const std::vector<std::string> settings{"--set", "Cutoff=1000", "--set", "Q=10", "--set", "Q=0.5", "--rate", "44100"};
+    std::vector<std::string> vst3{"response", "-o", "vst3.csv"}, lv2{"response", "-o", "lv2.csv", "--plugin", QM_LV2_BUNDLE};
+    vst3.insert(vst3.end(), settings.begin(), settings.end());
+    lv2.insert(lv2.end(), settings.begin(), settings.end());
+    ASSERT_EQ(run(vst3).status, 0);
+    const ToolRun r = run(lv2);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(bytesOf(at("lv2.csv")), bytesOf(at("vst3.csv")));
+}
+
+// An LV2 plug-in without the state extension has no state of its own: saving
+// or loading one is refused in one line, and no file is written.
+TEST_F(RenderTool, AStateFileIsRefusedForTheLv2Bundle)
+{
+    ASSERT_EQ(run({"--set", "Q=2", "--save-state", "q.state"}).status, 0);
+    monoNoise("in.wav", 1000);
+    const std::vector<std::string> names = files();
+    struct Case {
+        std::vector<std::string> args;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"--set", "Q=2", "--save-state", "lv2.state"},
+         "quillmere-render: lv2.state: the LV2 plug-in keeps no state of its own: its control values are its state\n"},
+        {{"in.wav", "-o", "out.wav", "--load-state", "q.state"},
+         "quillmere-render: q.state: the LV2 plug-in keeps no state of its own: its control values are its state\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--plugin", QM_LV2_BUNDLE});
+        const ToolRun r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.line);
+        EXPECT_EQ(files(), names) << "nothing written";
+    }
+}
+
+// A directory named as an LV2 bundle that is none is refused in one line,
+// naming it, before any file is touched.
+TEST_F(RenderTool, ABrokenLv2BundleIsToldInOneLine)
+{
+    monoNoise("in.wav", 100);
+    fs::create_directory(at("broken.lv2"));
+    const std::vector<std::string> names = files();
+    const ToolRun r = run({"in.wav", "-o", "out.wav", "--plugin", at("broken.lv2")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "quillmere-render: " + at("broken.lv2") + ": not an LV2 bundle: it has no manifest.ttl\n");
+    EXPECT_EQ(files(), names);
+}
+#endif
+
 }  // namespace

@@ -313,4 +313,43 @@ TEST_F(RenderTool, EachCommandsHelpEndsWithItsExamplesAndExitStatuses)
     EXPECT_EQ(files(), std::vector<std::string>{});
 }
 
+// ---------------------------------------------------------------------------
+// The LV2 bundle through the same tool
+
+#ifdef QM_LV2_BUNDLE
+// The notch is placed through any format's instances: the LV2 bundle's give the
+// VST3 bundle's Cutoff and bits, its frequency is refused at half the rate
+// alike, and params lists its controls by their port indices.
+TEST_F(RenderRefusals, TheLv2BundlePlacesTheNotchAsTheVst3BundleDoes)
+{
+    const std::vector<float> samples = noise(12000, 7);
+    for (int sampleRate : {44100, 96000}) {
+        writeAudio(at("in.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, sampleRate, 1, samples);
+        const ToolRun vst3 = run({"in.wav", "-o", "vst3.wav", "--set", "Q=10", "--stage", "notch=60", "--stage", "notch=120"});
+        const ToolRun lv2 = run({"in.wav", "-o", "lv2.wav", "--set", "Q=10", "--stage", "notch=60", "--stage", "notch=120",
+                                 "--plugin", QM_LV2_BUNDLE});
+        ASSERT_EQ(vst3.status, 0) << vst3.err;
+        ASSERT_EQ(lv2.status, 0) << lv2.err;
+        EXPECT_EQ(placedCutoffs(lv2.out), placedCutoffs(vst3.out)) << lv2.out;
+        EXPECT_EQ(placedCutoffs(lv2.out).size(), 2u) << lv2.out;
+        EXPECT_TRUE(sameBits(readAudio(at("vst3.wav")).samples, readAudio(at("lv2.wav")).samples)) << sampleRate;
+    }
+    fs::remove(at("vst3.wav"));
+    fs::remove(at("lv2.wav"));
+    writeAudio(at("low.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1, samples);
+    expectRefusals({
+        {"set at half", {"low.wav", "-o", "out.wav", "--plugin", QM_LV2_BUNDLE, "--set", "Cutoff=4000"},
+         "low.wav: --set Cutoff=4000: 4000 Hz is at or above half the sample rate of 8000 Hz", 1},
+        {"a notch there", {"low.wav", "-o", "out.wav", "--plugin", QM_LV2_BUNDLE, "--notch", "4500"},
+         "low.wav: --notch 4500: 4500 Hz is at or above half the sample rate of 8000 Hz", 1},
+    });
+    const ToolRun r = run({"params", "--plugin", QM_LV2_BUNDLE});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Lumivarden notch filter example by Corvanel (LV2, " QM_LV2_BUNDLE ")\n"
+                     "ID       Title   Unit  Range        Default  Steps\n"
+                     "2 (0x2)  Cutoff  Hz    20 to 20000  1000     continuous\n"
+                     "3 (0x3)  Q             0.5 to 10    0.5      continuous\n");
+}
+#endif
+
 }  // namespace

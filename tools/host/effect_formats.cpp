@@ -5,6 +5,9 @@
 
 #include "host/effect.h"
 #include "host/vst3_effect.h"
+#if QM_HOST_LV2
+#include "host/lv2_effect.h"
+#endif
 
 namespace {
 
@@ -18,6 +21,9 @@ struct EffectFormat {
 // this tool have always taken one.
 constexpr EffectFormat formats[] = {
     {".vst3", openVst3Effect},
+#if QM_HOST_LV2
+    {".lv2", openLv2Effect},  // where the host library has lilv: the native Linux builds
+#endif
 };
 
 // The extension of the path's last component, a directory's given with or

@@ -61,7 +61,8 @@ CLI::Validator bare(CLI::Validator check)
     return check;
 }
 
-const std::string pluginHelp = "the plug-in to load: a VST3 bundle (or its module file). Without it: the first "
+const std::string pluginHelp = "the plug-in to load: a VST3 bundle (or its module file), or an LV2 bundle NAME.lv2. "
+                               "Without it: the first "
                                "quillmere.vst3 in the directory above this program's own (as the build tree and "
                                "`scripts/install.sh DIR` lay them out), in ~/.vst3, /usr/local/lib/vst3 and "
                                "/usr/lib/vst3";

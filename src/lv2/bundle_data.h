@@ -1,0 +1,50 @@
+// What the LV2 bundle states and the module serves, as constant data: the
+// plug-in's URI, the binary's file name and the ports in index order. The
+// module connects and reads the ports by this table, and the build writes the
+// bundle's Turtle from it (write_turtle.cpp), taking each control port's name,
+// range, default, unit and mapping from the parameter tables the VST3
+// controller serves, so the two formats cannot describe the plug-in apart.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "params/parameters.h"
+
+// The plug-in's identity for LV2 hosts, which save sessions by it: never changed.
+inline constexpr const char* lv2PluginUri = "https://corvanel.example/plugins/quillmere";
+// The module file beside the Turtle in quillmere.lv2/.
+inline constexpr const char* lv2BinaryName = "quillmere.so";
+
+enum class Lv2PortKind : uint8_t { audioInput, audioOutput, controlInput };
+
+struct Lv2PortDescription {
+    uint32_t index;  // the port's index for connect_port: its position in the table
+    Lv2PortKind kind;
+    // How hosts and saved sessions refer to the port: never changed.
+    const char* symbol;
+    // The audio ports' names; a control port is named after its parameter.
+    const char* name;
+    // A control port's parameter, whose plain value the port holds.
+    ParamID parameter;
+};
+
+// One mono input, one mono output, and one control input per parameter.
+inline constexpr Lv2PortDescription lv2Ports[] = {
+    {.index = 0, .kind = Lv2PortKind::audioInput, .symbol = "in", .name = "Input", .parameter = 0},
+    {.index = 1, .kind = Lv2PortKind::audioOutput, .symbol = "out", .name = "Output", .parameter = 0},
+    {.index = 2, .kind = Lv2PortKind::controlInput, .symbol = "cutoff", .name = nullptr,
+     .parameter = parameterIdCutoff},
+    {.index = 3, .kind = Lv2PortKind::controlInput, .symbol = "q", .name = nullptr, .parameter = parameterIdQ},
+};
+inline constexpr std::size_t lv2PortCount = sizeof lv2Ports / sizeof lv2Ports[0];
+
+constexpr bool lv2PortsInIndexOrder()
+{
+    for (std::size_t position = 0; position < lv2PortCount; ++position) {
+        if (lv2Ports[position].index != position)
+            return false;
+    }
+    return true;
+}
+static_assert(lv2PortsInIndexOrder(), "a port's index is its position in lv2Ports");
