@@ -2,12 +2,15 @@
 // WAV of a minute, in the page cache, read, filtered through the built bundle as
 // the tool drives it and written whole (renamed into place), against the engine
 // alone over the same samples in memory; and eight such files on one core and
-// on eight.
+// on eight; and eight files replacing the outputs of the run before, as one
+// batch on eight threads and as eight processes of the tool at once.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -101,7 +104,7 @@ void renderFileMono(benchmark::State& state)
         state.PauseTiming();
         fs::remove(b.output(0));
         state.ResumeTiming();
-        renderFile(b.settings, {input, b.output(0)}, 0);
+        renderFile(b.settings, {input, b.output(0)}, {});
     }
     reportPerSample(state, static_cast<int64_t>(fileFrames));
 }
@@ -122,8 +125,44 @@ void renderEightFiles(benchmark::State& state)
         for (const FileJob& job : jobs)
             fs::remove(job.output);
         state.ResumeTiming();
-        if (renderBatch(b.settings, jobs, options) != 0)
+        if (renderBatch(b.settings, jobs, options).failed != 0)
             state.SkipWithError("a file failed");
+    }
+    reportPerSample(state, static_cast<int64_t>(8 * fileFrames));
+}
+
+// Eight files whose outputs are there from the run before, so that each rename
+// replaces a file and frees its blocks: argument 0 runs them as one batch on
+// eight threads (-j 8), 1 as eight processes of the tool at once, each with a
+// directory of its own for what it prints.
+void replaceEightFiles(benchmark::State& state)
+{
+    Bench& b = bench();
+    std::vector<FileJob> jobs;
+    for (int i = 0; i < 8; ++i)
+        jobs.push_back({b.input(i), b.output(i)});
+    BatchOptions options;
+    options.jobs = 8;
+    options.quiet = true;
+    for (int i = 0; i < 8; ++i)
+        fs::create_directories(b.dir + "/run" + std::to_string(i));
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            if (renderBatch(b.settings, jobs, options).failed != 0)
+                state.SkipWithError("a file failed");
+            continue;
+        }
+        std::vector<std::thread> processes;
+        std::atomic<int> failed{0};
+        for (int i = 0; i < 8; ++i)
+            processes.emplace_back([&, i] {
+                const ToolRun r = runTool({b.input(i), "-o", b.output(i), "--quiet"}, b.dir + "/run" + std::to_string(i));
+                failed += r.status != 0;
+            });
+        for (std::thread& process : processes)
+            process.join();
+        if (failed != 0)
+            state.SkipWithError("a process failed");
     }
     reportPerSample(state, static_cast<int64_t>(8 * fileFrames));
 }
@@ -133,3 +172,4 @@ void renderEightFiles(benchmark::State& state)
 BENCHMARK(engineOverFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(renderFileMono)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(renderEightFiles)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(replaceEightFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

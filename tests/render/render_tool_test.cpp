@@ -60,7 +60,7 @@ TEST_F(RenderTool, AFloatFileComesOutAsTheEngineFiltersItBitForBit)
         EXPECT_EQ(r.err, "") << "no progress bar when stderr is no terminal";
         EXPECT_NE(r.out.find("in.wav -> out.wav: 10000 samples, 0.21 s of audio"), std::string::npos) << r.out;
         const Audio out = readAudio(at("out.wav"));
-        EXPECT_EQ(out.info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        EXPECT_EQ(out.info.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT) << "the extensible fmt chunk";
         EXPECT_EQ(out.info.samplerate, rate);
         EXPECT_TRUE(sameBits(engineOutput(input, c.cutoff, c.q, c.block), out.samples)) << ::testing::PrintToString(c.settings);
     }
@@ -187,13 +187,17 @@ TEST_F(RenderTool, AnIntegerOutputIsClippedAtFullScaleAndSaysSo)
     writeAudio(at("loud.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 1, loud);
     const ToolRun r = run({"loud.wav", "-o", "out.wav", "--set", "Cutoff=100,Q=0.5"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("samples clipped at full scale"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("quillmere-render: loud.wav: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" samples clipped at full scale\n"), std::string::npos) << r.err;
+    EXPECT_EQ(run({"loud.wav", "-o", "out.wav", "--set", "Cutoff=100,Q=0.5", "--quiet"}).err, r.err)
+        << "a warning, told with --quiet too";
     for (float s : readAudio(at("out.wav")).samples)
         ASSERT_LE(std::fabs(s), 1.0f) << "clipped, not wrapped round";
 }
 
 // A new output gets 0666 less the umask; one that replaces a file keeps that
-// file's mode whatever the umask; so for every kind of file the tool writes.
+// file's permission bits whatever the umask; so for every kind of file the
+// tool writes.
 TEST_F(RenderTool, ANewOutputTakesTheUmaskAndAReplacedOneKeepsItsMode)
 {
     monoNoise("in.wav", 1000);
@@ -216,6 +220,9 @@ TEST_F(RenderTool, ANewOutputTakesTheUmaskAndAReplacedOneKeepsItsMode)
     const Mode modes[] = {
         {022, -1, 0644}, {077, -1, 0600}, {002, -1, 0664}, {0, -1, 0666}, {0777, -1, 0},
         {077, 0604, 0604}, {022, 0660, 0660}, {0777, 0606, 0606},
+        // Only the permission bits: the new file may have another owner (root
+        // replacing a user's file), who must not get a set-ID file.
+        {022, 04755, 0755}, {022, 02775, 0775}, {022, 07777, 0777}, {022, 01644, 0644},
     };
     for (const Writer& w : writers) {
         for (const Mode& m : modes) {
@@ -236,7 +243,8 @@ TEST_F(RenderTool, ANewOutputTakesTheUmaskAndAReplacedOneKeepsItsMode)
 
 // ---------------------------------------------------------------------------
 // Bad input: one line naming the file or value and the reason, a failing exit
-// status, and no output file or temporary file left.
+// status (2 when nothing was written, the one file of the run among them), and
+// no output file or temporary file left.
 
 TEST_F(RenderTool, BadInputIsToldInOneLineAndLeavesNoFile)
 {
@@ -268,10 +276,10 @@ TEST_F(RenderTool, BadInputIsToldInOneLineAndLeavesNoFile)
     const std::string emptyBundle = QM_EMPTY_BUNDLE;
     const std::string failingBundle = QM_FAILING_BUNDLE;
     const Case cases[] = {
-        {"missing input", {"missing.wav", "-o", "out.wav"}, "missing.wav: cannot open: No such file or directory", 1, {}},
-        {"unsupported format", {"notes.wav", "-o", "out.wav"}, "notes.wav: not an audio file in a format libsndfile reads", 1, {}},
-        {"a directory", {"folder.wav", "-o", "out.wav"}, "folder.wav: is a directory, not an audio file", 1, {}},
-        {"unreadable input", {"secret.wav", "-o", "out.wav"}, "secret.wav: cannot open: Permission denied", 1, {.withoutDacOverride = true}},
+        {"missing input", {"missing.wav", "-o", "out.wav"}, "missing.wav: cannot open: No such file or directory", 2, {}},
+        {"unsupported format", {"notes.wav", "-o", "out.wav"}, "notes.wav: not an audio file in a format libsndfile reads", 2, {}},
+        {"a directory", {"folder.wav", "-o", "out.wav"}, "folder.wav: is a directory, not an audio file", 2, {}},
+        {"unreadable input", {"secret.wav", "-o", "out.wav"}, "secret.wav: cannot open: Permission denied", 2, {.withoutDacOverride = true}},
         {"unknown parameter", {"in.wav", "-o", "out.wav", "--set", "Gain=3"}, "--set Gain=3: the plug-in has no parameter 'Gain' (it has Cutoff, Q)", 2, {}},
         {"value above the range", {"in.wav", "-o", "out.wav", "--set", "Cutoff=30000"}, "--set Cutoff=30000: 30000 is out of range for Cutoff (20 to 20000 Hz)", 2, {}},
         {"value below the range", {"in.wav", "-o", "out.wav", "--stage", "Q=0.1"}, "--stage Q=0.1: 0.1 is out of range for Q (0.5 to 10)", 2, {}},
@@ -280,12 +288,12 @@ TEST_F(RenderTool, BadInputIsToldInOneLineAndLeavesNoFile)
         {"bundle without a module", {"in.wav", "-o", "out.wav", "--plugin", "nomodule.vst3"}, "nomodule.vst3: no module for this system in the bundle", 2, {}},
         {"module that does not load", {"in.wav", "-o", "out.wav", "--plugin", "junk.vst3"}, "junk.vst3: cannot load: ", 2, {}},
         {"no audio effect class", {"in.wav", "-o", "out.wav", "--plugin", emptyBundle}, emptyBundle + ": has no audio effect class", 2, {}},
-        {"block the plug-in fails", {"in.wav", "-o", "out.wav", "--plugin", failingBundle}, "in.wav: the plug-in: failed to process the block from sample 0", 1, {}},
+        {"block the plug-in fails", {"in.wav", "-o", "out.wav", "--plugin", failingBundle}, "in.wav: the plug-in: failed to process the block from sample 0", 2, {}},
         {"refused state", {"in.wav", "-o", "out.wav", "--load-state", "short.state"}, "short.state: the plug-in refused the state", 2, {}},
-        {"no space", {"in.wav", "-o", "out.wav"}, "out.wav: cannot write: File too large", 1, {.fileSizeLimit = 20000}},
-        {"no permission", {"in.wav", "-o", "locked/out.wav"}, "locked/out.wav: cannot create a file in locked: Permission denied", 1, {.withoutDacOverride = true}},
-        {"output equal to the input", {"in.wav", "-o", "./in.wav"}, "./in.wav: is an input, and would be lost", 1, {}},
-        {"output over the loaded state", {"in.wav", "-o", "good.state", "--load-state", "good.state"}, "good.state: is an input, and would be lost", 1, {}},
+        {"no space", {"in.wav", "-o", "out.wav"}, "out.wav: cannot write: File too large", 2, {.fileSizeLimit = 20000}},
+        {"no permission", {"in.wav", "-o", "locked/out.wav"}, "locked/out.wav: cannot create a file in locked: Permission denied", 2, {.withoutDacOverride = true}},
+        {"output equal to the input", {"in.wav", "-o", "./in.wav"}, "./in.wav: is an input, and would be lost", 2, {}},
+        {"output over the loaded state", {"in.wav", "-o", "good.state", "--load-state", "good.state"}, "good.state: is an input, and would be lost", 2, {}},
         {"state saved over the input", {"in.wav", "-o", "out.wav", "--save-state", "in.wav"}, "in.wav: is an input, and would be lost", 2, {}},
         {"state saved over the output", {"in.wav", "-o", "out.wav", "--save-state", "./out.wav"}, "./out.wav: is also the output of in.wav", 2, {}},
         {"table over a spectrum", {"response", "--spectrum", "in.wav", "-o", "in.wav"}, "in.wav: is an input, and would be lost", 2, {}},
@@ -444,7 +452,7 @@ TEST_F(RenderTool, AStateFileIsRefusedForTheLv2Bundle)
         {{"--set", "Q=2", "--save-state", "lv2.state"},
          "quillmere-render: lv2.state: the LV2 plug-in keeps no state of its own: its control values are its state\n"},
         {{"in.wav", "-o", "out.wav", "--load-state", "q.state"},
-         "quillmere-render: q.state: the LV2 plug-in keeps no state of its own: its control values are its state\n"},
+         "quillmere-render: q.state: the LV2 plug-in keeps no state of its own: its control values are its state (8 bytes)\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

@@ -162,12 +162,12 @@ TEST_F(RenderRefusals, AFrequencyAtOrAboveHalfAFilesRateIsRefusedForThatFile)
     writeAudio(at("low.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1, noise(8000, 1));
     const std::string half = ": 4000 Hz is at or above half the sample rate of 8000 Hz";
     const std::vector<Refusal> cases = {
-        {"set at half", {"low.wav", "-o", "out.wav", "--set", "Cutoff=4000"}, "low.wav: --set Cutoff=4000" + half, 1},
+        {"set at half", {"low.wav", "-o", "out.wav", "--set", "Cutoff=4000"}, "low.wav: --set Cutoff=4000" + half, 2},
         {"in a stage", {"low.wav", "-o", "out.wav", "--stage", "Q=2", "--stage", "Cutoff=6000,Q=3"},
-         "low.wav: --stage Cutoff=6000,Q=3: 6000 Hz is at or above half the sample rate of 8000 Hz", 1},
+         "low.wav: --stage Cutoff=6000,Q=3: 6000 Hz is at or above half the sample rate of 8000 Hz", 2},
         {"automated there", {"low.wav", "-o", "out.wav", "--automate", "Cutoff=0:100,1:4000"},
-         "low.wav: --automate Cutoff=0:100,1:4000" + half, 1},
-        {"a notch there", {"low.wav", "-o", "out.wav", "--notch", "4000"}, "low.wav: --notch 4000" + half, 1},
+         "low.wav: --automate Cutoff=0:100,1:4000" + half, 2},
+        {"a notch there", {"low.wav", "-o", "out.wav", "--notch", "4000"}, "low.wav: --notch 4000" + half, 2},
         {"measured there", {"response", "--rate", "8000", "--set", "Cutoff=4000", "-o", "r.csv"}, "--set Cutoff=4000" + half, 2},
         {"at a spectrum's rate", {"response", "--spectrum", "low.wav", "--stage", "notch=4000", "-o", "r.csv"},
          "--stage notch=4000" + half, 2},
@@ -194,7 +194,7 @@ TEST_F(RenderRefusals, ANotchThatCannotBePlacedIsToldInOneLine)
     const std::string failing = QM_FAILING_BUNDLE;
     const std::vector<Refusal> cases = {
         {"below the reach", {"in.wav", "-o", "out.wav", "--notch", "10"},
-         "in.wav: --notch 10: at 48000 Hz the notch lies no lower than 19.99", 1},
+         "in.wav: --notch 10: at 48000 Hz the notch lies no lower than 19.99", 2},
         {"above the reach", {"response", "--rate", "96000", "--notch", "30000", "-o", "r.csv"},
          "--notch 30000: at 96000 Hz the notch lies no higher than 19", 2},
         {"at no frequency", {"in.wav", "-o", "out.wav", "--notch", "0"}, "--notch 0: a notch lies above 0 Hz", 2},
@@ -339,9 +339,9 @@ TEST_F(RenderRefusals, TheLv2BundlePlacesTheNotchAsTheVst3BundleDoes)
     writeAudio(at("low.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1, samples);
     expectRefusals({
         {"set at half", {"low.wav", "-o", "out.wav", "--plugin", QM_LV2_BUNDLE, "--set", "Cutoff=4000"},
-         "low.wav: --set Cutoff=4000: 4000 Hz is at or above half the sample rate of 8000 Hz", 1},
+         "low.wav: --set Cutoff=4000: 4000 Hz is at or above half the sample rate of 8000 Hz", 2},
         {"a notch there", {"low.wav", "-o", "out.wav", "--plugin", QM_LV2_BUNDLE, "--notch", "4500"},
-         "low.wav: --notch 4500: 4500 Hz is at or above half the sample rate of 8000 Hz", 1},
+         "low.wav: --notch 4500: 4500 Hz is at or above half the sample rate of 8000 Hz", 2},
     });
     const ToolRun r = run({"params", "--plugin", QM_LV2_BUNDLE});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -62,15 +62,49 @@ bool permissionsCanBeEnforced()
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+namespace {
+
+// Writes the file at path into fd from a thread of its own, and closes fd.
+std::thread feedFrom(const std::string& path, int fd)
+{
+    return std::thread([path, fd] {
+        const std::string bytes = contentOf(path);
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        close(fd);
+    });
+}
+
+std::string drain(int fd)
+{
+    std::string bytes;
+    char chunk[65536];
+    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;)
+        bytes.append(chunk, static_cast<size_t>(n));
+    close(fd);
+    return bytes;
+}
+
+}  // namespace
+
 ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, const RunLimits& limits)
 {
     const std::string outPath = dir + "/.tool-stdout", errPath = dir + "/.tool-stderr";
+    int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1};
+    if ((!limits.stdinFrom.empty() && pipe2(inPipe, O_CLOEXEC) != 0) || (limits.stdoutPipe && pipe2(outPipe, O_CLOEXEC) != 0))
+        throw std::runtime_error("no pipe");
     const pid_t child = fork();
     if (child == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = limits.stdoutPipe ? outPipe[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
+        if (inPipe[0] >= 0)
+            dup2(inPipe[0], STDIN_FILENO);
         if (chdir(dir.c_str()) != 0)
             _exit(126);
         if (limits.fileSizeLimit >= 0) {
@@ -93,6 +127,16 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
         execv(argv[0], argv.data());
         _exit(127);
     }
+    std::thread feeder;
+    if (inPipe[0] >= 0) {
+        close(inPipe[0]);
+        feeder = feedFrom(dir + "/" + limits.stdinFrom, inPipe[1]);
+    }
+    std::string piped;
+    if (outPipe[0] >= 0) {
+        close(outPipe[1]);
+        piped = drain(outPipe[0]);
+    }
     int status = 0;
     if (!limits.signalOnFile.empty()) {
         while (waitpid(child, &status, WNOHANG) == 0) {
@@ -105,10 +149,12 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
     }
     rusage usage{};
     wait4(child, &status, 0, &usage);
+    if (feeder.joinable())
+        feeder.join();
     ToolRun run;
     run.peakKilobytes = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = contentOf(outPath);
+    run.out = limits.stdoutPipe ? piped : contentOf(outPath);
     run.err = contentOf(errPath);
     unlink(outPath.c_str());
     unlink(errPath.c_str());

@@ -22,6 +22,11 @@ struct RunLimits {
     // SIGTERM as soon as a file whose name starts so appears in the directory
     // (the tool's temporary file, say); empty for none.
     std::string signalOnFile;
+    // Standard input: this file's content through a pipe when not empty (else
+    // /dev/null, or the test's own).
+    std::string stdinFrom;
+    // Standard output as a pipe, read whole into ToolRun::out (else a file).
+    bool stdoutPipe = false;
     // Variables set in the tool's environment, as NAME and value.
     std::vector<std::pair<std::string, std::string>> environment;
 };

@@ -1,22 +1,23 @@
 // Audio files through libsndfile: WAV, AIFF, FLAC, Ogg/Vorbis and whatever else
-// it reads. Both sides go through the file descriptor with libsndfile's virtual
-// I/O, so that a failed read or write keeps the system's reason for it.
+// it reads, from a file or a stream (standard input, a pipe) and into a file or
+// a stream (standard output, a fifo, a terminal). Both sides go through
+// file_io.h, so that a failed read or write keeps the system's reason for it.
 #pragma once
 
 #include <sndfile.h>
 
+#include <cstdint>
 #include <string>
 
-// The file descriptor under a libsndfile handle, with the reason of the last
-// failed read or write.
-struct FileIo {
-    int fd = -1;
-    int error = 0;  // errno of the first failure, 0 while none
-};
+#include "file_io.h"
+
+// The name the user gives standard input by, and how messages name it.
+inline constexpr const char* standardInputName = "standard input";
 
 class AudioInput {
 public:
-    // Opens path for reading; throws a Failure naming it when it cannot.
+    // Opens path for reading ("-": standard input); throws a Failure naming it
+    // when it cannot.
     explicit AudioInput(const std::string& path);
     ~AudioInput();
     AudioInput(const AudioInput&) = delete;
@@ -24,27 +25,57 @@ public:
 
     const SF_INFO& info() const { return format; }
     SNDFILE* handle() const { return file; }
+    // How messages name it: its path, or "standard input".
+    const std::string& name() const { return shown; }
+    bool isStream() const { return io.stream; }
     // Reads frames interleaved frames; fewer only at the end. Throws a Failure
     // when the file cannot be read on.
     sf_count_t read(float* interleaved, sf_count_t frames);
+    // The same, but where the file cannot be read on, returns what there was,
+    // and failure() says why: a file cut short in the middle of a block.
+    sf_count_t readWhatIsThere(float* interleaved, sf_count_t frames);
+    const std::string& failure() const { return readFailure; }
+    // The frames its header promises, read as a stream reads it (libsndfile
+    // takes a file's length over its header's counts); -1 where it promises
+    // none: Ogg has no count, and W64's is the file's length.
+    int64_t promisedFrames() const { return promised; }
+    // Whether the file ends where it should not: an Ogg stream without its last
+    // page, which libsndfile cannot find the length of.
+    bool endMissing() const { return !io.stream && format.frames == SF_COUNT_MAX; }
 
 private:
-    std::string path;
+    int64_t readPromise();
+
+    std::string shown;
     FileIo io;
     SF_INFO format{};
     SNDFILE* file = nullptr;
+    bool ownsDescriptor = true;
+    int64_t promised = -1;
+    std::string readFailure;
+};
+
+// How an output is written, beyond its libsndfile format.
+struct OutputSetup {
+    int format = 0;
+    bool rf64Downgrade = false;  // RF64, downgraded to a RIFF WAV when it fits
+    int64_t frames = -1;         // the frames to come, for a stream's header; -1 when not known
+    double compression = -1.0;   // libsndfile's level, 0 (largest) to 1 (smallest); < 0 for its default
+    bool stream = false;         // written as a stream, also where the descriptor could seek (a device)
 };
 
 class AudioOutput {
 public:
-    // Writes a file of the given format through the descriptor fd, which the
-    // caller keeps open. path names it in messages.
-    AudioOutput(std::string path, int fd, const SF_INFO& format);
+    // Writes a file of the input's rate and channels in setup's format through
+    // the descriptor fd, which the caller keeps open; a stream when setup
+    // says so or fd cannot seek. name names it in messages.
+    AudioOutput(std::string name, int fd, const SF_INFO& input, const OutputSetup& setup);
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     SNDFILE* handle() const { return file; }
+    bool isStream() const { return io.stream; }
     // Writes frames interleaved frames, whole or throws a Failure.
     void write(const float* interleaved, sf_count_t frames);
     // Writes what libsndfile still holds (the last encoded blocks, the header)
@@ -52,27 +83,12 @@ public:
     void finish();
 
 private:
-    std::string path;
+    void promiseRest();
+
+    std::string shown;
     FileIo io;
     SNDFILE* file = nullptr;
+    int64_t frameBytes = 0;  // of an uncompressed format, else 0
+    int64_t expected = -1;
+    int64_t written = 0;
 };
-
-// The libsndfile format of an output at path made from an input of format in:
-// the container the path's extension names (.wav, .aif/.aiff, .flac, .ogg/.oga),
-// or the input's for any other; the input's sample format unless sampleFormat
-// (a libsndfile subtype, 0 for none) says otherwise. Throws a Failure naming
-// path when the container cannot hold those samples.
-int outputFormatFor(const SF_INFO& in, const std::string& path, int sampleFormat);
-// The libsndfile container an extension names (.wav, .aif/.aiff, .flac,
-// .ogg/.oga); 0 for any other.
-int containerFor(const std::string& path);
-// Whether a format stores integer samples, which libsndfile clips at full scale.
-bool storesIntegers(int format);
-// The libsndfile subtype of a --sample-format name (pcm16, pcm24, pcm32, float,
-// double); 0 for any other.
-int sampleFormatNamed(const std::string& name);
-// Carries over what the input's header holds besides its samples, where the
-// output's format keeps it: the texts (title, artist, comment, ...), and a PEAK
-// chunk (the peak of each channel, made anew from the output's samples) only if
-// the input had one.
-void copyHeader(SNDFILE* from, SNDFILE* to, int channels);

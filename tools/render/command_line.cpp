@@ -14,12 +14,14 @@ Examples:
   quillmere-render *.flac --out-dir clean --set Q=10 --stage notch=50 --stage notch=100 --stage notch=150
   quillmere-render voice.wav -o sweep.wav --set Q=4 --automate "Cutoff=0:200,5:2000"
   quillmere-render --set Cutoff=60,Q=8 --save-state hum60.state
+  sox in.flac -t wav - | quillmere-render - -o - --notch 50 --set Q=10 | sox -t wav - out.flac
   quillmere-render params
   quillmere-render response --set Cutoff=1000 --set Q=0.5 --set Q=2 --set Q=10 -o notch.csv --plot notch.png
   quillmere-render test-recording -o hum.wav --hum 50
 
 Exit status: 0 when everything was done; 1 when a file failed (the others still run);
-2 when nothing was done for the command line, the plug-in or a state file.)";
+2 when nothing was done: for the command line, the plug-in or a state file, or since
+every file failed.)";
 
 constexpr const char* responseExamples = R"(
 Consecutive --set (and --notch) options make one curve until one names a parameter
@@ -109,12 +111,42 @@ void addPluginOptions(CLI::App& app, PluginOptions& options, const std::string& 
         ->check(bare(CLI::Range(1, 1 << 20)));
 }
 
+// How the filtered files are written: their container, samples, names and the
+// inputs cut short.
+void addOutputOptions(CLI::App& app, FilterOptions& filter)
+{
+    app.add_option("--type", filter.type,
+                   "the outputs' container, whatever their names (standard output: wav by default): --type flac")
+        ->type_name("NAME");
+    app.add_option("--sample-format", filter.sampleFormat,
+                   "the outputs' samples instead of the input's (or the nearest the container holds): pcm16, "
+                   "pcm24, pcm32, float, double, u8, ulaw or alaw")
+        ->type_name("FORMAT")
+        ->check(bare(CLI::IsMember({"pcm16", "pcm24", "pcm32", "float", "double", "u8", "ulaw", "alaw"})));
+    app.add_flag("--no-dither", filter.noDither,
+                 "no TPDF dither at the last bit of integer outputs of 24 bits or fewer");
+    app.add_option("--compression", filter.compression,
+                   "for FLAC, Vorbis, Opus and MP3 outputs: 0 (largest, best) to 1 (smallest): --compression 0.8")
+        ->type_name("LEVEL")
+        ->check(bare(CLI::Range(0.0, 1.0)));
+    app.add_option("--suffix", filter.suffix,
+                   "each output beside its input (or in --out-dir), named with TEXT before the extension: "
+                   "--suffix -clean makes take1-clean.wav of take1.wav")
+        ->type_name("TEXT");
+    app.add_flag("--no-clobber", filter.noClobber, "refuses an output that exists, and keeps it");
+    app.add_flag("--allow-short", filter.allowShort,
+                 "an input shorter than its header says is told, and written, but does not fail");
+}
+
 void addFilterOptions(CLI::App& app, FilterOptions& filter, const std::string& found)
 {
-    app.add_option("IN", filter.inputs, "audio files to filter (WAV, AIFF, FLAC, Ogg/Vorbis, ...)")->type_name("");
-    auto* output = app.add_option("-o,--output", filter.output, "the filtered file, for one input: -o clean.wav")
+    app.add_option("IN", filter.inputs, "audio files to filter (WAV, AIFF, FLAC, Ogg/Vorbis, ...; - for standard input)")
+        ->type_name("");
+    auto* output = app.add_option("-o,--output", filter.output,
+                                  "the filtered file, for one input (- for standard output): -o clean.wav")
                        ->type_name("OUT");
-    app.add_option("--out-dir", filter.outDir, "a directory for the filtered files, named as their inputs: --out-dir clean")
+    app.add_option("--out-dir", filter.outDir,
+                   "a directory for the filtered files, named as their inputs, made when missing: --out-dir clean")
         ->type_name("DIR")
         ->excludes(output);
     addPluginOptions(app, filter.plugin, found);
@@ -125,10 +157,7 @@ void addFilterOptions(CLI::App& app, FilterOptions& filter, const std::string& f
         ->allow_extra_args(false);
     app.add_option("--save-state", filter.saveState, "writes the plug-in's state as set up: --save-state hum.state")
         ->type_name("FILE");
-    app.add_option("--sample-format", filter.sampleFormat,
-                   "the outputs' samples instead of the input's: pcm16, pcm24, pcm32, float or double")
-        ->type_name("FORMAT")
-        ->check(bare(CLI::IsMember({"pcm16", "pcm24", "pcm32", "float", "double"})));
+    addOutputOptions(app, filter);
     app.add_option("-j,--jobs", filter.jobs, "files at once, each with its own instances (default: every core): -j 4")
         ->type_name("N")
         ->check(bare(CLI::PositiveNumber));

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "audio_file.h"
+#include "audio_formats.h"
 #include "failure.h"
 #include "file_identity.h"
 #include "open_plugin.h"
@@ -96,36 +97,87 @@ void saveState(const PluginSettings& settings, const std::string& path, const st
     writeWholeFile(path, state);
 }
 
-// Each input with its output: -o for one input, or the same name in --out-dir.
+// --out-dir names a directory, or a place for one.
+void checkOutDir(const std::string& dir)
+{
+    std::error_code error;
+    if (fs::exists(dir, error) && !fs::is_directory(dir, error))
+        throw Failure(dir, "is a file, not a directory; give --out-dir a directory");
+}
+
+// The directory --out-dir names, made when missing.
+void makeOutDir(const std::string& dir)
+{
+    std::error_code error;
+    if (!fs::is_directory(dir, error) && !fs::create_directories(dir, error) && !fs::is_directory(dir))
+        throw Failure(dir, "cannot make the directory: " + error.message());
+}
+
+// An output's name for input: its own name with --suffix before the
+// extension, in --out-dir or beside the input.
+std::string outputFor(const std::string& input, const FilterOptions& options)
+{
+    if (input == standardStream)
+        throw Failure(standardInputName, "has no name to name its output by; give -o OUT (-o - for standard output)");
+    const fs::path path(input);
+    const fs::path name = path.stem().string() + options.suffix + path.extension().string();
+    return (options.outDir.empty() ? path.parent_path() / name : fs::path(options.outDir) / name).string();
+}
+
+// Each input with its output: -o for one input, or names made by --out-dir and
+// --suffix.
 std::vector<FileJob> jobsOf(const FilterOptions& options)
 {
     std::vector<FileJob> jobs;
     if (!options.output.empty()) {
         if (options.inputs.size() > 1)
-            throw Failure("-o " + options.output, "takes one input; use --out-dir DIR for " +
+            throw Failure("-o " + options.output, "takes one input; use --out-dir DIR or --suffix TEXT for " +
                                                       std::to_string(options.inputs.size()) + " files");
         jobs.push_back({options.inputs[0], options.output});
-    } else if (!options.outDir.empty()) {
-        std::error_code error;
-        if (!fs::is_directory(options.outDir, error))
-            throw Failure(options.outDir, "no such directory");
+    } else if (!options.outDir.empty() || !options.suffix.empty()) {
+        if (!options.outDir.empty())
+            checkOutDir(options.outDir);
         for (const std::string& input : options.inputs)
-            jobs.push_back({input, (fs::path(options.outDir) / fs::path(input).filename()).string()});
+            jobs.push_back({input, outputFor(input, options)});
     } else {
-        throw Failure("quillmere-render", "give -o OUT or --out-dir DIR for the filtered files");
+        throw Failure("give -o OUT, --out-dir DIR or --suffix TEXT for the filtered files");
     }
     return jobs;
+}
+
+// What is refused before any work: outputs that are directories and the like.
+void checkOutputs(const std::vector<FileJob>& jobs)
+{
+    for (const FileJob& job : jobs)
+        checkDestination(job.output);
+}
+
+FileOptions fileOptionsOf(const FilterOptions& options)
+{
+    FileOptions file;
+    if (!options.type.empty()) {
+        file.type = containerNamed(options.type);
+        if (file.type.major == 0)
+            throw Failure("--type " + options.type, "no container has this name; give one of " + containerNames());
+    }
+    file.sampleFormat = sampleFormatNamed(options.sampleFormat);
+    file.dither = !options.noDither;
+    file.compression = options.compression;
+    file.keepExisting = options.noClobber;
+    return file;
 }
 
 }  // namespace
 
 int filterFiles(const FilterOptions& options)
 {
+    const FileOptions file = fileOptionsOf(options);
+    const std::vector<FileJob> jobs = options.inputs.empty() ? std::vector<FileJob>{} : jobsOf(options);
+    checkOutputs(jobs);
     OpenPlugin plugin(options.plugin.plugin);
     const PluginSettings settings = settingsOf(plugin, options);
     if (options.inputs.empty() && options.saveState.empty())
-        throw Failure("quillmere-render", "give the audio files to filter (or --save-state alone); see --help");
-    const std::vector<FileJob> jobs = options.inputs.empty() ? std::vector<FileJob>{} : jobsOf(options);
+        throw Failure("give the audio files to filter (or --save-state alone); see --help");
     if (!options.saveState.empty())
         saveState(settings, options.saveState, jobs);
     if (jobs.empty())
@@ -134,11 +186,16 @@ int filterFiles(const FilterOptions& options)
     BatchOptions batch;
     batch.jobs = options.jobs > 0 ? options.jobs : coreCount();
     batch.quiet = options.quiet;
-    batch.sampleFormat = sampleFormatNamed(options.sampleFormat);
+    batch.allowShort = options.allowShort;
+    batch.file = file;
     if (!options.plugin.loadState.empty())
         batch.alsoRead.push_back(options.plugin.loadState);
-    const int failed = renderBatch(settings, jobs, batch);
-    if (failed > 0 && jobs.size() > 1)
-        std::fprintf(stderr, "quillmere-render: %d of %zu files failed\n", failed, jobs.size());
-    return failed > 0 ? 1 : 0;
+    if (!options.outDir.empty())
+        makeOutDir(options.outDir);
+    const BatchResult result = renderBatch(settings, jobs, batch);
+    if (result.failed > 0 && jobs.size() > 1)
+        std::fprintf(stderr, "quillmere-render: %d of %zu files failed\n", result.failed, jobs.size());
+    if (result.unwritten == static_cast<int>(jobs.size()))
+        return 2;  // nothing was written
+    return result.failed > 0 ? 1 : 0;
 }

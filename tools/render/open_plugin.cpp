@@ -1,6 +1,7 @@
 #include "open_plugin.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "failure.h"
 #include "plugin_places.h"
@@ -33,9 +34,9 @@ PluginSettings baseSettings(OpenPlugin& plugin, const PluginOptions& options)
     if (!options.loadState.empty()) {
         settings.state = readStateFile(options.loadState);
         settings.hasState = true;
-        std::string error;
-        if (!plugin.probe().loadState(settings.state, error))
-            throw Failure(options.loadState, error);
+        const std::string mismatch = restoreState(plugin.probe(), options.loadState, settings.state);
+        if (!mismatch.empty())
+            std::fprintf(stderr, "quillmere-render: %s\n", mismatch.c_str());
     }
     return settings;
 }

@@ -34,6 +34,13 @@ struct FilterOptions {
     std::string sampleFormat;
     int jobs = 0;  // 0: every core
     bool quiet = false;
+    // How the files are written.
+    std::string type;          // --type: the outputs' container, by name
+    std::string suffix;        // --suffix: each output beside its input, named with it
+    bool noClobber = false;    // --no-clobber: an existing output is refused
+    bool allowShort = false;   // --allow-short: an input cut short is no failure
+    bool noDither = false;     // --no-dither
+    double compression = -1.0; // --compression, 0 to 1; < 0: libsndfile's default
 };
 
 // `response`.

@@ -6,17 +6,28 @@
 #include <string>
 #include <vector>
 
+#include "audio_formats.h"
 #include "chain.h"
 
 struct FileJob {
-    std::string input;
-    std::string output;
+    std::string input;   // "-": standard input
+    std::string output;  // "-": standard output
+};
+
+// How each output is written.
+struct FileOptions {
+    ContainerChoice type;      // --type; major 0: the output's name chooses
+    int sampleFormat = 0;      // libsndfile subtype of the outputs; 0 keeps the input's (or the nearest)
+    bool dither = true;        // TPDF dither for integer outputs of 24 bits or fewer
+    double compression = -1.0; // libsndfile's level, 0 to 1; < 0 for its default
+    bool keepExisting = false; // --no-clobber: an output that exists is refused
 };
 
 struct BatchOptions {
     int jobs = 1;           // files at once
-    bool quiet = false;     // no progress bar and no closing lines
-    int sampleFormat = 0;   // libsndfile subtype of the outputs; 0 keeps the input's
+    bool quiet = false;     // no progress bar, no closing lines and no notes
+    bool allowShort = false;  // an input cut short is told, but is no failure
+    FileOptions file;
     std::vector<std::string> alsoRead;  // files besides the inputs that the run reads (a state)
 };
 
@@ -26,16 +37,31 @@ struct FileResult {
     int channels = 0;
     double audioSeconds = 0.0;
     double wallSeconds = 0.0;
-    int64_t clipped = 0;  // output samples beyond full scale, in an integer format
-    std::string placements;  // where the notches were placed for the file's rate
+    int64_t clipped = 0;        // output samples beyond full scale, in an integer format
+    std::string cutShort;       // why the input ended early ("the header promises ..."); empty when it did not
+    std::string conversion;     // how the samples changed to fit the output; empty when they did not
+    std::string container;      // the output's container ("FLAC")
+    std::vector<std::string> notKept;  // the input's metadata the output could not keep
+    std::string placements;     // where the notches were placed for the file's rate
 };
+
+// The container a job's output is written in: --type's, else its name's (WAV
+// for standard output). Throws a Failure naming the output, with the names
+// there are, when there is none.
+ContainerChoice containerOf(const FileJob& job, const FileOptions& options);
 
 // Filters one file; throws a Failure naming the file that failed. progress is
 // called with the frames of each block done (may be empty).
-FileResult renderFile(const PluginSettings& settings, const FileJob& job, int sampleFormat,
+FileResult renderFile(const PluginSettings& settings, const FileJob& job, const FileOptions& options,
                       const std::function<void(int64_t)>& progress = {});
 
-// Filters every job and tells of each: a closing line on stdout, or a failure
-// on stderr. Outputs that would replace an input of the batch or a file in
-// options.alsoRead, or another job's output, are refused. Returns the number of files that failed.
-int renderBatch(const PluginSettings& settings, const std::vector<FileJob>& jobs, const BatchOptions& options);
+// Filters every job and tells of each: a closing line on stdout (stderr when an
+// output is standard output), or a failure on stderr; a clip count is a
+// warning on stderr. Outputs that would replace an input of the batch or a file
+// in options.alsoRead, or another job's output, are refused. Returns the
+// number of files that failed, and that of files that gave no output at all.
+struct BatchResult {
+    int failed = 0;
+    int unwritten = 0;
+};
+BatchResult renderBatch(const PluginSettings& settings, const std::vector<FileJob>& jobs, const BatchOptions& options);

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "failure.h"
+#include "parameters.h"
 
 namespace {
 
@@ -37,4 +38,20 @@ std::vector<unsigned char> readStateFile(const std::string& path)
             throw Failure(path, "too large to be a plug-in state (more than " + std::to_string(stateFileLimit) +
                                     " bytes)");
     }
+}
+
+std::string restoreState(EffectInstance& instance, const std::string& path, const std::vector<unsigned char>& state)
+{
+    std::string error;
+    if (!instance.loadState(state, error))
+        throw Failure(path, error + " (" + std::to_string(state.size()) + (state.size() == 1 ? " byte)" : " bytes)"));
+    std::vector<unsigned char> held;
+    if (!instance.saveState(held, error) || held == state)
+        return {};
+    std::vector<Assignment> values;
+    for (const EffectParameter& p : instance.parameters()) {
+        const double normalized = instance.value(p.id);
+        values.push_back({p.id, p.title, p.unit, instance.plainOf(p.id, normalized), normalized, path});
+    }
+    return path + ": the plug-in did not take the values as stored; it holds " + describe(values);
 }

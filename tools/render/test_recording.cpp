@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio_file.h"
+#include "audio_formats.h"
 #include "failure.h"
 #include "output_file.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 int formatFor(const std::string& path)
 {
-    switch (containerFor(path)) {
+    switch (containerForPath(path).major) {
     case SF_FORMAT_WAV: return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     case SF_FORMAT_AIFF: return SF_FORMAT_AIFF | SF_FORMAT_FLOAT;
     case SF_FORMAT_FLAC: return SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
@@ -31,7 +32,7 @@ void writeTestRecording(const RecordingOptions& options)
     info.channels = 1;
     info.format = formatFor(options.output);
     OutputFile file(options.output);
-    AudioOutput out(options.output, file.fd(), info);
+    AudioOutput out(options.output, file.fd(), info, {.format = info.format, .stream = streamsTo(options.output)});
     sf_set_string(out.handle(), SF_STR_TITLE, "quillmere-render test recording");
 
     const auto frames = static_cast<int64_t>(std::llround(options.seconds * options.sampleRate));
