@@ -2,8 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <numbers>
 
 #include "dsp/notch_engine.h"
@@ -72,10 +70,4 @@ double engineNotchHz(float cutoff, float q, int sampleRate)
                                                  << actual[i] << " given";
     }
     return ::testing::AssertionSuccess();
-}
-
-std::vector<unsigned char> bytesOf(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }

@@ -1,6 +1,6 @@
-// What the tests of quillmere-render share: a directory of their own to run the
-// tool in, the files they make there, and the notch engine computed here over
-// the same samples, to compare the tool's output with bit for bit.
+// What the tests of quillmere-render that compare its output with the notch
+// engine share: the engine computed here over the same samples, bit for bit,
+// and files of noise to run it on, in a test directory of tool_test.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tool_run.h"
+#include "tool_test.h"
 
 inline constexpr int rate = 48000;
 
@@ -39,27 +39,9 @@ double engineNotchHz(float cutoff, float q, int sampleRate);
 // Compares bit patterns, telling the first sample that differs.
 ::testing::AssertionResult sameBits(const std::vector<float>& expected, const std::vector<float>& actual);
 
-std::vector<unsigned char> bytesOf(const std::string& path);
-
-class RenderTool : public ::testing::Test {
+// The tests that write audio files of noise.
+class RenderTool : public ToolTest {
 protected:
-    void SetUp() override
-    {
-        std::string name = (std::filesystem::temp_directory_path() / "quillmere-render-test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir = name;
-    }
-    void TearDown() override
-    {
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
-        std::filesystem::remove_all(dir);
-    }
-
-    std::string at(const std::string& name) const { return (std::filesystem::path(dir) / name).string(); }
-    ToolRun run(const std::vector<std::string>& args, const RunLimits& limits = {}) const
-    {
-        return runTool(args, dir, limits);
-    }
     // Writes a float mono file of noise and returns its samples.
     std::vector<float> monoNoise(const std::string& name, size_t count, uint32_t seed = 1) const
     {
@@ -67,15 +49,4 @@ protected:
         writeAudio(at(name), SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 1, samples);
         return samples;
     }
-    // The files in the directory, hidden ones (temporary files) included.
-    std::vector<std::string> files() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    std::string dir;
 };

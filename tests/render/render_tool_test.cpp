@@ -26,9 +26,9 @@ std::vector<float> channelOf(const Audio& audio, int channel)
     return samples;
 }
 
-std::vector<unsigned char> blobOf(float cutoff, float q)
+std::string blobOf(float cutoff, float q)
 {
-    std::vector<unsigned char> blob(8);
+    std::string blob(8, '\0');
     std::memcpy(blob.data(), &cutoff, 4);
     std::memcpy(blob.data() + 4, &q, 4);
     return blob;
@@ -120,7 +120,7 @@ TEST_F(RenderTool, AStateSavedByTheToolRestoresTheSameFilter)
     monoNoise("in.wav", 3000);
     ToolRun r = run({"--set", "Cutoff=60,Q=8", "--save-state", "hum.state"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(bytesOf(at("hum.state")), blobOf(applied(0, 60.0), applied(1, 8.0)));
+    EXPECT_EQ(bytesOf("hum.state"), blobOf(applied(0, 60.0), applied(1, 8.0)));
 
     ASSERT_EQ(run({"in.wav", "-o", "set.wav", "--set", "Cutoff=60,Q=8"}).status, 0);
     r = run({"in.wav", "-o", "loaded.wav", "--load-state", "hum.state"});
@@ -130,7 +130,7 @@ TEST_F(RenderTool, AStateSavedByTheToolRestoresTheSameFilter)
     // --set goes over a loaded state, and the state saved then holds both.
     r = run({"--load-state", "hum.state", "--set", "Q=2", "--save-state", "other.state"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(bytesOf(at("other.state")), blobOf(applied(0, 60.0), applied(1, 2.0)));
+    EXPECT_EQ(bytesOf("other.state"), blobOf(applied(0, 60.0), applied(1, 2.0)));
 }
 
 // The output keeps the input's container, rate, channels and sample format, or
@@ -261,8 +261,7 @@ TEST_F(RenderTool, BadInputIsToldInOneLineAndLeavesNoFile)
     std::ofstream(at("limit.state")) << std::string(1 << 20, 'x');
     std::ofstream(at("big.state")) << std::string((1 << 20) + 1, 'x');
     {
-        const std::vector<unsigned char> blob = blobOf(60.0f, 8.0f);
-        std::ofstream(at("good.state"), std::ios::binary).write(reinterpret_cast<const char*>(blob.data()), 8);
+        std::ofstream(at("good.state"), std::ios::binary) << blobOf(60.0f, 8.0f);
     }
     const bool permissions = permissionsCanBeEnforced();
 
@@ -322,7 +321,7 @@ TEST_F(RenderTool, BadInputIsToldInOneLineAndLeavesNoFile)
         {"a missing state", {"in.wav", "-o", "out.wav", "--load-state", "none.state"}, "none.state: cannot open: No such file or directory", 2, {}},
     };
     const std::vector<std::string> before = files();
-    const std::vector<unsigned char> input = bytesOf(at("in.wav"));
+    const std::string input = bytesOf("in.wav");
     for (const Case& c : cases) {
         if (c.limits.withoutDacOverride && !permissions) {
             std::printf("skipped \"%s\": permissions cannot be enforced on a child here\n", c.what);
@@ -340,7 +339,7 @@ TEST_F(RenderTool, BadInputIsToldInOneLineAndLeavesNoFile)
         EXPECT_EQ(files(), before) << c.what;
         EXPECT_TRUE(fs::is_empty(at("locked"))) << c.what;
     }
-    EXPECT_EQ(bytesOf(at("in.wav")), input);
+    EXPECT_EQ(bytesOf("in.wav"), input);
 }
 
 TEST_F(RenderTool, AFailedFileLeavesTheRestOfTheBatchToRunAndTheStatusSaysSo)
@@ -434,7 +433,7 @@ TEST_F(RenderTool, TheResponseThroughTheLv2BundleIsTheVst3Ones)
     ASSERT_EQ(run(vst3).status, 0);
     const ToolRun r = run(lv2);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(bytesOf(at("lv2.csv")), bytesOf(at("vst3.csv")));
+    EXPECT_EQ(bytesOf("lv2.csv"), bytesOf("vst3.csv"));
 }
 
 // An LV2 plug-in without the state extension has no state of its own: saving

@@ -123,7 +123,7 @@ TEST_F(RenderTool, EachSetGroupIsACurveAndTheSpectraOfFilesGoBeside)
                                "Cutoff=50 Hz + Cutoff=100 Hz (Q=10) phase_deg",
                                "hum.wav level_db",
                            }));
-    const std::vector<unsigned char> png = bytesOf(at("r.png"));
+    const std::string png = bytesOf("r.png");
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
 }
@@ -170,7 +170,7 @@ std::vector<std::string> offeredFormats(const ToolRun& refusal)
 
 // How each format's file begins; the raw ones are the figure's pixels, four
 // bytes each (640 by 464 at 80 dpi).
-bool looksLike(const std::string& format, const std::vector<unsigned char>& bytes)
+bool looksLike(const std::string& format, const std::string& bytes)
 {
     const std::map<std::string, std::string> magic = {
         {"png", "\x89PNG"}, {"svg", "<?xml"}, {"svgz", "\x1f\x8b"}, {"pdf", "%PDF"}, {"ps", "%!PS"},
@@ -211,7 +211,7 @@ TEST_F(RenderTool, ThePlotIsDrawnInEveryFormatMatplotlibWritesAndNoOtherIsTried)
         const std::string& format = formats[i];
         EXPECT_EQ(r.status, 0) << format << ": " << r.err;
         EXPECT_NE(r.out.find("wrote r.csv and plot." + format + "\n"), std::string::npos) << format << ": " << r.out;
-        EXPECT_TRUE(looksLike(format == "PNG" ? "png" : format, bytesOf(at(format + "/plot." + format)))) << format;
+        EXPECT_TRUE(looksLike(format == "PNG" ? "png" : format, bytesOf(format + "/plot." + format))) << format;
         EXPECT_EQ(std::distance(fs::directory_iterator(at(format)), fs::directory_iterator()), 2) << format;
     }
 }
