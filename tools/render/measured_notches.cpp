@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "impulse_response.h"
 #include "real_fft.h"
@@ -12,6 +13,9 @@ namespace {
 // allow is wide, so that a minimum's bin lies in its notch.
 constexpr double binsPerHz = 4.0;
 constexpr double notchLevel = 0.1;  // -20 dB
+// The deepest this many are found, should a response have more minima (the
+// ripple of a stop band).
+constexpr size_t mostNotches = 32;
 // Where the golden-section search stops: the bracket is this fraction of its
 // frequency, far below the spacing of the plug-in's own values.
 constexpr double relativeWidth = 1e-10;
@@ -56,16 +60,22 @@ std::vector<Notch> notchesOf(const std::vector<double>& impulse, double sampleRa
     RealFft fft(powerOfTwoFrom(std::max(impulse.size(), static_cast<size_t>(binsPerHz * sampleRate))));
     fft.run(impulse.data(), impulse.size());
     const double perBin = sampleRate / static_cast<double>(fft.size);
-    std::vector<Notch> notches;
+    std::vector<std::pair<double, size_t>> minima;  // magnitude and bin
     double before = std::abs(fft.bin(0)), here = std::abs(fft.bin(1));
     for (size_t k = 1; k < fft.size / 2; ++k) {
         const double after = std::abs(fft.bin(k + 1));
         if (here < notchLevel && here < before && here <= after)
-            notches.push_back(leastBetween(impulse, sampleRate, perBin * static_cast<double>(k - 1),
-                                           perBin * static_cast<double>(k + 1)));
+            minima.emplace_back(here, k);
         before = here;
         here = after;
     }
+    std::sort(minima.begin(), minima.end());
+    minima.resize(std::min(minima.size(), mostNotches));
+    std::sort(minima.begin(), minima.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::vector<Notch> notches;
+    for (const auto& [magnitude, k] : minima)
+        notches.push_back(leastBetween(impulse, sampleRate, perBin * static_cast<double>(k - 1),
+                                       perBin * static_cast<double>(k + 1)));
     return notches;
 }
 

@@ -12,7 +12,7 @@ struct Notch {
 };
 
 // The notches of an impulse response at sampleRate, from the lowest frequency
-// up; none when it has none.
+// up (the 32 deepest, should there be more); none when it has none.
 std::vector<Notch> notchesOf(const std::vector<double>& impulse, double sampleRate);
 
 // The notch of notches nearest to hz; notches must not be empty.
