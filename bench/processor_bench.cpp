@@ -12,9 +12,8 @@
 // thread whose mode is clear, as the call finds it from most hosts, or (the
 // HostFlushes variants) set already. Time is reported per_sample.
 #include <cstdint>
-#include <cstring>
 
-#include "bench_support.h"
+#include "pair_bench.h"
 #include "support/host_doubles.h"
 #include "support/param_ids.h"
 #include "plugin_creation.h"
@@ -22,14 +21,6 @@
 namespace {
 
 constexpr int32 maxBlock = noiseBlockSize;
-// Two normalised cutoffs a few semitones apart, near 1 kHz.
-constexpr ParamValue automationNorm[2] = {0.55, 0.58};
-
-float automationPlain(int which)
-{
-    const ParameterData& cutoff = parameterInData[0];
-    return static_cast<float>(paramRoundClamp(cutoff, paramNormToPlain(cutoff, automationNorm[which])));
-}
 
 // A processor as a host has it once playback runs.
 struct Host {
@@ -106,77 +97,29 @@ struct Host {
     }
 };
 
-// Both halves of a pair over blocksChecked blocks from a fresh activation: the
-// same output bits, block after block.
-constexpr uint64_t blocksChecked = 64;
-
-bool pairAgrees(int32 samples, bool automated)
-{
-    Host engineSide(samples), processSide(samples);
-    FlushDenormals flush;
-    for (uint64_t n = 0; n < blocksChecked; ++n) {
-        engineSide.engineBlock(n, automated);
-        processSide.processBlock(n, automated);
-        if (std::memcmp(engineSide.signal.output, processSide.signal.output, sizeof(float) * samples) != 0)
-            return false;
-    }
-    return true;
-}
-
-// One half of a pair, timed. flushing: the thread runs with FTZ and DAZ set, as
-// the engine alone must run to run as inside the call, and as a host may run its
-// audio thread already, so that the call finds the mode it needs and writes no
-// MXCSR.
-void runPair(benchmark::State& state, bool automated, bool throughProcess, bool flushing = true)
-{
-    const auto samples = static_cast<int32>(state.range(0));
-    if (!pairAgrees(samples, automated)) {
-        state.SkipWithError("the engine and the process call give different output");
-        return;
-    }
-    Host host(samples);
-    FlushDenormals flush(flushing);
-    uint64_t n = 0;
-    for (auto _ : state) {
-        if (throughProcess)
-            host.processBlock(n++, automated);
-        else
-            host.engineBlock(n++, automated);
-        benchmark::DoNotOptimize(host.signal.output);
-        benchmark::ClobberMemory();
-    }
-    reportPerSample(state, samples);
-}
-
 void engineOnly(benchmark::State& state)
 {
-    runPair(state, false, false);
+    runPair<Host>(state, false, false);
 }
 void processOnly(benchmark::State& state)
 {
-    runPair(state, false, true, false);
+    runPair<Host>(state, false, true, false);
 }
 void processOnlyHostFlushes(benchmark::State& state)
 {
-    runPair(state, false, true);
+    runPair<Host>(state, false, true);
 }
 void engineAutomated(benchmark::State& state)
 {
-    runPair(state, true, false);
+    runPair<Host>(state, true, false);
 }
 void processAutomated(benchmark::State& state)
 {
-    runPair(state, true, true, false);
+    runPair<Host>(state, true, true, false);
 }
 void processAutomatedHostFlushes(benchmark::State& state)
 {
-    runPair(state, true, true);
-}
-
-void blockSizes(benchmark::internal::Benchmark* benchmark)
-{
-    for (int64_t samples : {1, 8, 32, 128, 512, 4096})
-        benchmark->Arg(samples);
+    runPair<Host>(state, true, true);
 }
 
 BENCHMARK(engineOnly)->Apply(blockSizes);

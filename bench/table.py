@@ -16,7 +16,8 @@ BLOCK_SIZES = (1, 8, 32, 128, 512, 4096)
 
 # Each case: what it is measured against, and the goals as (kind, value, text).
 # kind "ratio": at most value times the base; "over": at most value ns per call
-# above the base; "below": faster than the case named by value.
+# above the base; "below": faster than the case named by value; "noSlower": no
+# slower than the case named by value.
 ENGINE_CASES = [
     ("tickFloor", None, []),
     ("engineSteadyState", "tickFloor", [("ratio", 1.05, "≤ 1.05 × floor")]),
@@ -34,6 +35,18 @@ PROCESS_GOALS = {
 }
 
 
+# The CLAP process call, at the block sizes of the goal: no slower than the VST3
+# call over the same blocks.
+CLAP_GOAL_SIZES = (32, 512)
+
+
+def clap_goals(call, size):
+    if size not in CLAP_GOAL_SIZES:
+        return []
+    vst3 = f"{call.removeprefix('clap').replace('Process', 'process', 1)}/{size}"
+    return [("noSlower", vst3, f"≤ {vst3}")]
+
+
 def process_cases():
     for size in BLOCK_SIZES:
         for engine, calls in (("engineOnly", ("processOnly", "processOnlyHostFlushes")),
@@ -43,6 +56,9 @@ def process_cases():
             for call in calls:
                 name = f"{call}/{size}"
                 yield name, base, PROCESS_GOALS.get(name, [])
+            for call in calls:
+                clap = "clapP" + call[1:]
+                yield f"{clap}/{size}", base, clap_goals(clap, size)
 
 
 def samples_of(name):
@@ -70,9 +86,11 @@ def load(path):
 def verdict(kind, value, name, base, medians):
     """True, False, or None when a figure it needs is missing."""
     median = medians.get(name)
-    if kind == "below":
+    if kind in ("below", "noSlower"):
         other = medians.get(value)
-        return None if median is None or other is None else median < other
+        if median is None or other is None:
+            return None
+        return median < other if kind == "below" else median <= other
     base_median = medians.get(base)
     if median is None or base_median is None:
         return None

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Builds the plug-in for every system it ships for and packs it into dist/:
-#   quillmere-<version>.vst3.zip     one quillmere.vst3 holding every system's module,
-#                                    to unpack into any system's VST3 folder, and
-#                                    LV2/<processor>-linux/quillmere.lv2, the LV2
-#                                    bundle of each Linux build
-#   quillmere_<version>_<arch>.deb   a Linux build's bundles as /usr/lib/vst3/quillmere.vst3
-#                                    and /usr/lib/lv2/quillmere.lv2, one package per
+#   quillmere-<version>.zip          every format for every system, to unpack into
+#                                    the system's plug-in folders:
+#                                      VST3/quillmere.vst3   one bundle holding every
+#                                                            system's module
+#                                      CLAP/<system>/quillmere.clap
+#                                                            each system's CLAP module
+#                                      LV2/<processor>-linux/quillmere.lv2
+#                                                            the LV2 bundle of each
+#                                                            Linux build
+#   quillmere_<version>_<arch>.deb   a Linux build as /usr/lib/vst3/quillmere.vst3,
+#                                    /usr/lib/clap/quillmere.clap and
+#                                    /usr/lib/lv2/quillmere.lv2, one package per
 #                                    architecture (amd64, arm64)
 #   quillmere-<version>-windows-setup.exe
 #                                    the Windows setup program, which installs the
@@ -15,19 +21,27 @@
 # commit: a tree with uncommitted changes is refused. The same commit gives the
 # same bytes wherever and whenever it is packed: every build starts afresh, and
 # every time stamp is the commit's (SOURCE_DATE_EPOCH).
+#
+# Each format has its functions: zip_<format> puts the staged files of every
+# system into the zip's tree, deb_<format> into a Debian package's, and
+# stage_<format>, where the format has one, installs one system's build of it
+# (stripped) into $work/stage/<system> (the VST3 install stages the LV2 bundle
+# too).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 # One line per system: the build's name, its toolchain file ("-": the build
-# machine's own compiler), its module's path in the bundle, and the Debian
-# architecture of the package made from its bundle ("-": none).
+# machine's own compiler), its VST3 module's path in the bundle, the folder of
+# its CLAP module in the zip (CLAP/<folder>/quillmere.clap), and the Debian
+# architecture of the package made from its build ("-": none).
 systems=(
-  "linux    -                          Contents/x86_64-linux/quillmere.so   amd64"
-  "aarch64  cmake/aarch64-linux.cmake  Contents/aarch64-linux/quillmere.so  arm64"
-  "windows  cmake/mingw-w64.cmake      Contents/x86_64-win/quillmere.vst3   -"
-  "macos    cmake/macos-cross.cmake    Contents/MacOS/quillmere             -"
+  "linux    -                          Contents/x86_64-linux/quillmere.so   x86_64-linux   amd64"
+  "aarch64  cmake/aarch64-linux.cmake  Contents/aarch64-linux/quillmere.so  aarch64-linux  arm64"
+  "windows  cmake/mingw-w64.cmake      Contents/x86_64-win/quillmere.vst3   x86_64-win     -"
+  "macos    cmake/macos-cross.cmake    Contents/MacOS/quillmere             macos          -"
 )
+formats=(vst3 clap lv2)
 maintainer="Corvanel <info@corvanel.example>"
 
 fail() {
@@ -51,48 +65,77 @@ unset CC CXX CFLAGS CXXFLAGS CPPFLAGS LDFLAGS CMAKE_TOOLCHAIN_FILE
 
 work=build/package
 rm -rf "$work"
-mkdir -p "$work/dist"
+mkdir -p "$work/dist" "$work/zip"
 
-# Each system's bundle, built and installed with stripped modules into
-# $work/stage/<name>/quillmere.vst3.
-for line in "${systems[@]}"; do
-  read -r name toolchain module _ <<<"$line"
-  options=(-DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF -DQM_RENDER=OFF)  # the packages hold the bundle alone
-  [ "$toolchain" = - ] || options+=(-DCMAKE_TOOLCHAIN_FILE="$root/$toolchain")
-  echo "=== building for $name"
-  cmake -S . -B "$work/$name" -G Ninja "${options[@]}" >"$work/$name.configure.log" 2>&1 ||
-    { cat "$work/$name.configure.log"; fail "configuring the $name build failed"; }
-  cmake --build "$work/$name"
+# ---------------------------------------------------------------------------
+# VST3: each system's bundle, merged into one.
+
+# stage_vst3 NAME MODULE: the bundle as cmake --install puts it.
+stage_vst3() {
+  local name=$1 module=$2
   cmake --install "$work/$name" --prefix "$work/stage/$name" --strip >/dev/null
   [ -f "$work/stage/$name/quillmere.vst3/$module" ] || fail "the $name build made no $module"
-done
-read -r first _ <<<"${systems[0]}"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/$first/CMakeCache.txt")
-[ -n "$version" ] || fail "no project version in $work/$first/CMakeCache.txt"
+}
 
 # One bundle of all of them. The files every system has (moduleinfo.json) must be
 # the same in each.
-bundle=$work/quillmere.vst3
-for line in "${systems[@]}"; do
-  read -r name _ <<<"$line"
-  stage=$work/stage/$name/quillmere.vst3
-  while IFS= read -r file; do
-    if [ -e "$bundle/$file" ]; then
-      cmp -s "$stage/$file" "$bundle/$file" || fail "the builds disagree on $file"
-    else
-      mkdir -p "$(dirname "$bundle/$file")"
-      cp "$stage/$file" "$bundle/$file"
-    fi
-  done < <(cd "$stage" && find . -type f -printf "%P\n" | sort)
-done
-[ -f "$bundle/Contents/Resources/moduleinfo.json" ] || fail "the bundle has no Contents/Resources/moduleinfo.json"
+zip_vst3() {
+  local bundle=$work/zip/VST3/quillmere.vst3 line name stage file
+  for line in "${systems[@]}"; do
+    read -r name _ <<<"$line"
+    stage=$work/stage/$name/quillmere.vst3
+    while IFS= read -r file; do
+      if [ -e "$bundle/$file" ]; then
+        cmp -s "$stage/$file" "$bundle/$file" || fail "the builds disagree on $file"
+      else
+        mkdir -p "$(dirname "$bundle/$file")"
+        cp "$stage/$file" "$bundle/$file"
+      fi
+    done < <(cd "$stage" && find . -type f -printf "%P\n" | sort)
+  done
+  [ -f "$bundle/Contents/Resources/moduleinfo.json" ] || fail "the bundle has no Contents/Resources/moduleinfo.json"
+}
 
-# The LV2 bundles of the Linux builds, for the zip: lv2_zip_tree DIR fills
-# DIR/LV2/<processor>-linux/quillmere.lv2, named as the module's directory in the
-# VST3 bundle names the processor. The Turtle, which every build writes from the
-# same data, must be the same in each.
-lv2_zip_tree() {
-  local into=$1 line name module arch stage turtle first=""
+# deb_vst3 NAME ROOT: the system's bundle in /usr/lib/vst3.
+deb_vst3() {
+  mkdir -p "$2/usr/lib/vst3"
+  cp -r "$work/stage/$1/quillmere.vst3" "$2/usr/lib/vst3/"
+}
+
+# ---------------------------------------------------------------------------
+# CLAP: each system's module on its own (a bundle directory on macOS).
+
+# stage_clap NAME: the module as cmake --install puts its component.
+stage_clap() {
+  local name=$1
+  cmake --install "$work/$name" --component clap --prefix "$work/stage/$name" --strip >/dev/null
+  [ -e "$work/stage/$name/quillmere.clap" ] || fail "the $name build made no quillmere.clap"
+}
+
+zip_clap() {
+  local line name folder
+  for line in "${systems[@]}"; do
+    read -r name _ _ folder _ <<<"$line"
+    mkdir -p "$work/zip/CLAP/$folder"
+    cp -R "$work/stage/$name/quillmere.clap" "$work/zip/CLAP/$folder/"
+  done
+}
+
+# deb_clap NAME ROOT: the system's module in /usr/lib/clap.
+deb_clap() {
+  mkdir -p "$2/usr/lib/clap"
+  cp "$work/stage/$1/quillmere.clap" "$2/usr/lib/clap/"
+}
+
+# ---------------------------------------------------------------------------
+# LV2: the bundle of each Linux build (the others build none), which
+# cmake --install puts beside the VST3 one.
+
+# The bundles side by side, as LV2/<processor>-linux/quillmere.lv2, named as the
+# module's directory in the VST3 bundle names the processor. The Turtle, which
+# every build writes from the same data, must be the same in each.
+zip_lv2() {
+  local line name module arch stage turtle first=""
   for line in "${systems[@]}"; do
     read -r name _ module _ <<<"$line"
     stage=$work/stage/$name/quillmere.lv2
@@ -104,23 +147,51 @@ lv2_zip_tree() {
     done
     [ -f "$stage/quillmere.so" ] || fail "the $name build made no quillmere.lv2/quillmere.so"
     first=${first:-$stage}
-    mkdir -p "$into/LV2/$arch"
-    cp -r "$stage" "$into/LV2/$arch/"
+    mkdir -p "$work/zip/LV2/$arch"
+    cp -r "$stage" "$work/zip/LV2/$arch/"
   done
   [ -n "$first" ] || fail "no build made an LV2 bundle"
 }
-lv2_zip_tree "$work/zip"
 
-packaging/zip-tree.py "$work/dist/quillmere-$version.vst3.zip" "$bundle" "$SOURCE_DATE_EPOCH" "$work/zip/LV2"
+# deb_lv2 NAME ROOT: the system's bundle in /usr/lib/lv2.
+deb_lv2() {
+  mkdir -p "$2/usr/lib/lv2"
+  cp -r "$work/stage/$1/quillmere.lv2" "$2/usr/lib/lv2/"
+}
 
-# The Debian package of one Linux bundle: make_deb NAME ARCH MODULE.
+# ---------------------------------------------------------------------------
+# Each system built and staged in every format.
+
+for line in "${systems[@]}"; do
+  read -r name toolchain module _ <<<"$line"
+  options=(-DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF -DQM_RENDER=OFF)  # the packages hold the plug-ins alone
+  [ "$toolchain" = - ] || options+=(-DCMAKE_TOOLCHAIN_FILE="$root/$toolchain")
+  echo "=== building for $name"
+  cmake -S . -B "$work/$name" -G Ninja "${options[@]}" >"$work/$name.configure.log" 2>&1 ||
+    { cat "$work/$name.configure.log"; fail "configuring the $name build failed"; }
+  cmake --build "$work/$name"
+  stage_vst3 "$name" "$module"
+  stage_clap "$name"
+done
+read -r first _ <<<"${systems[0]}"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/$first/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in $work/$first/CMakeCache.txt"
+
+for format in "${formats[@]}"; do
+  "zip_$format"
+done
+packaging/zip-tree.py "$work/dist/quillmere-$version.zip" "$work/zip/VST3" "$SOURCE_DATE_EPOCH" "$work/zip/CLAP" \
+  "$work/zip/LV2"
+
+# The Debian package of one Linux build, with every format: make_deb NAME ARCH.
 make_deb() {
-  local name=$1 arch=$2 module=$3
+  local name=$1 arch=$2
   local deb=$work/deb-$arch
   local doc=$deb/usr/share/doc/quillmere
-  mkdir -p "$deb/DEBIAN" "$deb/usr/lib/vst3" "$deb/usr/lib/lv2" "$doc"
-  cp -r "$work/stage/$name/quillmere.vst3" "$deb/usr/lib/vst3/"
-  cp -r "$work/stage/$name/quillmere.lv2" "$deb/usr/lib/lv2/"
+  mkdir -p "$deb/DEBIAN" "$doc"
+  for format in "${formats[@]}"; do
+    "deb_$format" "$name" "$deb"
+  done
   cp packaging/copyright "$doc/copyright"
   cat <<EOF | gzip -9n >"$doc/changelog.gz"
 quillmere ($version) unstable; urgency=medium
@@ -133,10 +204,9 @@ EOF
 
   # The oldest C library that has every symbol version the modules ask for.
   local glibc
-  glibc=$(for file in "$deb/usr/lib/vst3/quillmere.vst3/$module" "$deb/usr/lib/lv2/quillmere.lv2/quillmere.so"; do
-      readelf --version-info --wide "$file"
-    done | grep -o 'GLIBC_[0-9.]*' | sed 's/^GLIBC_//' | sort -V | tail -n 1)
-  [ -n "$glibc" ] || fail "$module asks for no version of the C library"
+  glibc=$(find "$deb/usr/lib" -type f \( -name '*.so' -o -name '*.clap' \) -exec readelf --version-info --wide {} + |
+    grep -o 'GLIBC_[0-9.]*' | sed 's/^GLIBC_//' | sort -V | tail -n 1)
+  [ -n "$glibc" ] || fail "the $name modules ask for no version of the C library"
   # Installed-Size as dpkg counts it: KiB per file, rounded up, and one per directory.
   local size
   size=$(find "$deb/usr" -printf '%y %s\n' | awk '{ n += $1 == "f" ? int(($2 + 1023) / 1024) : 1 } END { print n }')
@@ -150,11 +220,11 @@ Depends: libc6 (>= $glibc)
 Section: sound
 Priority: optional
 Homepage: https://corvanel.example
-Description: mono notch filter, as a VST3 and an LV2 audio effect plug-in
+Description: mono notch filter, as VST3, CLAP and LV2 audio effect plug-ins
  "Lumivarden notch filter example" by Corvanel: a notch filter for one audio
  channel, with two automatable parameters, Cutoff (20 Hz to 20 kHz) and Q
- (0.5 to 10). VST3 hosts on Linux find it in /usr/lib/vst3, LV2 hosts in
- /usr/lib/lv2.
+ (0.5 to 10). VST3 hosts on Linux find it in /usr/lib/vst3, CLAP hosts in
+ /usr/lib/clap, LV2 hosts in /usr/lib/lv2.
 EOF
   find "$deb" -type d -exec chmod 0755 {} +
   find "$deb" -type f -exec chmod 0644 {} +
@@ -163,23 +233,19 @@ EOF
 }
 
 for line in "${systems[@]}"; do
-  read -r name _ module arch <<<"$line"
-  [ "$arch" = - ] || make_deb "$name" "$arch" "$module"
+  read -r name _ _ _ arch <<<"$line"
+  [ "$arch" = - ] || make_deb "$name" "$arch"
 done
 
 # The Windows setup program (packaging/windows-setup.nsi), built by makensis from
-# the Windows build's bundle, the very files the zip holds, and its CLAP module
-# when the build makes one: make_windows_setup NAME.
+# the Windows build's bundle and CLAP module, the very files the zip holds:
+# make_windows_setup NAME.
 make_windows_setup() {
   local name=$1
-  local stage=$work/setup options=()
-  mkdir -p "$stage/VST3"
+  local stage=$work/setup options=(-DWITH_CLAP)
+  mkdir -p "$stage/VST3" "$stage/CLAP"
   cp -r "$work/stage/$name/quillmere.vst3" "$stage/VST3/"
-  if [ -f "$work/$name/quillmere.clap" ]; then
-    mkdir -p "$stage/CLAP"
-    cp "$work/$name/quillmere.clap" "$stage/CLAP/"
-    options+=(-DWITH_CLAP)
-  fi
+  cp "$work/stage/$name/quillmere.clap" "$stage/CLAP/"
   # The licence page shows a text file as Windows writes one, with CR LF.
   sed 's/$/\r/' packaging/copyright >"$stage/licence.txt"
   # makensis keeps each file's time, for setup to give the installed file.
@@ -195,7 +261,7 @@ make_windows_setup windows
 
 # Only now, with every file made, do the new packages replace the old.
 mkdir -p dist
-rm -f dist/quillmere-*.vst3.zip dist/quillmere_*.deb dist/quillmere-*-windows-setup.exe dist/SHA256SUMS
+rm -f dist/quillmere-*.zip dist/quillmere_*.deb dist/quillmere-*-windows-setup.exe dist/SHA256SUMS
 mv "$work/dist"/* dist/
 echo "=== packed commit $commit, version $version:"
 (cd dist && ls -l quillmere-* quillmere_* SHA256SUMS)

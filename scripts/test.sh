@@ -98,7 +98,8 @@ stage_coverage() {
   local objects
   mapfile -t objects < <(find "$dir/tests" -type f -name '*_tests' -perm -u+x | sort)
   python3 scripts/coverage-report.py llvm-cov-19 "$dir/tests.profdata" "$root" "$dir" \
-    "$dir/quillmere.vst3/Contents/x86_64-linux/quillmere.so" "$dir/bin/quillmere-render" "${objects[@]}"
+    "$dir/quillmere.vst3/Contents/x86_64-linux/quillmere.so" "$dir/quillmere.clap" "$dir/bin/quillmere-render" \
+    "${objects[@]}"
 }
 
 # Every fuzz target runs fuzz_runs inputs, all targets at once, each from a copy
@@ -157,11 +158,14 @@ stage_wine() {
   build_windows && ctest --test-dir build/windows --output-on-failure -j "$jobs"
 }
 
-# The macOS bundle as the loader and a host see it: check_macos_bundle BUNDLE VERSION.
-check_macos_bundle() {
-  python3 tests/linkage/check-macos-bundle.py "$1" "$2" \
-    --stub cmake/macos-layer/usr/lib/libSystem.B.tbd \
-    GetPluginFactory bundleEntry bundleExit TCharToD
+# The macOS bundles as the loader and a host see them, each with the exports of
+# its format, and the stand-in system library listing exactly what the two
+# import: check_macos_bundles VST3 CLAP VERSION.
+check_macos_bundles() {
+  local stub=cmake/macos-layer/usr/lib/libSystem.B.tbd
+  python3 tests/linkage/check-macos-bundle.py "$1" "$3" --stub "$stub" --stub-shared-with "$2" \
+      GetPluginFactory bundleEntry bundleExit TCharToD &&
+    python3 tests/linkage/check-macos-bundle.py "$2" "$3" --stub "$stub" --stub-shared-with "$1" clap_entry
 }
 
 # 64-bit ARM Linux, cross-built; CTest runs every test program under qemu's
@@ -188,7 +192,8 @@ stage_macos() {
   local prefix ok
   prefix=$(mktemp -d)
   cmake --install build/macos --prefix "$prefix" >/dev/null &&
-    check_macos_bundle "$prefix/quillmere.vst3" "$(project_version build/macos)"
+    cmake --install build/macos --component clap --prefix "$prefix" >/dev/null &&
+    check_macos_bundles "$prefix/quillmere.vst3" "$prefix/quillmere.clap" "$(project_version build/macos)"
   ok=$?
   rm -rf "$prefix"
   return $ok
@@ -222,34 +227,39 @@ pack() {
 packed=$root/build/ship/one/quillmere
 packed_now=no
 
-# The systems whose test builds load the packed bundle, one word each (a
-# build_<name> function and a build/<name> directory).
+# The systems whose test builds load the packed modules, one word each (a
+# build_<name> function and a build/<name> directory), with the folder of each
+# one's CLAP module in the zip.
 bundle_test_systems=(linux windows aarch64)
+declare -A clap_folders=([linux]=x86_64-linux [windows]=x86_64-win [aarch64]=aarch64-linux)
 
 # What users get, checked as they get it: the checksums, the zip's form, the one
-# bundle from the zip on every system, the Windows setup program as it installs
-# and uninstalls, and the Debian package as it installs.
+# VST3 bundle and each CLAP module from the zip on every system, the Windows
+# setup program as it installs and uninstalls, and the Debian package as it
+# installs.
 stage_package() {
   pack "$packed" || return 1
   packed_now=yes
   local dist=$packed/dist version ok=0
   version=$(project_version "$packed/build/package/linux")
-  local zip=$dist/quillmere-$version.vst3.zip
+  local zip=$dist/quillmere-$version.zip
   (cd "$dist" && sha256sum --quiet -c SHA256SUMS) && echo "ok: SHA256SUMS" || ok=1
-  tests/package/check-zip.py "$zip" "$(git -C "$packed" log -1 --format=%ct)" quillmere.vst3 LV2 || ok=1
+  tests/package/check-zip.py "$zip" "$(git -C "$packed" log -1 --format=%ct)" VST3 CLAP LV2 || ok=1
 
   local unpacked system
   unpacked=$(mktemp -d)
   unzip -q "$zip" -d "$unpacked" || ok=1
   for system in "${bundle_test_systems[@]}"; do
-    echo "--- the bundle from the zip, in the $system tests"
-    "build_$system" && QM_TEST_BUNDLE=$unpacked/quillmere.vst3 ctest --test-dir "build/$system" \
+    echo "--- the modules from the zip, in the $system tests"
+    "build_$system" && QM_TEST_BUNDLE=$unpacked/VST3/quillmere.vst3 \
+      QM_TEST_CLAP=$unpacked/CLAP/${clap_folders[$system]}/quillmere.clap ctest --test-dir "build/$system" \
         --output-on-failure -R '^(module_load_tests|module_moduleinfo|e2e_tests)$' || ok=1
   done
-  echo "--- the bundle from the zip, as macOS sees it"
-  check_macos_bundle "$unpacked/quillmere.vst3" "$version" || ok=1
+  echo "--- the bundles from the zip, as macOS sees them"
+  check_macos_bundles "$unpacked/VST3/quillmere.vst3" "$unpacked/CLAP/macos/quillmere.clap" "$version" || ok=1
   check_packed_lv2 "$unpacked" || ok=1
-  check_windows_setup "$packed" "$version" "$unpacked/quillmere.vst3" || ok=1
+  check_windows_setup "$packed" "$version" "$unpacked/VST3/quillmere.vst3" \
+    "$unpacked/CLAP/x86_64-win/quillmere.clap" || ok=1
 
   local deb root=$unpacked/root
   for deb in "$dist"/*.deb; do
@@ -279,23 +289,22 @@ check_packed_lv2() {
   local dir=$1 ok=0
   echo "--- the LV2 bundles from the zip"
   bash tests/e2e/lv2apply_same_bits.sh "$dir/LV2/x86_64-linux/quillmere.lv2" build/linux/bin/quillmere-render \
-    "$dir/quillmere.vst3" || ok=1
+    "$dir/VST3/quillmere.vst3" || ok=1
   bash tests/e2e/lv2apply_same_bits.sh "$dir/LV2/aarch64-linux/quillmere.lv2" build/linux/bin/quillmere-render \
-    "$dir/quillmere.vst3" "${lv2apply_arm64[@]}" || ok=1
-  QM_TEST_LV2_BUNDLE=$dir/LV2/x86_64-linux/quillmere.lv2 QM_TEST_BUNDLE=$dir/quillmere.vst3 \
+    "$dir/VST3/quillmere.vst3" "${lv2apply_arm64[@]}" || ok=1
+  QM_TEST_LV2_BUNDLE=$dir/LV2/x86_64-linux/quillmere.lv2 QM_TEST_BUNDLE=$dir/VST3/quillmere.vst3 \
     ctest --test-dir build/linux --output-on-failure -R '^host_lv2_tests$' || ok=1
   return $ok
 }
 
 # The Windows setup program under wine, each scenario in a fresh prefix: it must
-# install the Windows part of BUNDLE (the zip's) and the Windows build's CLAP
-# module, when there is one: check_windows_setup PACKED VERSION BUNDLE.
+# install the Windows part of BUNDLE and the CLAP module CLAP (both the zip's):
+# check_windows_setup PACKED VERSION BUNDLE CLAP.
 check_windows_setup() {
-  local packed=$1 version=$2 bundle=$3 clap=()
+  local packed=$1 version=$2 bundle=$3 clap=$4
   echo "--- the Windows setup program, under wine"
-  [ ! -f "$packed/build/package/windows/quillmere.clap" ] || clap=("$packed/build/package/windows/quillmere.clap")
   tests/package/check-windows-setup.sh \
-    "$packed/dist/quillmere-$version-windows-setup.exe" "$version" "$bundle" "${clap[@]}"
+    "$packed/dist/quillmere-$version-windows-setup.exe" "$version" "$bundle" "$clap"
 }
 
 # refuses_changes DIR FILE: with FILE changed, package.sh in DIR must refuse, name
@@ -322,8 +331,9 @@ refuses_changes() {
 
 # The same commit packed again must give the same bytes: from another source
 # directory at another path, later, in another time zone and with
-# another umask. Compared are the packages, the modules as built and as packed,
-# and every other file of every bundle; none may hold a source directory's path.
+# another umask. Compared are the packages, the modules of every format as built
+# and as packed, and every other file of every bundle; none may hold a source
+# directory's path.
 stage_reproduce() {
   local again=$root/build/ship/second/tree-two
   [ "$packed_now" = yes ] || pack "$packed" || return 1
@@ -336,6 +346,7 @@ compare_packings() {
   local -a files
   mapfile -t files < <(for dir in "$one" "$two"; do
     (cd "$dir" && find dist build/package -type f \( -path 'dist/*' -o -path '*/quillmere.vst3/*' \
+      -o -path '*/quillmere.clap' -o -path '*/quillmere.clap/*' \
       -o -path '*/quillmere.lv2/*' -o -path 'build/package/deb-*' \))
   done | sort -u)
   for file in "${files[@]}"; do
@@ -450,6 +461,27 @@ pluginval_bundle() {
   return $ok
 }
 
+# clap_info FILE VERSION: the CLAP community's scanner loads an x86-64 Linux
+# quillmere.clap through its entry, creates the plug-in and reports it;
+# tests/clap/check-clap-info.py reads the report.
+clap_info() {
+  local report checks ok=0
+  report=$(mktemp)
+  if ! "$validator_tools/x86_64-linux/clap-info" "$1" >"$report" 2>&1; then
+    echo "FAIL: clap-info $1:"
+    tail -n 20 "$report"
+    ok=1
+  elif checks=$(tests/clap/check-clap-info.py "$report" "$2"); then
+    echo "ok: clap-info $1: $checks"
+  else
+    echo "FAIL: clap-info $1:"
+    echo "$checks"
+    ok=1
+  fi
+  rm -f "$report"
+  return $ok
+}
+
 # same_moduleinfo BUNDLE...: every bundle's moduleinfo.json the same bytes as the
 # first one's. The file says what the factory says in the plain byte order of
 # the identifiers on every system, so the builds for other systems must agree
@@ -554,7 +586,8 @@ stage_validators() {
   version=$(project_version "$packed/build/package/linux")
   rm -rf "$work" && mkdir -p "$work" || return 1
   cmake --install build/linux --prefix "$work/installed" >/dev/null &&
-    unzip -q "$packed/dist/quillmere-$version.vst3.zip" -d "$work/zip" &&
+    cmake --install build/linux --component clap --prefix "$work/installed" >/dev/null &&
+    unzip -q "$packed/dist/quillmere-$version.zip" -d "$work/zip" &&
     dpkg-deb -x "$packed/dist/quillmere_${version}_amd64.deb" "$work/deb" || return 1
   lv2_validators "$work" || ok=1
   if [ ! -d "$validator_tools" ]; then
@@ -562,23 +595,28 @@ stage_validators() {
     return $ok
   fi
   build_windows && build_macos || return 1
-  local bundles=("$linux" "$work/installed/quillmere.vst3" "$work/zip/quillmere.vst3"
+  local bundles=("$linux" "$work/installed/quillmere.vst3" "$work/zip/VST3/quillmere.vst3"
                  "$work/deb/usr/lib/vst3/quillmere.vst3")
   local bundle
   for bundle in "${bundles[@]}"; do
     moduleinfo_validate "$bundle" || ok=1
   done
-  for bundle in "$linux" "$work/zip/quillmere.vst3"; do
+  for bundle in "$linux" "$work/zip/VST3/quillmere.vst3"; do
     vst3_validator "$bundle" || ok=1
     vst3_validator "$bundle" -e || ok=1
   done
-  for bundle in build/windows/quillmere.vst3 "$work/zip/quillmere.vst3"; do
+  for bundle in build/windows/quillmere.vst3 "$work/zip/VST3/quillmere.vst3"; do
     vst3_validator_wine "$bundle" || ok=1
     vst3_validator_wine "$bundle" -e || ok=1
   done
-  same_moduleinfo "$linux" build/windows/quillmere.vst3 build/macos/quillmere.vst3 "$work/zip/quillmere.vst3" || ok=1
-  for bundle in "$linux" "$work/zip/quillmere.vst3"; do
+  same_moduleinfo "$linux" build/windows/quillmere.vst3 build/macos/quillmere.vst3 "$work/zip/VST3/quillmere.vst3" || ok=1
+  for bundle in "$linux" "$work/zip/VST3/quillmere.vst3"; do
     pluginval_bundle "$bundle" || ok=1
+  done
+  local clap
+  for clap in build/linux/quillmere.clap "$work/installed/quillmere.clap" "$work/zip/CLAP/x86_64-linux/quillmere.clap" \
+      "$work/deb/usr/lib/clap/quillmere.clap"; do
+    clap_info "$clap" "$version" || ok=1
   done
   return $ok
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "quillmere/class_ids.h"
+#include "quillmere/product.h"
 #include "vst3/factory.h"
 
 // The version comes from the build: CMake's PROJECT_VERSION, the one place it is
@@ -16,13 +17,13 @@ static_assert(sizeof QM_VERSION <= 64, "the version must fit the records' 64-uni
 
 // Texts of the UTF-16 records are whole 64-unit arrays, zero after the text,
 // copied as they stand.
-inline constexpr char16 dataProductNameW[64] = u"Lumivarden notch filter example";
-inline constexpr char16 dataVST3ControllerNameW[64] = u"Lumivarden notch filter example Controller";
+inline constexpr char16 dataProductNameW[64] = u"" QM_PRODUCT_NAME;
+inline constexpr char16 dataVST3ControllerNameW[64] = u"" QM_PRODUCT_NAME " Controller";
 inline constexpr char16 dataProductVersionW[64] = u"" QM_VERSION;
 inline constexpr char16 dataVST3SDKVersionW[64] = u"VST 3.7.12";
 
-inline constexpr const char* dataVendor = "Corvanel";
-inline constexpr const char* dataUrl = "https://corvanel.example";
+inline constexpr const char* dataVendor = QM_VENDOR;
+inline constexpr const char* dataUrl = QM_VENDOR_URL;
 inline constexpr const char* dataEmail = "mailto:info@corvanel.example";
 inline constexpr int32 dataFactoryFlags = kFactoryFlagUnicode;
 inline constexpr const char* dataProductVersion = QM_VERSION;
@@ -43,9 +44,9 @@ struct ClassDescription {
 
 // Index 0 is the processor, index 1 its controller, in every record form.
 inline constexpr ClassDescription dataClasses[] = {
-    {dataPluginCID, kManyInstances, "Audio Module Class", "Lumivarden notch filter example",
-     dataProductNameW, kClassFlagDistributable, "Fx|Filter"},
-    {dataControllerCID, kManyInstances, "Component Controller Class",
-     "Lumivarden notch filter example Controller", dataVST3ControllerNameW, 0, ""},
+    {dataPluginCID, kManyInstances, "Audio Module Class", QM_PRODUCT_NAME, dataProductNameW,
+     kClassFlagDistributable, "Fx|Filter"},
+    {dataControllerCID, kManyInstances, "Component Controller Class", QM_PRODUCT_NAME " Controller",
+     dataVST3ControllerNameW, 0, ""},
 };
 inline constexpr int32 dataClassCount = sizeof dataClasses / sizeof dataClasses[0];

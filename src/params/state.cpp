@@ -65,18 +65,22 @@ tresult stateReadBlob(IBStream* stream, float (&values)[2])
         return kResultFalse;
 
     // The whole stream has been read; only now is its length judged.
-    float blob[parameterCount];
-    bool usable = length == stateBlobSize;
-    if (usable) {
-        memcpy(blob, buffer, sizeof blob);
-        usable = !isnan(blob[0]) && !isnan(blob[1]);
-    }
+    const bool usable = stateBlobValues(buffer, length, values);
     free(buffer);
-    if (!usable)
-        return kResultFalse;
+    return usable ? kResultOk : kResultFalse;
+}
+
+bool stateBlobValues(const void* bytes, int64 length, float (&values)[2])
+{
+    if (length != stateBlobSize)
+        return false;
+    float blob[parameterCount];
+    memcpy(blob, bytes, sizeof blob);
+    if (isnan(blob[0]) || isnan(blob[1]))
+        return false;
     values[0] = blob[0];
     values[1] = blob[1];
-    return kResultOk;
+    return true;
 }
 
 double stateValueClamped(std::size_t row, float value)

@@ -4,8 +4,10 @@
 // project and preset files; the plug-in keeps no files.
 //
 // The processor's setState and the controller's setComponentState read it the same
-// way: stateReadBlob, then stateValueClamped for each value. Both run on whichever
-// thread the host uses for the state call; nothing here holds a lock or keeps state.
+// way: stateReadBlob, then stateValueClamped for each value; a format with streams
+// of its own reads the bytes itself and checks them with stateBlobValues. All of
+// it runs on whichever thread the host uses for the state call; nothing here
+// holds a lock or keeps state.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +35,11 @@ tresult stateRead(IBStream* stream, char** buffer, int64* length);
 // kResultFalse, values untouched and nothing left allocated. On kResultOk values
 // holds the blob's two floats as they were saved (infinities included).
 tresult stateReadBlob(IBStream* stream, float (&values)[2]);
+
+// The same check on a blob already read whole, for the formats whose hosts hand
+// the state over otherwise: true, with the two floats in values, for exactly
+// stateBlobSize bytes holding no NaN; false, values untouched, for anything else.
+bool stateBlobValues(const void* bytes, int64 length, float (&values)[2]);
 
 // A blob value as its reader stores it: widened, then rounded and clamped with the
 // parameterInData row it belongs to (row below parameterCount).

@@ -104,39 +104,58 @@ tresult paramValueToString(ParamID id, ParamValue valueNormalized, String128 str
     return kResultOk;
 }
 
-tresult paramStringToValue(ParamID id, const TChar* string, ParamValue* valueNormalized)
+// Tested as one unsigned comparison: units below "0" wrap around to large values
+// (a UTF-8 byte from 0x80 up, negative as a char, among them).
+template <class Unit>
+static bool isDigit(Unit unit)
 {
-    const std::size_t row = paramRowOfId(id);
-    if (row >= parameterCount)
-        return kResultFalse;
-    double plain;
-    TCharToD(string, &plain);
-    *valueNormalized = paramPlainToNorm(parameterInData[row], plain);
-    return kResultOk;
+    return static_cast<unsigned>(unit - '0') <= 9;
 }
 
-// Tested as one unsigned comparison: units below "0" wrap around to large values.
-static bool isDigit(TChar unit)
+// The one parse behind both text forms, UTF-16 units and UTF-8 bytes: every
+// character it accepts is ASCII, so the two read the same text the same way.
+template <class Unit>
+static double parseDecimal(const Unit* text)
 {
-    return static_cast<unsigned>(unit - u'0') <= 9;
-}
-
-void TCharToD(const TChar* text, double* value)
-{
-    bool negative = *text == u'-';
+    bool negative = *text == '-';
     if (negative)
         ++text;
 
     double v = 0;
     for (; isDigit(*text); ++text)
-        v = v * 10 + (*text - u'0');
+        v = v * 10 + (*text - '0');
     // A point counts only with a digit behind it; "5." stops at the point.
-    if (*text == u'.' && isDigit(text[1])) {
+    if (*text == '.' && isDigit(text[1])) {
         double s = 1;
         for (++text; isDigit(*text); ++text) {
             s = s * tenth;
-            v = v + (*text - u'0') * s;
+            v = v + (*text - '0') * s;
         }
     }
-    *value = negative ? -v : v;
+    return negative ? -v : v;
+}
+
+void TCharToD(const TChar* text, double* value)
+{
+    *value = parseDecimal(text);
+}
+
+template <class Unit>
+static tresult stringToValue(ParamID id, const Unit* text, ParamValue* valueNormalized)
+{
+    const std::size_t row = paramRowOfId(id);
+    if (row >= parameterCount)
+        return kResultFalse;
+    *valueNormalized = paramPlainToNorm(parameterInData[row], parseDecimal(text));
+    return kResultOk;
+}
+
+tresult paramStringToValue(ParamID id, const TChar* string, ParamValue* valueNormalized)
+{
+    return stringToValue(id, string, valueNormalized);
+}
+
+tresult paramStringToValue(ParamID id, const char* text, ParamValue* valueNormalized)
+{
+    return stringToValue(id, text, valueNormalized);
 }

@@ -24,6 +24,9 @@ tresult paramValueToString(ParamID id, ParamValue valueNormalized, String128 str
 // The normalised value of a typed text (zero-terminated), neither rounded nor
 // clamped. kResultFalse for an id that names no parameter, valueNormalized untouched.
 tresult paramStringToValue(ParamID id, const TChar* string, ParamValue* valueNormalized);
+// The same parse and mapping over UTF-8 text, zero-terminated, for the formats
+// whose hosts speak it; the same text gives the same value.
+tresult paramStringToValue(ParamID id, const char* text, ParamValue* valueNormalized);
 
 // The text of a plain value, from unit 0 of string; never more than its 128 units.
 void paramPlainToString(double plain, String128 string);

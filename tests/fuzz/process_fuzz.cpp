@@ -18,6 +18,7 @@
 
 #include "support/host_doubles.h"
 #include "support/param_ids.h"
+#include "fuzz_value.h"
 #include "plugin_creation.h"
 
 namespace {
@@ -80,16 +81,6 @@ void makeBuses(FuzzedDataProvider& fuzz, Block& block, std::vector<AudioBusBuffe
             }
         }
         bus.channelBuffers32 = channels.empty() ? nullptr : channels.data();
-    }
-}
-
-ParamValue fuzzValue(FuzzedDataProvider& fuzz)
-{
-    switch (fuzz.ConsumeIntegralInRange(0, 3)) {
-    case 0: return fuzz.ConsumeProbability<double>();
-    case 1: return fuzz.ConsumeFloatingPoint<double>();
-    case 2: return std::nan("");
-    default: return fuzz.ConsumeBool() ? INFINITY : -INFINITY;
     }
 }
 

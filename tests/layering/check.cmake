@@ -1,7 +1,8 @@
 # Builds each probe target of CMakeLists.txt and expects the build to fail
 # because the compiler cannot find the probe's header. Then makes sure no
 # source file in src/ gets around the include roots with a relative or absolute
-# path ("../dsp/svf.h" would be found next to the including file).
+# path ("../dsp/svf.h" would be found next to the including file), and that no
+# header name stands both among a format's declarations and in its binding.
 set(failures 0)
 foreach(probe header IN ZIP_LISTS PROBES HEADERS)
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${probe}
@@ -24,6 +25,20 @@ foreach(file IN LISTS sources)
   foreach(line IN LISTS lines)
     message("FAIL ${file}: ${line}")
     math(EXPR failures "${failures} + 1")
+  endforeach()
+endforeach()
+
+# A format's declarations (include/<format>) and its binding (src/<format>) are
+# both reached as "<format>/...": a header name in both would be found in
+# whichever root comes first.
+file(GLOB formats RELATIVE ${SOURCE_DIR}/include ${SOURCE_DIR}/include/*)
+foreach(format IN LISTS formats)
+  file(GLOB_RECURSE declared RELATIVE ${SOURCE_DIR}/include/${format} ${SOURCE_DIR}/include/${format}/*.h)
+  foreach(header IN LISTS declared)
+    if(EXISTS ${SOURCE_DIR}/src/${format}/${header})
+      message("FAIL ${format}/${header} is both in include/ and in src/")
+      math(EXPR failures "${failures} + 1")
+    endif()
   endforeach()
 endforeach()
 

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Checks the macOS bundle as the system loader and a host see it.
 
-    check-macos-bundle.py BUNDLE VERSION [--stub TBD] EXPORT...
+    check-macos-bundle.py BUNDLE VERSION [--stub TBD [--stub-shared-with OTHER]] EXPORT...
 
-BUNDLE is a quillmere.vst3 directory, VERSION the version its Info.plist must
-carry, EXPORT the names the module must export, exactly (without the leading
-underscore that Mach-O adds). With --stub, the module's imports must be exactly
-the symbols that text-based stub of the system library lists for the slice's
-target: the cross build's stand-in for Apple's SDK is then known to follow the
-code.
+BUNDLE is a quillmere.vst3 or quillmere.clap directory, VERSION the version its
+Info.plist must carry, EXPORT the names the module must export, exactly
+(without the leading underscore that Mach-O adds). A VST3 bundle must also hold
+its Contents/Resources/moduleinfo.json. With --stub, the module's imports must
+be exactly the symbols that text-based stub of the system library lists for the
+slice's target: the cross build's stand-in for Apple's SDK is then known to
+follow the code. The stub serves every module of the build; with
+--stub-shared-with, the imports of the other bundle's module (the slice for the
+same processor) count as well, and the two together must be exactly the stub's.
 
 The module is a universal file with an x86-64 slice for macOS 10.13 and later
 and an arm64 slice for macOS 11 and later; each slice is checked on its own.
@@ -205,7 +208,17 @@ def words(names):
     return " ".join(sorted(names)) or "(none)"
 
 
-def check_bundle(bundle, version, stub, want_exports):
+def bundle_imports(bundle):
+    """CPU type -> the symbols the slice for it imports, of the module a
+    bundle's Info.plist names."""
+    contents = bundle / "Contents"
+    with open(contents / "Info.plist", "rb") as f:
+        executable = plistlib.load(f).get("CFBundleExecutable", "")
+    data = (contents / "MacOS" / executable).read_bytes()
+    return {cputype: set(MachO(piece).imports) for cputype, piece in fat_slices(data)}
+
+
+def check_bundle(bundle, version, stub, shared, want_exports):
     """Yields (what, problem or None) for each check."""
     contents = bundle / "Contents"
     try:
@@ -232,7 +245,7 @@ def check_bundle(bundle, version, stub, want_exports):
     want_pkginfo = (info.get("CFBundlePackageType", "") + info.get("CFBundleSignature", "")).encode()
     if pkginfo != want_pkginfo or len(pkginfo) != 8:
         problems.append(f"PkgInfo is {pkginfo!r}, not {want_pkginfo!r}")
-    if not (contents / "Resources" / "moduleinfo.json").is_file():
+    if bundle.suffix == ".vst3" and not (contents / "Resources" / "moduleinfo.json").is_file():
         problems.append("no Contents/Resources/moduleinfo.json")
     yield f"bundle names its executable MacOS/{executable}", "; ".join(problems) or None
     if not module_file.is_file():
@@ -245,11 +258,12 @@ def check_bundle(bundle, version, stub, want_exports):
         else f"slices {words(found)}, not {words(want_slices)}"
     for cputype, data in slices:
         if cputype in SLICES:
-            for what, problem in check_slice(MachO(data), cputype, stub, want_exports):
+            others = set().union(*(imports.get(cputype, set()) for imports in shared))
+            for what, problem in check_slice(MachO(data), cputype, stub, others, want_exports):
                 yield f"{SLICES[cputype][0]}: {what}", problem
 
 
-def check_slice(macho, cputype, stub, want_exports):
+def check_slice(macho, cputype, stub, others, want_exports):
     """Yields (what, problem or None) for each check of the slice for cputype."""
     name, minimum = SLICES[cputype]
     header = []
@@ -289,8 +303,9 @@ def check_slice(macho, cputype, stub, want_exports):
     if stub is not None:
         target = f"{name}-macos"
         listed = stub_symbols(stub, target)
-        imported = set(macho.imports)
-        yield f"imports are exactly the symbols of {Path(stub).name} for {target}", \
+        imported = set(macho.imports) | others
+        along = " (with the other bundle's)" if others else ""
+        yield f"imports{along} are exactly the symbols of {Path(stub).name} for {target}", \
             None if imported == listed \
             else f"imported but not in the stub: {words(imported - listed)}; " \
                  f"in the stub but not imported: {words(listed - imported)}"
@@ -299,9 +314,14 @@ def check_slice(macho, cputype, stub, want_exports):
 def main(argv):
     args = argv[1:]
     stub = None
+    shared = []
     if "--stub" in args:
         at = args.index("--stub")
         stub = args[at + 1]
+        del args[at:at + 2]
+    while "--stub-shared-with" in args:
+        at = args.index("--stub-shared-with")
+        shared.append(bundle_imports(Path(args[at + 1])))
         del args[at:at + 2]
     if len(args) < 2:
         print(__doc__)
@@ -309,7 +329,7 @@ def main(argv):
     bundle, version, want_exports = Path(args[0]), args[1], args[2:]
 
     passed = failed = 0
-    for what, problem in check_bundle(bundle, version, stub, want_exports):
+    for what, problem in check_bundle(bundle, version, stub, shared, want_exports):
         if problem is None:
             passed += 1
             print(f"ok: {what}")

@@ -2,7 +2,8 @@
 # Checks what the built module links against and exports, as a host and the
 # system loader see it.
 #   check-module.sh elf FILE EXPORT...   Linux: needs libc and libm only
-#   check-module.sh pe FILE EXPORT...    Windows: imports KERNEL32 and msvcrt only
+#   check-module.sh pe FILE EXPORT...    Windows: imports KERNEL32 and msvcrt only,
+#                                        and the export table names the file
 # The exports named must be exactly the module's exports.
 set -uo pipefail
 kind=$1 file=$2
@@ -38,7 +39,7 @@ pe)
     esac
   done
   name=$(sed -n 's/^Name[[:space:]]*[0-9a-f]* //p' <<<"$dump")
-  [ "$name" = quillmere.vst3 ] || fail "export table names '$name', not quillmere.vst3"
+  [ "$name" = "${file##*/}" ] || fail "export table names '$name', not ${file##*/}"
   exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" |
     sed -n 's/^\t\[ *[0-9]*\] \([A-Za-z_][A-Za-z0-9_]*\)$/\1/p' | sort)
   ;;

@@ -199,6 +199,12 @@ int memcmp(const void* one, const void* other, std::size_t size)
     return real(one, other, size);
 }
 
+int strcmp(const char* one, const char* other)
+{
+    auto* real = noted<decltype(strcmp)>(probeCall("strcmp"), __builtin_return_address(0));
+    return real(one, other);
+}
+
 std::size_t strlen(const char* text)
 {
     auto* real = noted<decltype(strlen)>(probeCall("strlen"), __builtin_return_address(0));

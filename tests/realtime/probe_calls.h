@@ -18,7 +18,7 @@ inline constexpr const char* probeCallNames[] = {
     // Locks.
     "pthread_mutex_lock", "pthread_mutex_unlock",
     // Formatting, memory, strings and maths.
-    "vsnprintf", "vsprintf", "memcpy", "memset", "memcmp", "strlen", "strrchr", "exp", "log",
+    "vsnprintf", "vsprintf", "memcpy", "memset", "memcmp", "strcmp", "strlen", "strrchr", "exp", "log",
 };
 inline constexpr int probeCallCount = sizeof probeCallNames / sizeof probeCallNames[0];
 

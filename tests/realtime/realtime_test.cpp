@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "realtime/clap_driver.h"
 #include "realtime/probe.h"
 #include "realtime/scenarios.h"
 #include "realtime/vst3_driver.h"
@@ -21,6 +22,7 @@ namespace {
 // Every format the test drives, one row each (scenarios.h says how to add one).
 const RealtimeFormat formats[] = {
     vst3Format(),
+    clapFormat(),
 #if QM_HAS_LV2
     lv2Format(),  // the Linux builds
 #endif

@@ -16,8 +16,11 @@
 //      that the probe does not yet (the test names them).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 // A normalised value (0 to 1, the plug-in's whole range) for one of the
@@ -77,3 +80,18 @@ struct RealtimeFormat {
     const char* importsFile;
     std::span<const Scenario> ownScenarios;
 };
+
+// A driver's plug-in, made and opened (Plugin::open(error)) on the module at
+// path; null, with a failure naming the module and the reason, when it cannot
+// be.
+template <class Plugin>
+std::unique_ptr<RealtimePlugin> openDriver(const char* path)
+{
+    auto plugin = std::make_unique<Plugin>();
+    std::string error;
+    if (!plugin->open(error)) {
+        ADD_FAILURE() << path << ": " << error;
+        return nullptr;
+    }
+    return plugin;
+}

@@ -142,13 +142,7 @@ public:
 
 std::unique_ptr<RealtimePlugin> openVst3()
 {
-    auto plugin = std::make_unique<Vst3Plugin>();
-    std::string error;
-    if (!plugin->open(error)) {
-        ADD_FAILURE() << builtModulePath() << ": " << error;
-        return nullptr;
-    }
-    return plugin;
+    return openDriver<Vst3Plugin>(builtModulePath());
 }
 
 // Activation with one bus or both switched off: the process call writes

@@ -314,42 +314,61 @@ TEST_F(RenderTool, EachCommandsHelpEndsWithItsExamplesAndExitStatuses)
 }
 
 // ---------------------------------------------------------------------------
-// The LV2 bundle through the same tool
+// The other formats through the same tool
 
-#ifdef QM_LV2_BUNDLE
-// The notch is placed through any format's instances: the LV2 bundle's give the
-// VST3 bundle's Cutoff and bits, its frequency is refused at half the rate
-// alike, and params lists its controls by their port indices.
-TEST_F(RenderRefusals, TheLv2BundlePlacesTheNotchAsTheVst3BundleDoes)
+// The notch is placed through any format's instances: the CLAP module's and
+// the LV2 bundle's give the VST3 bundle's Cutoff and bits, their frequencies
+// are refused at half the rate alike, and params lists each parameter as the
+// format reports it (the CLAP module's values as its texts give them, the LV2
+// controls by their port indices).
+TEST_F(RenderRefusals, EveryFormatPlacesTheNotchAsTheVst3BundleDoes)
 {
-    const std::vector<float> samples = noise(12000, 7);
-    for (int sampleRate : {44100, 96000}) {
-        writeAudio(at("in.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, sampleRate, 1, samples);
-        const ToolRun vst3 = run({"in.wav", "-o", "vst3.wav", "--set", "Q=10", "--stage", "notch=60", "--stage", "notch=120"});
-        const ToolRun lv2 = run({"in.wav", "-o", "lv2.wav", "--set", "Q=10", "--stage", "notch=60", "--stage", "notch=120",
-                                 "--plugin", QM_LV2_BUNDLE});
-        ASSERT_EQ(vst3.status, 0) << vst3.err;
-        ASSERT_EQ(lv2.status, 0) << lv2.err;
-        EXPECT_EQ(placedCutoffs(lv2.out), placedCutoffs(vst3.out)) << lv2.out;
-        EXPECT_EQ(placedCutoffs(lv2.out).size(), 2u) << lv2.out;
-        EXPECT_TRUE(sameBits(readAudio(at("vst3.wav")).samples, readAudio(at("lv2.wav")).samples)) << sampleRate;
-    }
-    fs::remove(at("vst3.wav"));
-    fs::remove(at("lv2.wav"));
-    writeAudio(at("low.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1, samples);
-    expectRefusals({
-        {"set at half", {"low.wav", "-o", "out.wav", "--plugin", QM_LV2_BUNDLE, "--set", "Cutoff=4000"},
-         "low.wav: --set Cutoff=4000: 4000 Hz is at or above half the sample rate of 8000 Hz", 2},
-        {"a notch there", {"low.wav", "-o", "out.wav", "--plugin", QM_LV2_BUNDLE, "--notch", "4500"},
-         "low.wav: --notch 4500: 4500 Hz is at or above half the sample rate of 8000 Hz", 2},
-    });
-    const ToolRun r = run({"params", "--plugin", QM_LV2_BUNDLE});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "Lumivarden notch filter example by Corvanel (LV2, " QM_LV2_BUNDLE ")\n"
-                     "ID       Title   Unit  Range        Default  Steps\n"
-                     "2 (0x2)  Cutoff  Hz    20 to 20000  1000     continuous\n"
-                     "3 (0x3)  Q             0.5 to 10    0.5      continuous\n");
-}
+    struct Format {
+        std::string plugin;
+        std::string params;
+    };
+    std::vector<Format> formats = {
+        {QM_CLAP_MODULE, "Lumivarden notch filter example " QM_VERSION " by Corvanel (CLAP, " QM_CLAP_MODULE ")\n"
+                         "ID                       Title   Unit  Range        Default  Steps\n"
+                         "1784049613 (0x6a566fcd)  Cutoff  Hz    20 to 20000  999.99   continuous\n"
+                         "113 (0x71)               Q             0.5 to 10    0.5      continuous\n"},
+    };
+#ifdef QM_LV2_BUNDLE
+    formats.push_back({QM_LV2_BUNDLE, "Lumivarden notch filter example by Corvanel (LV2, " QM_LV2_BUNDLE ")\n"
+                                      "ID       Title   Unit  Range        Default  Steps\n"
+                                      "2 (0x2)  Cutoff  Hz    20 to 20000  1000     continuous\n"
+                                      "3 (0x3)  Q             0.5 to 10    0.5      continuous\n"});
 #endif
+    const std::vector<float> samples = noise(12000, 7);
+    writeAudio(at("low.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 8000, 1, samples);
+    const std::vector<std::string> notches{"--set", "Q=10", "--stage", "notch=60", "--stage", "notch=120"};
+    for (const Format& format : formats) {
+        SCOPED_TRACE(format.plugin);
+        for (int sampleRate : {44100, 96000}) {
+            writeAudio(at("in.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, sampleRate, 1, samples);
+            std::vector<std::string> vst3{"in.wav", "-o", "vst3.wav"}, other{"in.wav", "-o", "other.wav", "--plugin", format.plugin};
+            vst3.insert(vst3.end(), notches.begin(), notches.end());
+            other.insert(other.end(), notches.begin(), notches.end());
+            const ToolRun throughVst3 = run(vst3), throughOther = run(other);
+            ASSERT_EQ(throughVst3.status, 0) << throughVst3.err;
+            ASSERT_EQ(throughOther.status, 0) << throughOther.err;
+            EXPECT_EQ(placedCutoffs(throughOther.out), placedCutoffs(throughVst3.out)) << throughOther.out;
+            EXPECT_EQ(placedCutoffs(throughOther.out).size(), 2u) << throughOther.out;
+            EXPECT_TRUE(sameBits(readAudio(at("vst3.wav")).samples, readAudio(at("other.wav")).samples)) << sampleRate;
+            fs::remove(at("vst3.wav"));
+            fs::remove(at("other.wav"));
+        }
+        fs::remove(at("in.wav"));
+        expectRefusals({
+            {"set at half", {"low.wav", "-o", "out.wav", "--plugin", format.plugin, "--set", "Cutoff=4000"},
+             "low.wav: --set Cutoff=4000: 4000 Hz is at or above half the sample rate of 8000 Hz", 2},
+            {"a notch there", {"low.wav", "-o", "out.wav", "--plugin", format.plugin, "--notch", "4500"},
+             "low.wav: --notch 4500: 4500 Hz is at or above half the sample rate of 8000 Hz", 2},
+        });
+        const ToolRun r = run({"params", "--plugin", format.plugin});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, format.params);
+    }
+}
 
 }  // namespace

@@ -3,12 +3,22 @@
 #include <cstdlib>
 #include <string>
 
+// What the environment variable names, followed by suffix; or, when it names
+// nothing, the build's own path.
+static std::string pathFromEnvironment(const char* variable, const char* suffix, const char* built)
+{
+    const char* named = std::getenv(variable);
+    return named != nullptr && *named != '\0' ? std::string(named) + suffix : std::string(built);
+}
+
 const char* builtModulePath()
 {
-    static const std::string path = [] {
-        const char* bundle = std::getenv("QM_TEST_BUNDLE");
-        return bundle != nullptr && *bundle != '\0' ? std::string(bundle) + "/" QM_MODULE_IN_BUNDLE
-                                                     : std::string(QM_MODULE_PATH);
-    }();
+    static const std::string path = pathFromEnvironment("QM_TEST_BUNDLE", "/" QM_MODULE_IN_BUNDLE, QM_MODULE_PATH);
+    return path.c_str();
+}
+
+const char* builtClapPath()
+{
+    static const std::string path = pathFromEnvironment("QM_TEST_CLAP", "", QM_CLAP_PATH);
     return path.c_str();
 }

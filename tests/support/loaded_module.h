@@ -1,4 +1,5 @@
-// The built plug-in module, loaded as a host loads it (host/loaded_module.h).
+// The built plug-in modules, loaded as a host loads them (host/loaded_module.h,
+// host/clap_module.h).
 #pragma once
 
 #include "host/loaded_module.h"
@@ -7,3 +8,7 @@
 // environment names a bundle in QM_TEST_BUNDLE, the same file in that bundle
 // (Contents/<architecture>/<file>), to test a bundle assembled elsewhere.
 const char* builtModulePath();
+
+// The CLAP module of the build under test (the .clap file, or the bundle on
+// macOS); or the one QM_TEST_CLAP names, to test a module packed elsewhere.
+const char* builtClapPath();

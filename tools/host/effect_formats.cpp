@@ -3,6 +3,7 @@
 // added by its own files and one row here.
 #include <filesystem>
 
+#include "host/clap_effect.h"
 #include "host/effect.h"
 #include "host/vst3_effect.h"
 #if QM_HOST_LV2
@@ -21,6 +22,7 @@ struct EffectFormat {
 // this tool have always taken one.
 constexpr EffectFormat formats[] = {
     {".vst3", openVst3Effect},
+    {".clap", openClapEffect},
 #if QM_HOST_LV2
     {".lv2", openLv2Effect},  // where the host library has lilv: the native Linux builds
 #endif

@@ -42,7 +42,10 @@ void* moduleSymbol(const LoadedModule& module, const char* name)
 
 bool loadModule(const char* path, LoadedModule& module)
 {
-    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    // A path without a directory names a file in the current directory, as a
+    // user means it; dlopen would look for it on the library search path.
+    const std::string file = std::string(path).find('/') == std::string::npos ? std::string("./") + path : path;
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         module.error = dlerror();
         return false;

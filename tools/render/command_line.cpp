@@ -52,6 +52,7 @@ them; --set, --stage and --automate take a parameter by its title or its ID.
 Examples:
   quillmere-render params
   quillmere-render params --plugin ~/.vst3/quillmere.vst3
+  quillmere-render params --format clap
 
 Exit status: 0 when the parameters were listed; 2 when the plug-in could not be opened.)";
 
@@ -63,11 +64,10 @@ CLI::Validator bare(CLI::Validator check)
     return check;
 }
 
-const std::string pluginHelp = "the plug-in to load: a VST3 bundle (or its module file), or an LV2 bundle NAME.lv2. "
-                               "Without it: the first "
-                               "quillmere.vst3 in the directory above this program's own (as the build tree and "
-                               "`scripts/install.sh DIR` lay them out), in ~/.vst3, /usr/local/lib/vst3 and "
-                               "/usr/lib/vst3";
+const std::string pluginHelp = "the plug-in to load: a VST3 bundle (or its module file), a CLAP module NAME.clap, "
+                               "or an LV2 bundle NAME.lv2. Without it: the first quillmere.vst3 in the directory "
+                               "above this program's own (as the build tree and `scripts/install.sh DIR` lay them "
+                               "out), in ~/.vst3, /usr/local/lib/vst3 and /usr/lib/vst3";
 
 std::string pluginHelpNow(const std::string& found)
 {
@@ -93,9 +93,22 @@ void addSetOptions(CLI::App& app, std::vector<SettingOption>& set)
         ->trigger_on_parse();
 }
 
+// Which plug-in: --plugin, or --format's default places.
+void addPluginPlace(CLI::App& app, std::string& plugin, std::string& format, const std::string& found)
+{
+    app.add_option("--plugin", plugin, pluginHelpNow(found))->type_name("PATH");
+    app.add_option("--format", format,
+                   "whose places to look in without --plugin: VST3 (the default), or CLAP for the first "
+                   "quillmere.clap in the directory above this program's own, in each folder of CLAP_PATH, in "
+                   "~/.clap and in /usr/lib/clap: --format clap")
+        ->type_name("FORMAT")
+        ->transform(bare(CLI::IsMember(std::vector<std::string>(std::begin(placedFormats), std::end(placedFormats)),
+                                       CLI::ignore_case)));
+}
+
 void addPluginOptions(CLI::App& app, PluginOptions& options, const std::string& found)
 {
-    app.add_option("--plugin", options.plugin, pluginHelpNow(found))->type_name("PATH");
+    addPluginPlace(app, options.plugin, options.format, found);
     addSetOptions(app, options.set);
     app.add_option("--stage", options.stage,
                    "one more instance in series, with its own values over those of --set (hum and its "
@@ -219,7 +232,7 @@ CLI::App* addParams(CLI::App& app, ParamsCommand& params, const std::string& fou
 {
     CLI::App* sub = app.add_subcommand("params", "Lists the plug-in's parameters");
     sub->footer(paramsExamples);
-    sub->add_option("--plugin", params.plugin, pluginHelpNow(found))->type_name("PATH");
+    addPluginPlace(*sub, params.plugin, params.format, found);
     return sub;
 }
 
@@ -227,7 +240,7 @@ CLI::App* addParams(CLI::App& app, ParamsCommand& params, const std::string& fou
 
 std::optional<int> readCommandLine(int argc, char** argv, CommandLine& line)
 {
-    const std::string found = defaultPlugin();
+    const std::string found = defaultPlugin("VST3");
     CLI::App app{"Filters audio files through the quillmere notch filter, one instance per channel, loading the "
                  "plug-in as a host does; `response` draws what it does, `params` lists its parameters."};
     app.footer(examples);

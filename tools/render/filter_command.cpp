@@ -174,7 +174,7 @@ int filterFiles(const FilterOptions& options)
     const FileOptions file = fileOptionsOf(options);
     const std::vector<FileJob> jobs = options.inputs.empty() ? std::vector<FileJob>{} : jobsOf(options);
     checkOutputs(jobs);
-    OpenPlugin plugin(options.plugin.plugin);
+    OpenPlugin plugin(options.plugin.plugin, options.plugin.format);
     const PluginSettings settings = settingsOf(plugin, options);
     if (options.inputs.empty() && options.saveState.empty())
         throw Failure("give the audio files to filter (or --save-state alone); see --help");

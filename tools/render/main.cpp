@@ -18,7 +18,7 @@ int run(CommandLine& line)
     case CommandName::response: return drawResponse(line.response);
     case CommandName::testRecording: writeTestRecording(line.recording); return 0;
     case CommandName::params: return listParameters(line.params, stdout);
-    case CommandName::version: return printVersion(line.filter.plugin.plugin, stdout);
+    case CommandName::version: return printVersion(line.filter.plugin, stdout);
     case CommandName::filter: break;
     }
     return filterFiles(line.filter);

@@ -54,8 +54,9 @@ public:
             throw Failure("the plug-in", error);
         for (const EffectParameter& p : converter->parameters()) {
             if (p.id == notch.id)
-                steps = p.steps;
+                parameter = p;
         }
+        steps = parameter.steps;
     }
 
     Placement place()
@@ -136,7 +137,7 @@ private:
     // closing line names, given with --set, does just what the notch did.
     Placement named(const Trial& chosen, double normalized, double centre)
     {
-        const double plain = converter->plainOf(notch.id, normalized);
+        const double plain = plainGiving(normalized);
         for (int digits = 6; digits <= 17; ++digits) {
             char text[64];
             std::snprintf(text, sizeof text, "%.*g", digits, plain);
@@ -146,6 +147,23 @@ private:
                 return {back, given, centre};
         }
         return {normalized, plain, centre};
+    }
+
+    // The plain value that --set turns into normalized, found through the
+    // conversion --set uses: a format's own plainOf may give the value of a
+    // rounded text ("50.00" for 50.0092).
+    double plainGiving(double normalized)
+    {
+        double low = std::min(parameter.lowest, parameter.highest), high = std::max(parameter.lowest, parameter.highest);
+        const bool rising = parameter.highest >= parameter.lowest;
+        while (std::nextafter(low, high) < high) {
+            const double middle = low + (high - low) / 2.0;
+            if ((converter->normalizedOf(notch.id, middle) < normalized) == rising)
+                low = middle;
+            else
+                high = middle;
+        }
+        return high;
     }
 
     bool narrow() const
@@ -187,6 +205,7 @@ private:
     const double target;
     PluginSettings measured;
     size_t slot = 0;
+    EffectParameter parameter{};
     int32_t steps = 0;
     std::unique_ptr<EffectInstance> converter;
     std::optional<Trial> lo, hi;

@@ -7,11 +7,11 @@
 #include "plugin_places.h"
 #include "state_file.h"
 
-OpenPlugin::OpenPlugin(const std::string& given)
+OpenPlugin::OpenPlugin(const std::string& given, const std::string& format)
 {
-    path = given.empty() ? defaultPlugin() : given;
+    path = given.empty() ? defaultPlugin(format) : given;
     if (path.empty())
-        throw Failure("quillmere.vst3", "not found in any of its places; give --plugin PATH");
+        throw Failure(pluginFileName(format), "not found in any of its places; give --plugin PATH");
     std::string error;
     opened = openEffect(path, error);
     if (opened == nullptr)

@@ -14,9 +14,10 @@
 
 class OpenPlugin {
 public:
-    // Opens the plug-in at given, or the default one when given is empty; throws
-    // a Failure naming it when it cannot be opened or makes no instance.
-    explicit OpenPlugin(const std::string& given);
+    // Opens the plug-in at given, or when given is empty the first one in the
+    // default places of format (plugin_places.h); throws a Failure naming it
+    // when it cannot be opened or makes no instance.
+    OpenPlugin(const std::string& given, const std::string& format);
 
     Effect& effect() const { return *opened; }
     // Where it was opened from: --plugin, or the default place found.

@@ -17,6 +17,7 @@ inline constexpr int highestSampleRate = 1536000;
 // Every command that runs the plug-in takes these.
 struct PluginOptions {
     std::string plugin;             // --plugin, empty for the default places
+    std::string format = "VST3";    // --format: whose default places, VST3 or CLAP
     std::string loadState;          // --load-state
     std::vector<SettingOption> set; // --set and --notch, in the order given
     std::vector<std::string> stage; // --stage
@@ -52,7 +53,8 @@ struct ResponseCommand {
 
 // `params`.
 struct ParamsCommand {
-    std::string plugin;  // --plugin, empty for the default places
+    std::string plugin;         // --plugin, empty for the default places
+    std::string format = "VST3";  // --format: whose default places
 };
 
 enum class CommandName { filter, response, testRecording, params, version };

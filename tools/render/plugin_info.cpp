@@ -60,21 +60,22 @@ void printColumns(const std::vector<TableRow>& rows, std::FILE* out)
 
 }  // namespace
 
-int printVersion(const std::string& plugin, std::FILE* out)
+int printVersion(const PluginOptions& plugin, std::FILE* out)
 {
     std::fprintf(out, "quillmere-render %s\n", QM_TOOL_VERSION);
-    if (plugin.empty() && defaultPlugin().empty()) {
-        std::fprintf(out, "plug-in: none in the default places; give --plugin PATH\n");
+    if (plugin.plugin.empty() && defaultPlugin(plugin.format).empty()) {
+        std::fprintf(out, "plug-in: no %s in the default places; give --plugin PATH\n",
+                     pluginFileName(plugin.format).c_str());
         return 0;
     }
-    const OpenPlugin opened(plugin);
+    const OpenPlugin opened(plugin.plugin, plugin.format);
     std::fprintf(out, "plug-in: %s\n", pluginLine(opened).c_str());
     return 0;
 }
 
 int listParameters(const ParamsCommand& command, std::FILE* out)
 {
-    const OpenPlugin plugin(command.plugin);
+    const OpenPlugin plugin(command.plugin, command.format);
     std::fprintf(out, "%s\n", pluginLine(plugin).c_str());
     std::vector<TableRow> rows{{"ID", "Title", "Unit", "Range", "Default", "Steps"}};
     for (const EffectParameter& p : plugin.parameters())

@@ -9,10 +9,10 @@
 #include "options.h"
 
 // "quillmere-render 1.3.0.1", then the plug-in's name, version and vendor: the
-// one at plugin, or when plugin is empty the one in the default places (or a
-// line saying there is none). Returns 0; throws a Failure naming a given
+// one at plugin, or when plugin is empty the first in format's default places
+// (or a line saying there is none). Returns 0; throws a Failure naming a
 // plug-in that cannot be opened.
-int printVersion(const std::string& plugin, std::FILE* out);
+int printVersion(const PluginOptions& plugin, std::FILE* out);
 
 // The plug-in, then a table of its parameters: ID (decimal and hex), title,
 // unit, range, default and steps. Returns 0; throws a Failure naming the

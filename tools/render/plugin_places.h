@@ -1,13 +1,21 @@
 // Where the plug-in is found without --plugin: the places a user's and the
-// system's hosts look, after the one this program was installed beside.
+// system's hosts of its format look, after the one this program was installed
+// beside.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// The candidate bundles, in the order they are tried: quillmere.vst3 in the
-// directory above this program's own (as the build tree and `scripts/install.sh
-// DIR` lay them out), then in ~/.vst3, /usr/local/lib/vst3 and /usr/lib/vst3.
-std::vector<std::string> pluginPlaces();
-// The first of them that is a directory, or empty when none is.
-std::string defaultPlugin();
+// The formats whose places are known, by the names --format takes.
+inline constexpr const char* placedFormats[] = {"VST3", "CLAP"};
+
+// The candidates of a format ("VST3" or "CLAP"), in the order they are tried,
+// each in the directory above this program's own first (as the build tree and
+// `scripts/install.sh DIR` lay them out): quillmere.vst3 there, then in
+// ~/.vst3, /usr/local/lib/vst3 and /usr/lib/vst3; quillmere.clap there, then
+// in each folder CLAP_PATH lists, in ~/.clap and in /usr/lib/clap.
+std::vector<std::string> pluginPlaces(const std::string& format);
+// The first of them that is there, or empty when none is.
+std::string defaultPlugin(const std::string& format);
+// What is looked for: quillmere.vst3 or quillmere.clap.
+std::string pluginFileName(const std::string& format);

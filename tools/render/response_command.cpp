@@ -98,7 +98,7 @@ int drawResponse(ResponseCommand& command)
     if (!options.plot.empty())
         checkPlotFormat(options.plot);
     options.sampleRate = sampleRateOf(command);
-    OpenPlugin plugin(command.plugin.plugin);
+    OpenPlugin plugin(command.plugin.plugin, command.plugin.format);
     const PluginSettings base = baseSettings(plugin, command.plugin);
     const std::vector<ResponseCurve> curves = curvesOf(plugin, base, command.plugin);
     char title[256];

@@ -1,0 +1,63 @@
+// The plug-in factory and the descriptor of its one plug-in, with the VST3
+// module's names, vendor and version. Constant; any thread, also concurrently.
+#include <string.h>
+
+#include "clap/instance.h"
+#include "clap/plugin_factory.h"
+#include "quillmere/product.h"
+
+// The version comes from the build: CMake's PROJECT_VERSION.
+#ifndef QM_VERSION
+#error "QM_VERSION must name the module's version (the build defines it)"
+#endif
+
+namespace {
+
+constexpr const char* features[] = {
+    CLAP_PLUGIN_FEATURE_AUDIO_EFFECT,
+    CLAP_PLUGIN_FEATURE_FILTER,
+    CLAP_PLUGIN_FEATURE_MONO,
+    nullptr,
+};
+
+}  // namespace
+
+constexpr clap_plugin_descriptor_t clapDescriptor = {
+    .clap_version = CLAP_VERSION,
+    .id = "example.corvanel.quillmere",
+    .name = QM_PRODUCT_NAME,
+    .vendor = QM_VENDOR,
+    .url = QM_VENDOR_URL,
+    .manual_url = "",
+    .support_url = "",
+    .version = QM_VERSION,
+    .description = "A notch filter for one audio channel, with automatable cutoff and Q",
+    .features = features,
+};
+
+static uint32_t factoryGetPluginCount(const clap_plugin_factory_t*)
+{
+    return 1;
+}
+
+static const clap_plugin_descriptor_t* factoryGetPluginDescriptor(const clap_plugin_factory_t*, uint32_t index)
+{
+    return index == 0 ? &clapDescriptor : nullptr;
+}
+
+// The id must match exactly, and the host must speak a compatible version and
+// be there to hold: it is kept until destroy.
+static const clap_plugin_t* factoryCreatePlugin(const clap_plugin_factory_t*, const clap_host_t* host,
+                                                const char* id)
+{
+    if (host == nullptr || id == nullptr || strcmp(id, clapDescriptor.id) != 0 ||
+        !clap_version_is_compatible(host->clap_version))
+        return nullptr;
+    return clapPluginCreate(host);
+}
+
+constexpr clap_plugin_factory_t clapFactory = {
+    .get_plugin_count = factoryGetPluginCount,
+    .get_plugin_descriptor = factoryGetPluginDescriptor,
+    .create_plugin = factoryCreatePlugin,
+};
