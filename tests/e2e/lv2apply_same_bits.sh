@@ -42,7 +42,11 @@ def samples(path):
         name, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
         chunks[name] = data[at + 8:at + 8 + size]
         at += 8 + size + (size & 1)
-    tag, channels, rate, _, _, bits = struct.unpack("<HHIIHH", chunks[b"fmt "][:16])
+    fmt = chunks[b"fmt "]
+    tag, channels, rate, _, _, bits = struct.unpack("<HHIIHH", fmt[:16])
+    # WAVE_FORMAT_EXTENSIBLE names the sample format in its sub-format's first two bytes.
+    if tag == 0xFFFE and len(fmt) >= 26:
+        tag = struct.unpack("<H", fmt[24:26])[0]
     if (tag, channels, bits) != (3, 1, 32):
         sys.exit(f"FAIL: {path} holds no mono 32-bit float samples")
     return chunks[b"data"]

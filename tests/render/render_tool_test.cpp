@@ -1,7 +1,6 @@
 // quillmere-render as a user runs it: files through the built bundle, bit for bit
 // what the notch engine gives on the same samples; automation and state through
-// the tool; every bad input told in one line and leaving no file behind; and the
-// response it measures.
+// the tool; and every bad input told in one line and leaving no file behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,68 +11,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "dsp/notch_engine.h"
 #include "params/parameters.h"
-#include "tool_run.h"
+#include "render_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int rate = 48000;
-
-std::vector<float> noise(size_t count, uint32_t seed)
-{
-    std::vector<float> samples(count);
-    for (float& s : samples) {
-        seed = seed * 1664525u + 1013904223u;
-        s = static_cast<float>(static_cast<int32_t>(seed) >> 8) * 0x1p-24f;  // within +-0.5
-    }
-    return samples;
-}
-
-// The plain value the plug-in applies for a plain value given on the command
-// line: through the controller's conversion to normalised, and the processor's
-// back.
-float applied(size_t row, double plain)
-{
-    const ParameterData& data = parameterInData[row];
-    return static_cast<float>(paramRoundClamp(data, paramNormToPlain(data, paramPlainToNorm(data, plain))));
-}
-
-// The engine over input in blocks, started on cutoff and q; before each block,
-// cutoffAt (when given) sets the cutoff for the block starting at that frame.
-std::vector<float> engineOutput(const std::vector<float>& input, float cutoff, float q, size_t block = 512,
-                                const std::function<float(size_t)>& cutoffAt = {})
-{
-    NotchEngine engine;
-    engineInit(engine);
-    engineSetParameter(engine, 0, cutoff);
-    engineSetParameter(engine, 1, q);
-    engineSetSampleRate(engine, static_cast<float>(rate));
-    engineReset(engine);
-    std::vector<float> output(input.size());
-    for (size_t start = 0; start < input.size(); start += block) {
-        if (cutoffAt)
-            engineSetParameter(engine, 0, cutoffAt(start));
-        const auto count = static_cast<int32_t>(std::min(block, input.size() - start));
-        engineProcess(engine, input.data() + start, output.data() + start, count);
-    }
-    return output;
-}
-
-// Compares bit patterns, telling the first sample that differs.
-::testing::AssertionResult sameBits(const std::vector<float>& expected, const std::vector<float>& actual)
-{
-    if (expected.size() != actual.size())
-        return ::testing::AssertionFailure() << expected.size() << " samples expected, " << actual.size() << " given";
-    for (size_t i = 0; i < expected.size(); ++i) {
-        if (std::memcmp(&expected[i], &actual[i], sizeof(float)) != 0)
-            return ::testing::AssertionFailure() << "sample " << i << ": " << expected[i] << " expected, "
-                                                 << actual[i] << " given";
-    }
-    return ::testing::AssertionSuccess();
-}
 
 std::vector<float> channelOf(const Audio& audio, int channel)
 {
@@ -83,58 +26,13 @@ std::vector<float> channelOf(const Audio& audio, int channel)
     return samples;
 }
 
-std::vector<unsigned char> bytesOf(const std::string& path)
+std::string blobOf(float cutoff, float q)
 {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::vector<unsigned char> blobOf(float cutoff, float q)
-{
-    std::vector<unsigned char> blob(8);
+    std::string blob(8, '\0');
     std::memcpy(blob.data(), &cutoff, 4);
     std::memcpy(blob.data() + 4, &q, 4);
     return blob;
 }
-
-class RenderTool : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string name = (fs::temp_directory_path() / "quillmere-render-test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir = name;
-    }
-    void TearDown() override
-    {
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir);
-    }
-
-    std::string at(const std::string& name) const { return (fs::path(dir) / name).string(); }
-    ToolRun run(const std::vector<std::string>& args, const RunLimits& limits = {}) const
-    {
-        return runTool(args, dir, limits);
-    }
-    // Writes a float mono file of noise and returns its samples.
-    std::vector<float> monoNoise(const std::string& name, size_t count, uint32_t seed = 1) const
-    {
-        std::vector<float> samples = noise(count, seed);
-        writeAudio(at(name), SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 1, samples);
-        return samples;
-    }
-    // The files in the directory, hidden ones (temporary files) included.
-    std::vector<std::string> files() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    std::string dir;
-};
 
 // ---------------------------------------------------------------------------
 // The samples
@@ -222,7 +120,7 @@ TEST_F(RenderTool, AStateSavedByTheToolRestoresTheSameFilter)
     monoNoise("in.wav", 3000);
     ToolRun r = run({"--set", "Cutoff=60,Q=8", "--save-state", "hum.state"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(bytesOf(at("hum.state")), blobOf(applied(0, 60.0), applied(1, 8.0)));
+    EXPECT_EQ(bytesOf("hum.state"), blobOf(applied(0, 60.0), applied(1, 8.0)));
 
     ASSERT_EQ(run({"in.wav", "-o", "set.wav", "--set", "Cutoff=60,Q=8"}).status, 0);
     r = run({"in.wav", "-o", "loaded.wav", "--load-state", "hum.state"});
@@ -232,7 +130,7 @@ TEST_F(RenderTool, AStateSavedByTheToolRestoresTheSameFilter)
     // --set goes over a loaded state, and the state saved then holds both.
     r = run({"--load-state", "hum.state", "--set", "Q=2", "--save-state", "other.state"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(bytesOf(at("other.state")), blobOf(applied(0, 60.0), applied(1, 2.0)));
+    EXPECT_EQ(bytesOf("other.state"), blobOf(applied(0, 60.0), applied(1, 2.0)));
 }
 
 // The output keeps the input's container, rate, channels and sample format, or
@@ -363,8 +261,7 @@ TEST_F(RenderTool, BadInputIsToldInOneLineAndLeavesNoFile)
     std::ofstream(at("limit.state")) << std::string(1 << 20, 'x');
     std::ofstream(at("big.state")) << std::string((1 << 20) + 1, 'x');
     {
-        const std::vector<unsigned char> blob = blobOf(60.0f, 8.0f);
-        std::ofstream(at("good.state"), std::ios::binary).write(reinterpret_cast<const char*>(blob.data()), 8);
+        std::ofstream(at("good.state"), std::ios::binary) << blobOf(60.0f, 8.0f);
     }
     const bool permissions = permissionsCanBeEnforced();
 
@@ -424,7 +321,7 @@ TEST_F(RenderTool, BadInputIsToldInOneLineAndLeavesNoFile)
         {"a missing state", {"in.wav", "-o", "out.wav", "--load-state", "none.state"}, "none.state: cannot open: No such file or directory", 2, {}},
     };
     const std::vector<std::string> before = files();
-    const std::vector<unsigned char> input = bytesOf(at("in.wav"));
+    const std::string input = bytesOf("in.wav");
     for (const Case& c : cases) {
         if (c.limits.withoutDacOverride && !permissions) {
             std::printf("skipped \"%s\": permissions cannot be enforced on a child here\n", c.what);
@@ -442,7 +339,7 @@ TEST_F(RenderTool, BadInputIsToldInOneLineAndLeavesNoFile)
         EXPECT_EQ(files(), before) << c.what;
         EXPECT_TRUE(fs::is_empty(at("locked"))) << c.what;
     }
-    EXPECT_EQ(bytesOf(at("in.wav")), input);
+    EXPECT_EQ(bytesOf("in.wav"), input);
 }
 
 TEST_F(RenderTool, AFailedFileLeavesTheRestOfTheBatchToRunAndTheStatusSaysSo)
@@ -473,86 +370,6 @@ TEST_F(RenderTool, AnInterruptedRunLeavesNoTemporaryFile)
     const ToolRun r = run(args, {.signalOnFile = ".out.wav."});
     EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
     EXPECT_EQ(files(), std::vector<std::string>{"long.wav"});
-}
-
-// ---------------------------------------------------------------------------
-// The response
-
-struct Table {
-    std::vector<std::string> names;
-    std::vector<std::vector<double>> columns;
-};
-
-Table tableOf(const std::string& path)
-{
-    Table table;
-    std::ifstream file(path);
-    std::string line;
-    std::getline(file, line);
-    for (size_t at = 0; at < line.size();) {  // names, some quoted
-        std::string name;
-        if (line[at] == '"') {
-            const size_t end = line.find('"', at + 1);
-            name = line.substr(at + 1, end - at - 1);
-            at = end + 2;
-        } else {
-            const size_t end = std::min(line.find(',', at), line.size());
-            name = line.substr(at, end - at);
-            at = end + 1;
-        }
-        table.names.push_back(name);
-    }
-    table.columns.resize(table.names.size());
-    while (std::getline(file, line)) {
-        std::stringstream row(line);
-        std::string value;
-        for (size_t c = 0; std::getline(row, value, ','); ++c)
-            table.columns[c].push_back(std::stod(value));
-    }
-    return table;
-}
-
-TEST_F(RenderTool, TheResponseAtQ10HasItsNotchAt996Point8HzAndIsFlatFarFromIt)
-{
-    const ToolRun r = run({"response", "--set", "Cutoff=1000", "--set", "Q=10", "--rate", "48000", "-o", "r.csv"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const Table table = tableOf(at("r.csv"));
-    ASSERT_EQ(table.names, (std::vector<std::string>{"frequency_hz", "Cutoff=1000 Hz, Q=10 magnitude_db",
-                                                     "Cutoff=1000 Hz, Q=10 phase_deg"}));
-    const std::vector<double>& hz = table.columns[0];
-    const std::vector<double>& db = table.columns[1];
-    EXPECT_NEAR(hz.front(), 10.0, 0.2);
-    EXPECT_EQ(hz.back(), 24000.0);
-    const size_t lowest = static_cast<size_t>(std::min_element(db.begin(), db.end()) - db.begin());
-    const double step = hz[lowest + 1] - hz[lowest];
-    EXPECT_LE(std::fabs(hz[lowest] - 996.8), step) << "the notch at " << hz[lowest] << " Hz";
-    EXPECT_LT(db[lowest], -40.0);
-    for (double f : {20.0, 20000.0}) {
-        const size_t nearest = static_cast<size_t>(
-            std::min_element(hz.begin(), hz.end(), [f](double a, double b) { return std::fabs(a - f) < std::fabs(b - f); }) -
-            hz.begin());
-        EXPECT_LE(std::fabs(db[nearest]), 0.01) << hz[nearest] << " Hz";
-    }
-}
-
-TEST_F(RenderTool, EachSetGroupIsACurveAndTheSpectraOfFilesGoBeside)
-{
-    ASSERT_EQ(run({"test-recording", "-o", "hum.wav", "--seconds", "2"}).status, 0);
-    ToolRun r = run({"response", "--set", "Q=0.5", "--set", "Q=10", "--stage", "Cutoff=50",
-                     "--stage", "Cutoff=100", "--spectrum", "hum.wav", "-o", "r.csv", "--plot", "r.png"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const Table table = tableOf(at("r.csv"));
-    EXPECT_EQ(table.names, (std::vector<std::string>{
-                               "frequency_hz",
-                               "Cutoff=50 Hz + Cutoff=100 Hz (Q=0.5) magnitude_db",
-                               "Cutoff=50 Hz + Cutoff=100 Hz (Q=0.5) phase_deg",
-                               "Cutoff=50 Hz + Cutoff=100 Hz (Q=10) magnitude_db",
-                               "Cutoff=50 Hz + Cutoff=100 Hz (Q=10) phase_deg",
-                               "hum.wav level_db",
-                           }));
-    const std::vector<unsigned char> png = bytesOf(at("r.png"));
-    ASSERT_GT(png.size(), 8u);
-    EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -616,7 +433,7 @@ TEST_F(RenderTool, TheResponseThroughTheLv2BundleIsTheVst3Ones)
     ASSERT_EQ(run(vst3).status, 0);
     const ToolRun r = run(lv2);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(bytesOf(at("lv2.csv")), bytesOf(at("vst3.csv")));
+    EXPECT_EQ(bytesOf("lv2.csv"), bytesOf("vst3.csv"));
 }
 
 // An LV2 plug-in without the state extension has no state of its own: saving
@@ -634,7 +451,7 @@ TEST_F(RenderTool, AStateFileIsRefusedForTheLv2Bundle)
         {{"--set", "Q=2", "--save-state", "lv2.state"},
          "quillmere-render: lv2.state: the LV2 plug-in keeps no state of its own: its control values are its state\n"},
         {{"in.wav", "-o", "out.wav", "--load-state", "q.state"},
-         "quillmere-render: q.state: the LV2 plug-in keeps no state of its own: its control values are its state\n"},
+         "quillmere-render: q.state: the LV2 plug-in keeps no state of its own: its control values are its state (8 bytes)\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

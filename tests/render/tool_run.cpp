@@ -116,6 +116,8 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
         }
         if (limits.umask >= 0)
             umask(static_cast<mode_t>(limits.umask));
+        for (const auto& [name, value] : limits.environment)
+            setenv(name.c_str(), value.c_str(), 1);
         if (limits.withoutDacOverride && !dropDacOverride())
             _exit(125);
         std::vector<char*> argv{const_cast<char*>(QM_RENDER_TOOL)};
@@ -145,10 +147,12 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
     if (feeder.joinable())
         feeder.join();
     ToolRun run;
+    run.peakKilobytes = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = limits.stdoutPipe ? piped : contentOf(outPath);
     run.err = contentOf(errPath);

@@ -5,12 +5,14 @@
 #include <sndfile.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ToolRun {
     int status = -1;  // the exit status, or 128 + the signal that ended it
     std::string out;  // stdout
     std::string err;  // stderr
+    long peakKilobytes = 0;  // the most memory it held at once (its peak resident set)
 };
 
 struct RunLimits {
@@ -25,6 +27,8 @@ struct RunLimits {
     std::string stdinFrom;
     // Standard output as a pipe, read whole into ToolRun::out (else a file).
     bool stdoutPipe = false;
+    // Variables set in the tool's environment, as NAME and value.
+    std::vector<std::pair<std::string, std::string>> environment;
 };
 
 // Runs the tool with args in directory dir.

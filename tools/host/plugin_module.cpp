@@ -116,20 +116,21 @@ bool pluginModuleFindClass(const PluginModule& module, const char* category, con
 }
 
 // The class at index as PClassInfo2, from IPluginFactory2 when there is one,
-// else made from its PClassInfo and the factory's vendor.
+// else made from its PClassInfo; with the factory's vendor where the class names
+// none, as a host shows it.
 static void classInfoAt(IPluginFactory* factory, IPluginFactory2* factory2, int32 index, const PClassInfo& plain,
                         PClassInfo2& info)
 {
     info = {};
-    if (factory2 != nullptr && factory2->vtbl->getClassInfo2(factory2, index, &info) == kResultOk)
-        return;
-    info = {};
-    std::memcpy(info.cid, plain.cid, sizeof info.cid);
-    info.cardinality = plain.cardinality;
-    std::memcpy(info.category, plain.category, sizeof info.category);
-    std::memcpy(info.name, plain.name, sizeof info.name);
+    if (factory2 == nullptr || factory2->vtbl->getClassInfo2(factory2, index, &info) != kResultOk) {
+        info = {};
+        std::memcpy(info.cid, plain.cid, sizeof info.cid);
+        info.cardinality = plain.cardinality;
+        std::memcpy(info.category, plain.category, sizeof info.category);
+        std::memcpy(info.name, plain.name, sizeof info.name);
+    }
     PFactoryInfo about{};
-    if (factory->vtbl->getFactoryInfo(factory, &about) == kResultOk)
+    if (info.vendor[0] == 0 && factory->vtbl->getFactoryInfo(factory, &about) == kResultOk)
         std::memcpy(info.vendor, about.vendor, sizeof info.vendor);
 }
 

@@ -41,8 +41,9 @@ void pluginModuleClose(PluginModule& module);
 // "Fx"; empty for any) and writes its id; false when there is none.
 bool pluginModuleFindClass(const PluginModule& module, const char* category, const char* subCategory, TUID cid);
 // What the factory tells of class cid: its PClassInfo2 where the factory has
-// IPluginFactory2, else its PClassInfo's fields with the factory's vendor and no
-// version. False when the factory lists no class cid.
+// IPluginFactory2, else its PClassInfo's fields and no version; the vendor is
+// the factory's where the class names none. False when the factory lists no
+// class cid.
 bool pluginModuleClassInfo(const PluginModule& module, const TUID cid, PClassInfo2& info);
 
 // An instance of class cid, asked for as interface iid; null when the factory

@@ -20,6 +20,12 @@ void setAutomation(EffectInstance& instance, const std::vector<Automation>& auto
 
 std::unique_ptr<EffectInstance> startInstance(const PluginSettings& settings, size_t stage, double sampleRate)
 {
+    for (const Assignment& a : settings.stages[stage]) {
+        if (!a.placed)
+            throw Failure(a.given, "a notch is placed for each file's sample rate, and a state keeps no rate; give " +
+                                       a.title + " with --set (`quillmere-render response --notch " +
+                                       numberText(*a.notchHz) + " --rate RATE` names it)");
+    }
     std::string error;
     std::unique_ptr<EffectInstance> instance = settings.effect->instantiate(error);
     check(instance != nullptr, error);
@@ -35,7 +41,7 @@ std::unique_ptr<EffectInstance> startInstance(const PluginSettings& settings, si
 }
 
 Chain::Chain(const PluginSettings& chainSettings, int channels, double rate)
-    : settings(chainSettings), sampleRate(rate)
+    : settings(settingsAt(chainSettings, rate)), sampleRate(rate)
 {
     for (int c = 0; c < channels; ++c) {
         for (size_t s = 0; s < settings.stages.size(); ++s)

@@ -28,13 +28,13 @@ int coreCount()
 
 // The --set options as one set of values: a parameter given by two of them is
 // refused, since --stage is the way to series instances.
-std::vector<Assignment> setValues(const OpenPlugin& plugin, const std::vector<std::string>& texts)
+std::vector<Assignment> setValues(const OpenPlugin& plugin, const std::vector<SettingOption>& options)
 {
     std::vector<Assignment> set;
-    for (const std::string& text : texts) {
-        for (const Assignment& a : plugin.values("--set", text)) {
+    for (const SettingOption& option : options) {
+        for (const Assignment& a : plugin.values(option)) {
             if (names(set, a.id))
-                throw Failure("--set " + text, a.title + " is already set; use --stage for instances in series");
+                throw Failure(option.given(), a.title + " is already set; use --stage for instances in series");
             set.push_back(a);
         }
     }

@@ -5,6 +5,7 @@
 #include "command_line.h"
 #include "failure.h"
 #include "filter_command.h"
+#include "plugin_info.h"
 #include "response_command.h"
 #include "signal_cleanup.h"
 #include "test_recording.h"
@@ -16,6 +17,8 @@ int run(CommandLine& line)
     switch (line.command) {
     case CommandName::response: return drawResponse(line.response);
     case CommandName::testRecording: writeTestRecording(line.recording); return 0;
+    case CommandName::params: return listParameters(line.params, stdout);
+    case CommandName::version: return printVersion(line.filter.plugin, stdout);
     case CommandName::filter: break;
     }
     return filterFiles(line.filter);

@@ -21,9 +21,9 @@ OpenPlugin::OpenPlugin(const std::string& given, const std::string& format)
         throw Failure(path, error);
 }
 
-std::vector<Assignment> OpenPlugin::values(const std::string& option, const std::string& text) const
+std::vector<Assignment> OpenPlugin::values(const SettingOption& option) const
 {
-    return parseAssignments(*prober, option, text);
+    return parseAssignments(*prober, option);
 }
 
 PluginSettings baseSettings(OpenPlugin& plugin, const PluginOptions& options)
@@ -62,7 +62,7 @@ std::vector<std::vector<Assignment>> stagesOf(const OpenPlugin& plugin, const st
 {
     std::vector<std::vector<Assignment>> own;
     for (const std::string& stage : stages)
-        own.push_back(plugin.values("--stage", stage));
+        own.push_back(plugin.values({"--stage", stage}));
     if (own.empty())
         own.emplace_back();
     return own;

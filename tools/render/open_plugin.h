@@ -20,11 +20,13 @@ public:
     OpenPlugin(const std::string& given, const std::string& format);
 
     Effect& effect() const { return *opened; }
+    // Where it was opened from: --plugin, or the default place found.
+    const std::string& place() const { return path; }
     // The instance that parses settings; never processes.
     EffectInstance& probe() const { return *prober; }
     const std::vector<EffectParameter>& parameters() const { return prober->parameters(); }
-    // The --set or --stage option's text as values (a Failure when it is bad).
-    std::vector<Assignment> values(const std::string& option, const std::string& text) const;
+    // A --set, --stage or --notch option as values (a Failure when it is bad).
+    std::vector<Assignment> values(const SettingOption& option) const;
 
 private:
     std::string path;

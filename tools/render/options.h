@@ -5,15 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "parameters.h"
 #include "response.h"
 #include "test_recording.h"
+
+// The sample rates a command measures at or writes (--rate), the same for
+// every command: 1 kHz to 1.536 MHz.
+inline constexpr int lowestSampleRate = 1000;
+inline constexpr int highestSampleRate = 1536000;
 
 // Every command that runs the plug-in takes these.
 struct PluginOptions {
     std::string plugin;             // --plugin, empty for the default places
     std::string format = "VST3";    // --format: whose default places, VST3 or CLAP
     std::string loadState;          // --load-state
-    std::vector<std::string> set;   // --set, each one option's text
+    std::vector<SettingOption> set; // --set and --notch, in the order given
     std::vector<std::string> stage; // --stage
     int blockSize = 512;            // --block
 };
@@ -42,14 +48,21 @@ struct FilterOptions {
 struct ResponseCommand {
     PluginOptions plugin;
     ResponseOptions response;
-    double rate = 0.0;  // 0: the first --spectrum file's, else 48000
+    int rate = 0;  // 0: the first --spectrum file's, else 48000
 };
 
-enum class CommandName { filter, response, testRecording };
+// `params`.
+struct ParamsCommand {
+    std::string plugin;         // --plugin, empty for the default places
+    std::string format = "VST3";  // --format: whose default places
+};
+
+enum class CommandName { filter, response, testRecording, params, version };
 
 struct CommandLine {
     CommandName command = CommandName::filter;
     FilterOptions filter;
     ResponseCommand response;
     RecordingOptions recording;
+    ParamsCommand params;
 };

@@ -46,13 +46,6 @@ const EffectParameter* parameterNamed(const std::vector<EffectParameter>& parame
     return nullptr;
 }
 
-std::string numberText(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
 std::string rangeOf(const EffectParameter& p)
 {
     return numberText(p.lowest) + " to " + numberText(p.highest) + (p.unit.empty() ? "" : " " + p.unit);
@@ -63,7 +56,7 @@ std::string namesOf(const std::vector<EffectParameter>& parameters)
     std::string names;
     for (const EffectParameter& p : parameters)
         names += (names.empty() ? "" : ", ") + p.title;
-    return names;
+    return names.empty() ? "none" : names;
 }
 
 double numberIn(std::string_view text, const std::string& subject, const char* what)
@@ -118,21 +111,65 @@ std::pair<std::string_view, std::string_view> nameAndValue(std::string_view text
     return {text.substr(0, equals), text.substr(equals + 1)};
 }
 
+constexpr std::string_view notchName = "notch";
+
+// The one parameter in Hz, which a notch is placed with.
+const EffectParameter& frequencyParameter(const std::vector<EffectParameter>& parameters, const std::string& subject)
+{
+    std::vector<const EffectParameter*> inHertz;
+    for (const EffectParameter& p : parameters) {
+        if (isHertz(p.unit))
+            inHertz.push_back(&p);
+    }
+    if (inHertz.empty())
+        throw Failure(subject, "the plug-in has no parameter in Hz to place a notch with (it has " +
+                                   namesOf(parameters) + ")");
+    if (inHertz.size() > 1) {
+        std::string names;
+        for (const EffectParameter* p : inHertz)
+            names += (names.empty() ? "" : ", ") + p->title;
+        throw Failure(subject, "the plug-in has several parameters in Hz (" + names + "); set the one you mean");
+    }
+    return *inHertz.front();
+}
+
+// "notch=50": the frequency parameter, its value to be placed at each rate.
+Assignment notchAssignment(const std::vector<EffectParameter>& parameters, std::string_view value,
+                           const std::string& subject)
+{
+    const EffectParameter& p = frequencyParameter(parameters, subject);
+    const double hz = numberIn(value, subject, "a frequency in Hz");
+    if (!(hz > 0.0))
+        throw Failure(subject, "a notch lies above 0 Hz");
+    return {p.id, p.title, p.unit, 0.0, 0.0, subject, hz};
+}
+
+Assignment valueAssignment(EffectInstance& plugin, std::string_view name, std::string_view value,
+                           const std::string& subject)
+{
+    const EffectParameter& p = parameterIn(plugin.parameters(), name, subject);
+    const double plain = numberIn(value, subject, "a number");
+    return {p.id, p.title, p.unit, plain, normalizedFor(plugin, p, plain, subject), subject, std::nullopt, true};
+}
+
 }  // namespace
 
-std::vector<Assignment> parseAssignments(EffectInstance& plugin, const std::string& option, std::string_view text)
+std::vector<Assignment> parseAssignments(EffectInstance& plugin, const SettingOption& option)
 {
-    const std::string subject = option + " " + std::string(text);
+    const std::string subject = option.given();
+    const std::vector<EffectParameter>& parameters = plugin.parameters();
+    if (option.option == "--notch")
+        return {notchAssignment(parameters, option.text, subject)};
     std::vector<Assignment> assignments;
-    for (std::string_view piece : split(text, ',')) {
+    for (std::string_view piece : split(option.text, ',')) {
         const auto [name, value] = nameAndValue(piece, subject);
-        const EffectParameter& p = parameterIn(plugin.parameters(), name, subject);
-        const double plain = numberIn(value, subject, "a number");
-        for (const Assignment& a : assignments) {
-            if (a.id == p.id)
-                throw Failure(subject, p.title + " is given twice");
+        const bool notch = sameLetters(trimmed(name), notchName) && parameterNamed(parameters, notchName) == nullptr;
+        Assignment a = notch ? notchAssignment(parameters, value, subject) : valueAssignment(plugin, name, value, subject);
+        for (const Assignment& before : assignments) {
+            if (before.id == a.id)
+                throw Failure(subject, a.title + " is given twice");
         }
-        assignments.push_back({p.id, p.title, plain, normalizedFor(plugin, p, plain, subject)});
+        assignments.push_back(std::move(a));
     }
     return assignments;
 }
@@ -141,8 +178,12 @@ Automation parseAutomation(EffectInstance& plugin, const std::string& option, st
 {
     const std::string subject = option + " " + std::string(text);
     const auto [name, list] = nameAndValue(text, subject);
-    const EffectParameter& p = parameterIn(plugin.parameters(), name, subject);
-    Automation automation{p.id, p.title, {}};
+    const std::vector<EffectParameter>& parameters = plugin.parameters();
+    if (sameLetters(trimmed(name), notchName) && parameterNamed(parameters, notchName) == nullptr)
+        throw Failure(subject, "a notch is placed once, not automated; automate " +
+                                   frequencyParameter(parameters, subject).title + " instead");
+    const EffectParameter& p = parameterIn(parameters, name, subject);
+    Automation automation{p.id, p.title, p.unit, subject, {}};
     for (std::string_view point : split(list, ',')) {
         const size_t colon = point.find(':');
         if (colon == std::string_view::npos)
@@ -151,7 +192,7 @@ Automation parseAutomation(EffectInstance& plugin, const std::string& option, st
         if (seconds < 0.0 || (!automation.points.empty() && seconds < automation.points.back().seconds))
             throw Failure(subject, "the times must start at 0 or later and must not go back");
         const double plain = numberIn(point.substr(colon + 1), subject, "a number");
-        automation.points.push_back({seconds, normalizedFor(plugin, p, plain, subject)});
+        automation.points.push_back({seconds, plain, normalizedFor(plugin, p, plain, subject)});
     }
     return automation;
 }
@@ -170,16 +211,25 @@ double automationValueAt(const Automation& automation, double seconds)
     return from.normalized + (next->normalized - from.normalized) * share;
 }
 
-std::string describe(const std::vector<Assignment>& assignments, const std::vector<EffectParameter>& parameters)
+bool isHertz(const std::string& unit)
+{
+    return sameLetters(unit, "Hz");
+}
+
+std::string describe(const std::vector<Assignment>& assignments)
 {
     std::string text;
     for (const Assignment& a : assignments) {
-        std::string units;
-        for (const EffectParameter& p : parameters) {
-            if (p.id == a.id && !p.unit.empty())
-                units = " " + p.unit;
-        }
-        text += (text.empty() ? "" : ", ") + a.title + "=" + numberText(a.plain) + units;
+        const std::string units = a.unit.empty() ? "" : " " + a.unit;
+        text += (text.empty() ? "" : ", ") +
+                (a.notchHz ? std::string(notchName) + "=" + numberText(*a.notchHz) + " Hz" : a.title + "=" + numberText(a.plain) + units);
     }
+    return text;
+}
+
+std::string numberText(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
     return text;
 }

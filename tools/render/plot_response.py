@@ -2,11 +2,14 @@
 # phase of each curve, and the level of each file's content when there are any,
 # over a logarithmic frequency axis.
 #
-#   python3 plot_response.py TABLE.csv OUT FORMAT TITLE
+#   python3 plot_response.py formats                       the formats it can write, one line
+#   python3 plot_response.py draw TABLE.csv OUT FORMAT TITLE
 #
-# quillmere-render runs this text with python3 -c; exit status 3 says that
-# matplotlib is missing.
+# quillmere-render runs this text with python3 -c. Exit status 3 says that
+# matplotlib is missing; any other failure is told in one line on stderr, with
+# status 1.
 import csv
+import shutil
 import sys
 
 try:
@@ -17,6 +20,23 @@ try:
 except ImportError:
     sys.exit(3)
 
+# What would make a file differ from one run or one matplotlib to the next (its
+# version, the date), left out where the format's writer takes the key.
+UNSTAMPED = {
+    "png": {"Software": None},
+    "svg": {"Creator": None, "Date": None},
+    "svgz": {"Creator": None, "Date": None},
+    "pdf": {"Creator": None, "Producer": None, "CreationDate": None},
+}
+
+
+def formats():
+    names = set(plt.figure().canvas.get_supported_filetypes())
+    # PGF lays its text out with a TeX system, which may not be installed.
+    if shutil.which(matplotlib.rcParams["pgf.texsystem"]) is None:
+        names.discard("pgf")
+    print(" ".join(sorted(names)))
+
 
 def columns(path):
     with open(path, newline="") as table:
@@ -25,7 +45,7 @@ def columns(path):
     return names, values
 
 
-def main(table, out, form, title):
+def draw(table, out, form, title):
     names, values = columns(table)
     frequency = values[0]
     kinds = {"magnitude_db": [], "phase_deg": [], "level_db": []}
@@ -49,7 +69,16 @@ def main(table, out, form, title):
     axes[-1].set_xlabel("frequency (Hz)")
     axes[-1].set_xlim(frequency[0], frequency[-1])
     figure.tight_layout()
-    figure.savefig(out, format=form, dpi=80, metadata={"Software": None})
+    matplotlib.rcParams["svg.hashsalt"] = "quillmere-render"
+    stamp = {"metadata": UNSTAMPED[form]} if form in UNSTAMPED else {}
+    figure.savefig(out, format=form, dpi=80, **stamp)
 
 
-main(*sys.argv[1:5])
+try:
+    if sys.argv[1] == "formats":
+        formats()
+    else:
+        draw(*sys.argv[2:6])
+except Exception as error:
+    print(f"{type(error).__name__}: {error}", file=sys.stderr)
+    sys.exit(1)

@@ -113,6 +113,8 @@ FileResult renderFile(const PluginSettings& settings, const FileJob& job, const 
     const ContainerChoice container = containerOf(job, options);
     AudioInput in(job.input);
     const SF_INFO& info = in.info();
+    const auto chain =
+        forFile(in.name(), [&] { return std::make_unique<Chain>(settings, info.channels, info.samplerate); });
     const Metadata metadata = readMetadata(in.handle(), info.channels);
     OutputRequest request{container, options.sampleFormat, framesToCome(in), streamsTo(job.output)};
     const OutputFormat format = outputFormatFor(info, job.output, request);
@@ -124,8 +126,6 @@ FileResult renderFile(const PluginSettings& settings, const FileJob& job, const 
     AudioOutput out(shown, file.fd(), info,
                     {format.format, format.rf64Downgrade, request.frames, options.compression, request.stream});
     writeMetadata(out.handle(), metadata, out.isStream());
-    const auto chain =
-        forFile(in.name(), [&] { return std::make_unique<Chain>(settings, info.channels, info.samplerate); });
     Dither dither(format.format, options.dither);
 
     // The file is read and written a chunk of whole blocks at a time, so that the
@@ -139,6 +139,7 @@ FileResult renderFile(const PluginSettings& settings, const FileJob& job, const 
     const bool clips = storesIntegers(format.format);
     FileResult result;
     result.channels = channels;
+    result.placements = chain->placements();
     while (const auto got = static_cast<size_t>(in.readWhatIsThere(interleaved.data(), static_cast<sf_count_t>(chunk)))) {
         for (size_t first = 0; first < got; first += block)
             forFile(in.name(), [&] {
@@ -227,6 +228,8 @@ std::string closingLine(const FileJob& job, const FileResult& r)
     }
     if (!r.notKept.empty())
         line += "; not kept in " + r.container + ": " + joined(r.notKept);
+    if (!r.placements.empty())
+        line += "; " + r.placements;
     return line;
 }
 

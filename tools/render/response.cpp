@@ -1,110 +1,156 @@
 #include "response.h"
 
-#include <fftw3.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <complex>
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 
 #include "audio_file.h"
 #include "failure.h"
+#include "impulse_response.h"
+#include "measured_notches.h"
 #include "output_file.h"
-#include "plot_script.h"
-#include "signal_cleanup.h"
-
-extern char** environ;
+#include "plot.h"
+#include "real_fft.h"
 
 namespace {
 
 constexpr double lowestFrequency = 10.0;
 constexpr double pointsPerDecade = 400.0;
-constexpr double leadInSeconds = 0.5;
-constexpr double quietLevel = 1e-9;  // -180 dB
-constexpr double quietSeconds = 0.1;
-constexpr double longestSeconds = 60.0;
+// The rows around a notch, as offsets relative to its centre on either side:
+// from about half the spacing of the logarithmic rows down to a millionth.
+constexpr double notchOffsets[] = {3e-3, 1e-3, 3e-4, 1e-4, 3e-5, 1e-5, 3e-6, 1e-6};
 
-size_t powerOfTwoFrom(size_t n)
-{
-    size_t p = 1;
-    while (p < n)
-        p *= 2;
-    return p;
-}
-
-// A real FFT of one size, through FFTW, on buffers of its own.
-class RealFft {
-public:
-    explicit RealFft(size_t points)
-        : size(points), in(fftw_alloc_real(points)), out(fftw_alloc_complex(points / 2 + 1)),
-          plan(fftw_plan_dft_r2c_1d(static_cast<int>(points), in, out, FFTW_ESTIMATE))
-    {
-    }
-    ~RealFft()
-    {
-        fftw_destroy_plan(plan);
-        fftw_free(in);
-        fftw_free(out);
-    }
-    RealFft(const RealFft&) = delete;
-    RealFft& operator=(const RealFft&) = delete;
-
-    // The spectrum of samples, zero-padded (or cut) to the size, each scaled by
-    // weight[i] when weights are given.
-    void run(const double* samples, size_t count, const std::vector<double>* weights = nullptr)
-    {
-        for (size_t i = 0; i < size; ++i)
-            in[i] = i < count ? samples[i] * (weights != nullptr ? (*weights)[i] : 1.0) : 0.0;
-        fftw_execute(plan);
-    }
-    std::complex<double> bin(size_t k) const { return {out[k][0], out[k][1]}; }
-
-    const size_t size;
-
-private:
-    double* in;
-    fftw_complex* out;
-    fftw_plan plan;
+// A row of the table: a frequency, and the FFT bin it is when it is one.
+struct Row {
+    double hz;
+    std::optional<size_t> bin;
 };
 
-// The rows of the table: FFT bins nearest to points spaced evenly on a
-// logarithmic axis from 10 Hz to half the sample rate, each bin once.
-std::vector<size_t> rowBins(size_t fftSize, double sampleRate)
+// FFT bins nearest to points spaced evenly on a logarithmic axis from 10 Hz to
+// half the sample rate, each bin once.
+std::vector<Row> gridRows(size_t fftSize, double sampleRate)
 {
     const double nyquist = sampleRate / 2.0;
     const double perBin = sampleRate / static_cast<double>(fftSize);
-    std::vector<size_t> bins;
+    std::vector<Row> rows;
     const int points = static_cast<int>(std::ceil(pointsPerDecade * std::log10(nyquist / lowestFrequency)));
     for (int k = 0; k <= points; ++k) {
         const double f = lowestFrequency * std::pow(nyquist / lowestFrequency, static_cast<double>(k) / points);
-        const auto bin = static_cast<size_t>(std::lround(f / perBin));
-        if (bins.empty() || bin > bins.back())
-            bins.push_back(std::min(bin, fftSize / 2));
+        const size_t bin = std::min(static_cast<size_t>(std::lround(f / perBin)), fftSize / 2);
+        if (rows.empty() || bin > *rows.back().bin)
+            rows.push_back({static_cast<double>(bin) * perBin, bin});
     }
-    return bins;
+    return rows;
+}
+
+// The grid's rows with those around every notch among them, in frequency order.
+std::vector<Row> rowsAround(std::vector<Row> rows, const std::vector<std::vector<Notch>>& notches)
+{
+    const double lowest = rows.front().hz, highest = rows.back().hz;
+    for (const std::vector<Notch>& curve : notches) {
+        for (const Notch& notch : curve) {
+            rows.push_back({notch.hz, std::nullopt});
+            for (double offset : notchOffsets) {
+                for (double hz : {notch.hz * (1.0 - offset), notch.hz * (1.0 + offset)}) {
+                    if (hz > lowest && hz < highest)
+                        rows.push_back({hz, std::nullopt});
+                }
+            }
+        }
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.hz < b.hz; });
+    rows.erase(std::unique(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.hz == b.hz; }), rows.end());
+    return rows;
 }
 
 std::vector<std::complex<double>> responseOn(RealFft& fft, const std::vector<double>& impulse,
-                                             const std::vector<size_t>& bins)
+                                             const std::vector<Row>& rows, double sampleRate)
 {
     fft.run(impulse.data(), impulse.size());
     std::vector<std::complex<double>> values;
-    for (size_t bin : bins)
-        values.push_back(fft.bin(bin));
+    for (const Row& row : rows)
+        values.push_back(row.bin ? fft.bin(*row.bin) : responseAt(impulse, row.hz, sampleRate));
     return values;
 }
 
+// The power of a file's content, averaged over half-overlapping Hann windows
+// and over the channels (Welch's method), read a window at a time, so that
+// what is held is one window whatever the file's length.
+class WelchAverage {
+public:
+    WelchAverage(size_t window, int channelCount)
+        : fft(window), hann(window), samples(window), frames(window * static_cast<size_t>(channelCount)),
+          channels(static_cast<size_t>(channelCount)), power(window / 2 + 1, 0.0)
+    {
+        double sum = 0.0;
+        for (size_t i = 0; i < window; ++i) {
+            hann[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(window));
+            sum += hann[i];
+        }
+        scale = sum / 2.0;
+    }
+
+    // Every window of the file: the first even when the file is shorter (padded
+    // with silence), then every whole one half a window on.
+    void readAll(AudioInput& in)
+    {
+        const size_t window = fft.size, hop = window / 2;
+        size_t filled = 0;
+        for (bool first = true;; first = false) {
+            while (filled < window) {
+                const auto got = static_cast<size_t>(
+                    in.read(frames.data() + filled * channels, static_cast<sf_count_t>(window - filled)));
+                if (got == 0)
+                    break;
+                filled += got;
+            }
+            if (filled < window && !first)
+                return;
+            std::fill(frames.begin() + static_cast<long>(filled * channels), frames.end(), 0.0f);
+            addWindow();
+            if (filled < window)
+                return;
+            std::copy(frames.begin() + static_cast<long>(hop * channels), frames.end(), frames.begin());
+            filled = window - hop;
+        }
+    }
+
+    // The average power in bin k, in the square of a full-scale sine's amplitude.
+    double powerAt(size_t k) const { return power[k] / static_cast<double>(segments); }
+    size_t bins() const { return power.size(); }
+
+private:
+    void addWindow()
+    {
+        for (size_t c = 0; c < channels; ++c) {
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] = frames[i * channels + c];
+            fft.run(samples.data(), samples.size(), &hann);
+            for (size_t k = 0; k < power.size(); ++k)
+                power[k] += std::norm(fft.bin(k) / scale);
+            ++segments;
+        }
+    }
+
+    RealFft fft;
+    std::vector<double> hann;
+    std::vector<double> samples;
+    std::vector<float> frames;  // the window, interleaved
+    size_t channels;
+    std::vector<double> power;
+    double scale = 1.0;
+    size_t segments = 0;
+};
+
 // The level of a file's content on each row, in dB of a full-scale sine: the
-// power averaged over half-overlapping Hann windows of about a second and over
-// the channels, and on each row the highest bin between it and its neighbours,
-// so that a line (hum) shows whatever the row spacing.
-std::vector<double> spectrumOn(const std::string& path, double sampleRate, const std::vector<double>& rowHz)
+// Welch average over windows of about a second, and on each row the highest bin
+// between it and its neighbours, so that a line (hum) shows whatever the row
+// spacing.
+std::vector<double> spectrumOn(const std::string& path, double sampleRate, const std::vector<Row>& rows)
 {
     AudioInput in(path);
     const SF_INFO& info = in.info();
@@ -112,43 +158,23 @@ std::vector<double> spectrumOn(const std::string& path, double sampleRate, const
         throw Failure(path, "its sample rate is " + std::to_string(info.samplerate) + " Hz, not " +
                                 std::to_string(static_cast<int>(sampleRate)) + " Hz (give --rate " +
                                 std::to_string(info.samplerate) + ")");
-    std::vector<float> interleaved(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
-    const auto frames = static_cast<size_t>(in.read(interleaved.data(), info.frames));
-
-    RealFft fft(powerOfTwoFrom(static_cast<size_t>(sampleRate)));
-    const size_t window = fft.size;
-    std::vector<double> hann(window);
-    double sum = 0.0;
-    for (size_t i = 0; i < window; ++i) {
-        hann[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(window));
-        sum += hann[i];
-    }
-    std::vector<double> power(window / 2 + 1, 0.0);
-    std::vector<double> samples(window);
-    int segments = 0;
-    for (int c = 0; c < info.channels; ++c) {
-        for (size_t start = 0; start == 0 || start + window <= frames; start += window / 2) {
-            for (size_t i = 0; i < window; ++i) {
-                const size_t frame = start + i;
-                samples[i] = frame < frames ? interleaved[frame * static_cast<size_t>(info.channels) + static_cast<size_t>(c)] : 0.0;
-            }
-            fft.run(samples.data(), window, &hann);
-            for (size_t k = 0; k < power.size(); ++k)
-                power[k] += std::norm(fft.bin(k) / (sum / 2.0));
-            ++segments;
-        }
-    }
-    const double perBin = sampleRate / static_cast<double>(window);
+    WelchAverage average(powerOfTwoFrom(static_cast<size_t>(sampleRate)), info.channels);
+    average.readAll(in);
+    const double perBin = sampleRate / static_cast<double>(2 * (average.bins() - 1));
+    const size_t lastBin = average.bins() - 1;
     std::vector<double> levels;
-    for (size_t row = 0; row < rowHz.size(); ++row) {
-        const double lo = row > 0 ? std::sqrt(rowHz[row - 1] * rowHz[row]) : rowHz[row];
-        const double hi = row + 1 < rowHz.size() ? std::sqrt(rowHz[row] * rowHz[row + 1]) : rowHz[row];
+    for (size_t row = 0; row < rows.size(); ++row) {
+        const double hz = rows[row].hz;
+        const double lo = row > 0 ? std::sqrt(rows[row - 1].hz * hz) : hz;
+        const double hi = row + 1 < rows.size() ? std::sqrt(hz * rows[row + 1].hz) : hz;
         auto first = static_cast<size_t>(std::ceil(lo / perBin));
-        auto last = std::min(static_cast<size_t>(std::floor(hi / perBin)), power.size() - 1);
+        auto last = std::min(static_cast<size_t>(std::floor(hi / perBin)), lastBin);
         if (first > last)
-            first = last = std::min(static_cast<size_t>(std::lround(rowHz[row] / perBin)), power.size() - 1);
-        const double highest = *std::max_element(power.begin() + static_cast<long>(first), power.begin() + static_cast<long>(last) + 1);
-        levels.push_back(10.0 * std::log10(std::max(highest / segments, 1e-30)));
+            first = last = std::min(static_cast<size_t>(std::lround(hz / perBin)), lastBin);
+        double highest = 0.0;
+        for (size_t k = first; k <= last; ++k)
+            highest = std::max(highest, average.powerAt(k));
+        levels.push_back(10.0 * std::log10(std::max(highest, 1e-30)));
     }
     return levels;
 }
@@ -165,7 +191,7 @@ std::string csvField(const std::string& text)
 }
 
 std::vector<unsigned char> csvOf(const std::vector<ResponseCurve>& curves, const std::vector<std::string>& files,
-                                 const std::vector<double>& rowHz,
+                                 const std::vector<Row>& rows,
                                  const std::vector<std::vector<std::complex<double>>>& responses,
                                  const std::vector<std::vector<double>>& levels)
 {
@@ -182,8 +208,8 @@ std::vector<unsigned char> csvOf(const std::vector<ResponseCurve>& curves, const
         column(std::filesystem::path(file).filename().string() + " level_db");
     text += '\n';
     char number[64];
-    for (size_t row = 0; row < rowHz.size(); ++row) {
-        std::snprintf(number, sizeof number, "%.4f", rowHz[row]);
+    for (size_t row = 0; row < rows.size(); ++row) {
+        std::snprintf(number, sizeof number, "%.6f", rows[row].hz);
         text += number;
         for (const auto& response : responses) {
             const std::complex<double> h = response[row];
@@ -200,100 +226,67 @@ std::vector<unsigned char> csvOf(const std::vector<ResponseCurve>& curves, const
     return {text.begin(), text.end()};
 }
 
-// The python3 that Debian's python3-matplotlib is installed for, else the first
-// on the PATH.
-const char* python()
+// "Cutoff=1000 Hz, Q=10: notch at 996.7755 Hz, -125.5 dB": a curve's closing
+// line.
+std::string notchLine(const ResponseCurve& curve, const std::vector<Notch>& notches, const std::string& placed)
 {
-    return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-}
-
-// The plot, drawn by the embedded script in python3 with matplotlib into a
-// temporary file beside the destination. Arguments go to the program as they
-// are, through no shell.
-void drawPlot(const ResponseOptions& options)
-{
-    OutputFile file(options.plot);
-    file.closeForOtherWriter();
-    std::string format = std::filesystem::path(options.plot).extension().string();
-    format = format.empty() ? "png" : format.substr(1);
-    const char* argv[] = {python(), "-c", plotScript, options.csv.c_str(), file.temporaryPath().c_str(),
-                          format.c_str(), options.title.c_str(), nullptr};
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    resetSignalsForChild(attributes);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], nullptr, &attributes, const_cast<char* const*>(argv), environ);
-    posix_spawnattr_destroy(&attributes);
-    if (spawned != 0)
-        throw Failure(options.plot, "cannot run python3 to draw it: " + systemReason(spawned));
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    std::string line = curve.label + ": ";
+    char text[96];
+    if (notches.empty())
+        line += "no notch";
+    for (size_t i = 0; i < notches.size(); ++i) {
+        std::snprintf(text, sizeof text, "%s%.4f Hz, %.1f dB",
+                      i > 0 ? "; " : notches.size() > 1 ? "notches at " : "notch at ", notches[i].hz, notches[i].db);
+        line += text;
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
-        throw Failure(options.plot, "drawing it needs matplotlib (Debian: python3-matplotlib)");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw Failure(options.plot, "python3 could not draw it");
-    file.commit();
+    return placed.empty() ? line : line + " (" + placed + ")";
 }
 
 }  // namespace
 
-std::vector<double> impulseResponse(const PluginSettings& settings, double sampleRate)
+int writeResponse(const std::vector<ResponseCurve>& curves, const ResponseOptions& options)
 {
-    Chain chain(settings, 1, sampleRate);
-    const auto block = static_cast<size_t>(settings.blockSize);
-    std::vector<float> input(block, 0.0f);
-    int64_t frame = 0;
-    auto run = [&](size_t count) {
-        const float* out = chain.process(0, input.data(), static_cast<int32_t>(count), frame);
-        frame += static_cast<int64_t>(count);
-        return out;
-    };
-    for (auto leadIn = static_cast<size_t>(leadInSeconds * sampleRate); leadIn > 0;) {
-        const size_t count = std::min(block, leadIn);
-        run(count);
-        leadIn -= count;
-    }
-    std::vector<double> response;
-    size_t lastAudible = 0;
-    const auto quiet = static_cast<size_t>(quietSeconds * sampleRate);
-    input[0] = 1.0f;
-    while (response.size() < lastAudible + quiet) {
-        if (response.size() > static_cast<size_t>(longestSeconds * sampleRate))
-            throw Failure("the plug-in", "its impulse response does not decay within 60 s");
-        const float* out = run(block);
-        input[0] = 0.0f;
-        for (size_t i = 0; i < block; ++i) {
-            if (std::fabs(out[i]) > quietLevel)
-                lastAudible = response.size();
-            response.push_back(out[i]);
-        }
-    }
-    return response;
-}
+    std::optional<OutputFile> plot;
+    if (!options.plot.empty())
+        plot.emplace(options.plot);
+    for (const ResponseCurve& curve : curves)
+        refuseUnreachableFrequencies(curve.settings, options.sampleRate);
+    std::vector<PluginSettings> placed;
+    for (const ResponseCurve& curve : curves)
+        placed.push_back(settingsAt(curve.settings, options.sampleRate));
 
-void writeResponse(const std::vector<ResponseCurve>& curves, const ResponseOptions& options)
-{
     std::vector<std::vector<double>> impulses;
+    std::vector<std::vector<Notch>> notches;
     size_t longest = 0;
-    for (const ResponseCurve& curve : curves) {
-        impulses.push_back(impulseResponse(curve.settings, options.sampleRate));
+    for (const PluginSettings& settings : placed) {
+        impulses.push_back(impulseResponse(settings, options.sampleRate));
+        notches.push_back(notchesOf(impulses.back(), options.sampleRate));
         longest = std::max(longest, impulses.back().size());
     }
     RealFft fft(powerOfTwoFrom(std::max(longest, static_cast<size_t>(4 * options.sampleRate))));
-    const std::vector<size_t> bins = rowBins(fft.size, options.sampleRate);
-    std::vector<double> rowHz;
-    for (size_t bin : bins)
-        rowHz.push_back(static_cast<double>(bin) * options.sampleRate / static_cast<double>(fft.size));
-
+    const std::vector<Row> rows = rowsAround(gridRows(fft.size, options.sampleRate), notches);
     std::vector<std::vector<std::complex<double>>> responses;
     for (const std::vector<double>& impulse : impulses)
-        responses.push_back(responseOn(fft, impulse, bins));
+        responses.push_back(responseOn(fft, impulse, rows, options.sampleRate));
     std::vector<std::vector<double>> levels;
     for (const std::string& file : options.spectra)
-        levels.push_back(spectrumOn(file, options.sampleRate, rowHz));
+        levels.push_back(spectrumOn(file, options.sampleRate, rows));
 
-    writeWholeFile(options.csv, csvOf(curves, options.spectra, rowHz, responses, levels));
-    if (!options.plot.empty())
-        drawPlot(options);
+    writeWholeFile(options.csv, csvOf(curves, options.spectra, rows, responses, levels));
+    if (!options.quiet) {
+        for (size_t c = 0; c < curves.size(); ++c)
+            std::printf("%s\n", notchLine(curves[c], notches[c], placementsOf(placed[c])).c_str());
+    }
+    if (plot) {
+        try {
+            drawPlot(options.csv, *plot, options.title);
+            plot->commit();
+        } catch (const Failure& failure) {
+            std::fprintf(stderr, "quillmere-render: %s; the table %s is written\n", failure.what(), options.csv.c_str());
+            return 1;
+        }
+    }
+    if (!options.quiet)
+        std::printf("wrote %s%s\n", options.csv.c_str(), plot ? (" and " + options.plot).c_str() : "");
+    return 0;
 }

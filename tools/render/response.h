@@ -19,16 +19,16 @@ struct ResponseOptions {
     std::string plot;                  // drawn when not empty
     std::string title;
     std::vector<std::string> spectra;  // files whose spectra go beside the curves
+    bool quiet = false;                // no closing lines
 };
 
-// The impulse response of settings at sampleRate: a unit impulse sent once the
-// smoothing has settled on the settings, and the output followed until it has
-// been below -180 dB for 0.1 s. Throws a Failure when it does not decay within
-// 60 s.
-std::vector<double> impulseResponse(const PluginSettings& settings, double sampleRate);
-
 // Measures every curve, writes the CSV (a row per frequency on a logarithmic
-// axis from 10 Hz to half the sample rate: frequency_hz, then for each curve
-// "<label> magnitude_db" and "<label> phase_deg", and for each file
-// "<file> level_db") and draws the plot. Throws a Failure naming what failed.
-void writeResponse(const std::vector<ResponseCurve>& curves, const ResponseOptions& options);
+// axis from 10 Hz to half the sample rate, and rows closing in on each notch of
+// any curve down to its centre, so that a narrow notch shows at its depth:
+// frequency_hz, then for each curve "<label> magnitude_db" and "<label>
+// phase_deg", and for each file "<file> level_db") and draws the plot. Tells on
+// stdout, unless quiet, each curve's notches (where they lie and how deep) and
+// what was written. Returns 0 when all is written, 1 when the table is but the
+// plot failed (told on stderr); throws a Failure naming what failed when
+// nothing is written.
+int writeResponse(const std::vector<ResponseCurve>& curves, const ResponseOptions& options);

@@ -7,18 +7,19 @@
 #include "failure.h"
 #include "file_identity.h"
 #include "open_plugin.h"
+#include "plot.h"
 
 namespace {
 
 // The --set options as curves: options follow one another into one curve until
 // one names a parameter the curve already has, which starts the next curve from
 // the values of the one before.
-std::vector<std::vector<Assignment>> curveValues(const OpenPlugin& plugin, const std::vector<std::string>& set)
+std::vector<std::vector<Assignment>> curveValues(const OpenPlugin& plugin, const std::vector<SettingOption>& set)
 {
     std::vector<std::vector<Assignment>> curves;
     std::vector<Assignment> current;
-    for (const std::string& text : set) {
-        const std::vector<Assignment> values = plugin.values("--set", text);
+    for (const SettingOption& option : set) {
+        const std::vector<Assignment> values = plugin.values(option);
         if (std::any_of(values.begin(), values.end(), [&](const Assignment& a) { return names(current, a.id); }))
             curves.push_back(current);
         current = overlaid(current, values);
@@ -28,25 +29,25 @@ std::vector<std::vector<Assignment>> curveValues(const OpenPlugin& plugin, const
 }
 
 // "Cutoff=50 Hz + Cutoff=100 Hz": the stages as a label.
-std::string chainLabel(const OpenPlugin& plugin, const std::vector<std::vector<Assignment>>& stages)
+std::string chainLabel(const std::vector<std::vector<Assignment>>& stages)
 {
     std::string chain;
     for (const std::vector<Assignment>& stage : stages)
-        chain += (chain.empty() ? "" : " + ") + describe(stage, plugin.parameters());
+        chain += (chain.empty() ? "" : " + ") + describe(stage);
     return chain;
 }
 
 std::vector<ResponseCurve> curvesOf(const OpenPlugin& plugin, const PluginSettings& base, const PluginOptions& options)
 {
     const std::vector<std::vector<Assignment>> stages = stagesOf(plugin, options.stage);
-    const std::string chain = chainLabel(plugin, stages);
+    const std::string chain = chainLabel(stages);
     std::vector<ResponseCurve> curves;
     for (const std::vector<Assignment>& values : curveValues(plugin, options.set)) {
         ResponseCurve curve{"", base};
         curve.settings.stages.clear();
         for (const std::vector<Assignment>& own : stages)
             curve.settings.stages.push_back(overlaid(values, own));
-        const std::string own = describe(values, plugin.parameters());
+        const std::string own = describe(values);
         curve.label = options.stage.empty() ? own : own.empty() ? chain : chain + " (" + own + ")";
         if (curve.label.empty())
             curve.label = base.hasState ? "the loaded state" : "the defaults";
@@ -71,22 +72,37 @@ void refuseOverwrites(const ResponseCommand& command)
         throw Failure(options.plot, "is also the table (-o); give the plot a name of its own");
 }
 
+// The rate the curves are measured at: --rate, else the first --spectrum
+// file's, else 48000 Hz; within the limits of --rate whichever gives it.
+double sampleRateOf(const ResponseCommand& command)
+{
+    if (command.rate != 0)
+        return command.rate;
+    if (command.response.spectra.empty())
+        return 48000.0;
+    const std::string& first = command.response.spectra[0];
+    const int rate = AudioInput(first).info().samplerate;
+    if (rate < lowestSampleRate || rate > highestSampleRate)
+        throw Failure(first, "its sample rate of " + std::to_string(rate) + " Hz is outside the " +
+                                 std::to_string(lowestSampleRate) + " to " + std::to_string(highestSampleRate) +
+                                 " Hz that response measures at");
+    return rate;
+}
+
 }  // namespace
 
 int drawResponse(ResponseCommand& command)
 {
     refuseOverwrites(command);
+    ResponseOptions& options = command.response;
+    if (!options.plot.empty())
+        checkPlotFormat(options.plot);
+    options.sampleRate = sampleRateOf(command);
     OpenPlugin plugin(command.plugin.plugin, command.plugin.format);
     const PluginSettings base = baseSettings(plugin, command.plugin);
     const std::vector<ResponseCurve> curves = curvesOf(plugin, base, command.plugin);
-
-    ResponseOptions& options = command.response;
-    options.sampleRate = command.rate;
-    if (options.sampleRate == 0.0)
-        options.sampleRate = options.spectra.empty() ? 48000.0 : AudioInput(options.spectra[0]).info().samplerate;
     char title[256];
     std::snprintf(title, sizeof title, "%s at %g Hz", plugin.effect().about().name.c_str(), options.sampleRate);
     options.title = title;
-    writeResponse(curves, options);
-    return 0;
+    return writeResponse(curves, options);
 }

@@ -1,9 +1,10 @@
-// `response`: the curves from --set and --stage, measured and written (and
-// drawn) by response.h.
+// `response`: the curves from --set, --notch and --stage, measured and written
+// (and drawn) by response.h.
 #pragma once
 
 #include "options.h"
 
-// Returns 0 once the table (and the plot) is written; throws a Failure naming
-// what failed.
+// Checks what it can before any work (the outputs, the plot's format, the
+// rate), then returns writeResponse's status; throws a Failure naming what
+// failed when nothing is written.
 int drawResponse(ResponseCommand& command);

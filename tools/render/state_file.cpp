@@ -51,7 +51,7 @@ std::string restoreState(EffectInstance& instance, const std::string& path, cons
     std::vector<Assignment> values;
     for (const EffectParameter& p : instance.parameters()) {
         const double normalized = instance.value(p.id);
-        values.push_back({p.id, p.title, instance.plainOf(p.id, normalized), normalized});
+        values.push_back({p.id, p.title, p.unit, instance.plainOf(p.id, normalized), normalized, path});
     }
-    return path + ": the plug-in did not take the values as stored; it holds " + describe(values, instance.parameters());
+    return path + ": the plug-in did not take the values as stored; it holds " + describe(values);
 }
