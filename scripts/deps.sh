@@ -18,7 +18,7 @@ want=(cmake ninja-build g++ make pkgconf nlohmann-json3-dev
 # the cross compiler's C library all the same); help2man makes its man page, and
 # dpkg-shlibdeps (dpkg-dev) its dependencies.
 packaging=(mingw-w64 g++-aarch64-linux-gnu clang-19 lld-19 libc++-19-dev llvm-19 binutils python3 git dpkg nsis
-           help2man dpkg-dev libsndfile1-dev:arm64 libfftw3-dev:arm64)
+           help2man dpkg-dev libsndfile1-dev:arm64 libfftw3-dev:arm64 liblilv-dev:arm64)
 if [ "${1:-build}" = package ]; then
   want+=("${packaging[@]}")
 fi
