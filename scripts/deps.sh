@@ -13,20 +13,26 @@ set -euo pipefail
 want=(cmake ninja-build g++ make pkgconf nlohmann-json3-dev
       libsndfile1-dev libfftw3-dev libcli11-dev python3-matplotlib
       lv2-dev libserd-dev liblilv-dev)
-packaging=(mingw-w64 g++-aarch64-linux-gnu clang-19 lld-19 libc++-19-dev llvm-19 binutils python3 git dpkg nsis)
+# The arm64 quillmere-render package links Debian's arm64 libraries, installed
+# beside the build machine's own (multiarch; the aarch64 tests under qemu take
+# the cross compiler's C library all the same); help2man makes its man page, and
+# dpkg-shlibdeps (dpkg-dev) its dependencies.
+packaging=(mingw-w64 g++-aarch64-linux-gnu clang-19 lld-19 libc++-19-dev llvm-19 binutils python3 git dpkg nsis
+           help2man dpkg-dev libsndfile1-dev:arm64 libfftw3-dev:arm64 liblilv-dev:arm64)
 if [ "${1:-build}" = package ]; then
   want+=("${packaging[@]}")
 fi
 if [ "${1:-build}" = test ]; then
   # One LLVM, 19: the fuzzers and the coverage stage (clang-19 with its sanitizer,
   # fuzzer and profile runtimes, llvm-cov, llvm-profdata and the symbolizer), and
-  # the macOS cross build (with lld-19 and libc++-19).
+  # the macOS cross build (with lld-19 and libc++-19). sox: the yardstick of
+  # quillmere-render's dither test and the far ends of its pipes.
   want+=(googletest libgtest-dev libbenchmark-dev
          mingw-w64 wine wine64 binutils python3 ardour
          clang-19 libclang-rt-19-dev llvm-19 lld-19 libc++-19-dev
          g++-aarch64-linux-gnu qemu-user
          "${packaging[@]}" python3-json5 lintian unzip
-         lilv-utils sordi)
+         lilv-utils sordi sox)
 fi
 if [ "${1:-build}" = bench ]; then
   want+=(libbenchmark-dev python3)
@@ -58,8 +64,9 @@ if [ "$(id -u)" -ne 0 ]; then
     { echo "deps.sh: cannot install ${missing[*]}: not running as root, and sudo is not installed" >&2; exit 1; }
   sudo=sudo
 fi
-if [ -n "${fetch_arm64_tools:-}" ] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
-  echo "Adding Debian's arm64 architecture to apt's lists, to download lilv's arm64 tools"
+if { [ -n "${fetch_arm64_tools:-}" ] || printf '%s\n' "${missing[@]}" | grep -q ':arm64$'; } &&
+    ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  echo "Adding Debian's arm64 architecture to apt's lists, for lilv's arm64 tools and quillmere-render's arm64 libraries"
   $sudo dpkg --add-architecture arm64
   refresh=yes
 fi

@@ -14,4 +14,9 @@ if [ $# -gt 0 ]; then
 else
   cmake --install build/release
   cmake --install build/release --component clap --prefix "$HOME/.clap"
+  case ":$PATH:" in
+    *":$HOME/.local/bin:"*) ;;
+    *) echo "install.sh: quillmere-render is in $HOME/.local/bin, which is not on your PATH:" \
+         "log in again (Debian's ~/.profile adds it once it exists) or add it to PATH" ;;
+  esac
 fi

@@ -13,6 +13,9 @@
 #                                    /usr/lib/clap/quillmere.clap and
 #                                    /usr/lib/lv2/quillmere.lv2, one package per
 #                                    architecture (amd64, arm64)
+#   quillmere-render_<version>_<arch>.deb
+#                                    the command-line host as /usr/bin/quillmere-render,
+#                                    with its man page, per architecture
 #   quillmere-<version>-windows-setup.exe
 #                                    the Windows setup program, which installs the
 #                                    Windows modules into the folders hosts search
@@ -43,6 +46,14 @@ systems=(
 )
 formats=(vst3 clap lv2)
 maintainer="Corvanel <info@corvanel.example>"
+
+# quillmere-render, per Debian architecture: its toolchain file ("-": the build
+# machine's own compiler; arm64 takes its libraries from Debian's arm64
+# packages through multiarch) and its strip.
+tools=(
+  "amd64  -                                    strip"
+  "arm64  cmake/aarch64-linux-multiarch.cmake  aarch64-linux-gnu-strip"
+)
 
 fail() {
   echo "package.sh: $*" >&2
@@ -183,6 +194,30 @@ done
 packaging/zip-tree.py "$work/dist/quillmere-$version.zip" "$work/zip/VST3" "$SOURCE_DATE_EPOCH" "$work/zip/CLAP" \
   "$work/zip/LV2"
 
+# quillmere-render for each architecture, built on its own (the packages above
+# hold the bundle alone) and stripped, into $work/stage/render-<arch>.
+for line in "${tools[@]}"; do
+  read -r arch toolchain strip <<<"$line"
+  options=(-DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF -DQM_RENDER=ON)
+  [ "$toolchain" = - ] || options+=(-DCMAKE_TOOLCHAIN_FILE="$root/$toolchain" -DQM_RENDER_CROSS=ON)
+  echo "=== building quillmere-render for $arch"
+  cmake -S . -B "$work/render-$arch" -G Ninja "${options[@]}" >"$work/render-$arch.configure.log" 2>&1 ||
+    { cat "$work/render-$arch.configure.log"; fail "configuring quillmere-render for $arch failed"; }
+  cmake --build "$work/render-$arch" --target quillmere-render
+  mkdir -p "$work/stage/render-$arch"
+  "$strip" --strip-all -o "$work/stage/render-$arch/quillmere-render" "$work/render-$arch/bin/quillmere-render"
+done
+
+# Its man page, made from its --help by help2man, the same for every
+# architecture. The help names the plug-in it would load now, which is the
+# packing machine's business, not the page's.
+man_page=$work/quillmere-render.1
+help2man --no-info --section=1 --version-string="$version" --source=Corvanel \
+    --name="filters audio files through an audio effect plug-in" \
+    "$work/stage/render-amd64/quillmere-render" >"$man_page.in" ||
+  fail "help2man could not make the man page from quillmere-render --help"
+sed -E 's/ ?\((now [^)]*|none is there now)\)//' "$man_page.in" >"$man_page"
+
 # The Debian package of one Linux build, with every format: make_deb NAME ARCH.
 make_deb() {
   local name=$1 arch=$2
@@ -237,6 +272,68 @@ for line in "${systems[@]}"; do
   [ "$arch" = - ] || make_deb "$name" "$arch"
 done
 
+# The libraries a program links, as the packages of its architecture name them
+# (for Depends): tool_depends ARCH PROGRAM.
+tool_depends() {
+  local arch=$1 program=$root/$2 dir=$root/$work/shlibs-$1
+  rm -rf "$dir" && mkdir -p "$dir/debian"
+  printf 'Source: quillmere\n\nPackage: quillmere-render\nArchitecture: any\n' >"$dir/debian/control"
+  (cd "$dir" && DEB_HOST_ARCH=$arch dpkg-shlibdeps -O -e "$program" 2>"$dir.log") | sed -n 's/^shlibs:Depends=//p'
+}
+
+# The Debian package of quillmere-render for one architecture: make_tool_deb ARCH.
+make_tool_deb() {
+  local arch=$1
+  local deb=$work/tool-deb-$arch
+  local doc=$deb/usr/share/doc/quillmere-render
+  mkdir -p "$deb/DEBIAN" "$deb/usr/bin" "$deb/usr/share/man/man1" "$doc"
+  cp "$work/stage/render-$arch/quillmere-render" "$deb/usr/bin/"
+  gzip -9n <"$man_page" >"$deb/usr/share/man/man1/quillmere-render.1.gz"
+  cp packaging/copyright "$doc/copyright"
+  cat <<EOF | gzip -9n >"$doc/changelog.gz"
+quillmere-render ($version) unstable; urgency=medium
+
+  * Packed from commit $commit.
+
+ -- $maintainer  $(date -u -R -d "@$SOURCE_DATE_EPOCH")
+EOF
+  (cd "$deb" && find usr -type f | sort | xargs md5sum) >"$deb/DEBIAN/md5sums"
+  local depends size
+  depends=$(tool_depends "$arch" "$deb/usr/bin/quillmere-render")
+  [ -n "$depends" ] ||
+    { cat "$work/shlibs-$arch.log"; fail "dpkg-shlibdeps found no libraries for the $arch quillmere-render"; }
+  size=$(find "$deb/usr" -printf '%y %s\n' | awk '{ n += $1 == "f" ? int(($2 + 1023) / 1024) : 1 } END { print n }')
+  cat >"$deb/DEBIAN/control" <<EOF
+Package: quillmere-render
+Version: $version
+Architecture: $arch
+Maintainer: $maintainer
+Installed-Size: $size
+Depends: $depends
+Recommends: quillmere (= $version)
+Suggests: python3-matplotlib
+Section: sound
+Priority: optional
+Homepage: https://corvanel.example
+Description: filters audio files through an audio effect plug-in
+ A command-line host for mono audio effect plug-ins, made for the notch filter
+ "Lumivarden notch filter example" by Corvanel (package quillmere): it filters
+ audio files of every format libsndfile reads, one plug-in instance per
+ channel, with parameters set, staged and automated, in a pipe too, and
+ measures and plots the plug-in's frequency response.
+EOF
+  find "$deb" -type d -exec chmod 0755 {} +
+  find "$deb" -type f -exec chmod 0644 {} +
+  chmod 0755 "$deb/usr/bin/quillmere-render"
+  find "$deb" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  dpkg-deb --root-owner-group -Zxz --build "$deb" "$work/dist/quillmere-render_${version}_$arch.deb" >/dev/null
+}
+
+for line in "${tools[@]}"; do
+  read -r arch _ <<<"$line"
+  make_tool_deb "$arch"
+done
+
 # The Windows setup program (packaging/windows-setup.nsi), built by makensis from
 # the Windows build's bundle and CLAP module, the very files the zip holds:
 # make_windows_setup NAME.
@@ -261,7 +358,8 @@ make_windows_setup windows
 
 # Only now, with every file made, do the new packages replace the old.
 mkdir -p dist
-rm -f dist/quillmere-*.zip dist/quillmere_*.deb dist/quillmere-*-windows-setup.exe dist/SHA256SUMS
+rm -f dist/quillmere-*.zip dist/quillmere_*.deb dist/quillmere-render_*.deb dist/quillmere-*-windows-setup.exe \
+  dist/SHA256SUMS
 mv "$work/dist"/* dist/
 echo "=== packed commit $commit, version $version:"
 (cd dist && ls -l quillmere-* quillmere_* SHA256SUMS)

@@ -271,6 +271,7 @@ stage_package() {
   dpkg-deb -x "$deb" "$root" && bash tests/e2e/ardour_scan.sh "$root/usr/lib/vst3/quillmere.vst3" || ok=1
   echo "--- Ardour, headless, on the LV2 bundle as $(basename "$deb") installs it"
   bash tests/e2e/ardour_lv2.sh "$root/usr/lib/lv2/quillmere.lv2" || ok=1
+  check_tool_packages "$dist" "$version" "$unpacked" || ok=1
   rm -rf "$unpacked"
 
   # A changed file and a new one: each refused, with the packages left alone.
@@ -278,6 +279,42 @@ stage_package() {
   refuses_changes "$packed" README.md || ok=1
   echo notes >"$packed/notes.txt"
   refuses_changes "$packed" notes.txt || ok=1
+  return $ok
+}
+
+# quillmere-render as its packages install it, each architecture's beside its
+# plug-in package (arm64 under qemu, with Debian's arm64 libraries): a file
+# filtered in a pipe, the same bits on both, and the man page:
+# check_tool_packages DIST VERSION WORK.
+check_tool_packages() {
+  local dist=$1 version=$2 work=$3/tools arch ok=0
+  echo "--- quillmere-render as its packages install it"
+  mkdir -p "$work" && sox -n -r 44100 -c 2 -b 24 "$work/hum.flac" synth 2 sine 50 sine 440 vol 0.5 || return 1
+  for arch in amd64 arm64; do
+    local root=$work/$arch run=()
+    [ "$arch" = amd64 ] || run=(qemu-aarch64 -L /)
+    dpkg-deb -x "$dist/quillmere_${version}_$arch.deb" "$root" &&
+      dpkg-deb -x "$dist/quillmere-render_${version}_$arch.deb" "$root" || return 1
+    if sox "$work/hum.flac" -t wav - |
+        "${run[@]}" "$root/usr/bin/quillmere-render" --plugin "$root/usr/lib/vst3/quillmere.vst3" - -o - \
+          --set Cutoff=50,Q=10 --quiet >"$work/$arch.wav" && sox "$work/$arch.wav" -n 2>/dev/null; then
+      echo "ok: quillmere-render_${version}_$arch.deb filters a file in a pipe"
+    else
+      echo "FAIL: quillmere-render_${version}_$arch.deb does not filter a file in a pipe"
+      ok=1
+    fi
+  done
+  cmp -s "$work/amd64.wav" "$work/arm64.wav" && echo "ok: the same bits from both architectures" ||
+    { echo "FAIL: the amd64 and arm64 quillmere-render give other bits"; ok=1; }
+  # man-db's col (bsdextrautils) takes the overstrikes of bold text out; grep
+  # reads to the end, so that no pipe breaks.
+  if man -l "$work/amd64/usr/share/man/man1/quillmere-render.1.gz" 2>/dev/null | col -b |
+      grep -e '--load-state' >/dev/null; then
+    echo "ok: the man page shows the options"
+  else
+    echo "FAIL: no man page with the options"
+    ok=1
+  fi
   return $ok
 }
 
@@ -347,7 +384,8 @@ compare_packings() {
   mapfile -t files < <(for dir in "$one" "$two"; do
     (cd "$dir" && find dist build/package -type f \( -path 'dist/*' -o -path '*/quillmere.vst3/*' \
       -o -path '*/quillmere.clap' -o -path '*/quillmere.clap/*' \
-      -o -path '*/quillmere.lv2/*' -o -path 'build/package/deb-*' \))
+      -o -path '*/quillmere.lv2/*' -o -path 'build/package/deb-*' -o -path 'build/package/tool-deb-*' \
+      -o -path 'build/package/stage/render-*' -o -path 'build/package/quillmere-render.1' \))
   done | sort -u)
   for file in "${files[@]}"; do
     if [ ! -f "$one/$file" ] || [ ! -f "$two/$file" ]; then

@@ -228,6 +228,8 @@ std::string containerNames()
 
 std::string containerName(int major)
 {
+    if (major == SF_FORMAT_WAVEX)
+        return "WAV";  // with the extensible fmt chunk, which users need not be told of
     const std::string name = infoName(major, SFC_GET_FORMAT_INFO);
     return name.substr(0, name.find(' '));
 }

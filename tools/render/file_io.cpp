@@ -27,17 +27,19 @@ void failed(FileIo& io, int number)
         io.error = number;
 }
 
-// read() until count bytes or the end, into buffer.
-sf_count_t readFully(FileIo& io, char* buffer, sf_count_t count, sf_count_t at)
+// Moves count bytes through call (read or write, on a stream; pread or pwrite
+// at, on a file) until all are done, the end comes, or it fails; a write that
+// moves nothing has run out of room.
+template <class Call>
+sf_count_t moveFully(FileIo& io, sf_count_t count, int nothingMoved, Call call)
 {
     sf_count_t done = 0;
     while (done < count) {
-        const ssize_t n = io.stream ? ::read(io.fd, buffer + done, static_cast<size_t>(count - done))
-                                    : pread(io.fd, buffer + done, static_cast<size_t>(count - done), at + done);
+        const ssize_t n = call(done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
-            failed(io, errno);
+        if (n < 0 || (n == 0 && nothingMoved != 0))
+            failed(io, n < 0 ? errno : nothingMoved);
         if (n <= 0)
             break;
         done += n;
@@ -45,21 +47,20 @@ sf_count_t readFully(FileIo& io, char* buffer, sf_count_t count, sf_count_t at)
     return done;
 }
 
+sf_count_t readFully(FileIo& io, char* buffer, sf_count_t count, sf_count_t at)
+{
+    return moveFully(io, count, 0, [&](sf_count_t done) {
+        const auto size = static_cast<size_t>(count - done);
+        return io.stream ? ::read(io.fd, buffer + done, size) : pread(io.fd, buffer + done, size, at + done);
+    });
+}
+
 sf_count_t writeFully(FileIo& io, const char* buffer, sf_count_t count, sf_count_t at)
 {
-    sf_count_t done = 0;
-    while (done < count) {
-        const ssize_t n = io.stream ? ::write(io.fd, buffer + done, static_cast<size_t>(count - done))
-                                    : pwrite(io.fd, buffer + done, static_cast<size_t>(count - done), at + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            failed(io, n < 0 ? errno : ENOSPC);
-            break;
-        }
-        done += n;
-    }
-    return done;
+    return moveFully(io, count, ENOSPC, [&](sf_count_t done) {
+        const auto size = static_cast<size_t>(count - done);
+        return io.stream ? ::write(io.fd, buffer + done, size) : pwrite(io.fd, buffer + done, size, at + done);
+    });
 }
 
 // An input stream: reads on from fd, keeping what falls in the head.
