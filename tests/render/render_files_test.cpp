@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fftw3.h>
+#include <regex>
 #include <thread>
 
 #include "tool_test.h"
@@ -719,6 +720,13 @@ TEST_F(FileHandling, TheClosingLineReadsWellForAnyLength)
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.line);
     }
+    // From a tenth of a second on, the speed too, however busy the machine is.
+    input("one.wav", static_cast<size_t>(rate / 5));
+    const ToolRun r = run({"one.wav", "-o", "out.wav"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("one\\.wav -> out\\.wav: 9600 samples, 0\\.20 s of audio, "
+                                                   "[0-9]+ times real time\n")))
+        << r.out;
 }
 
 }  // namespace

@@ -220,8 +220,10 @@ std::string closingLine(const FileJob& job, const FileResult& r)
     if (r.channels > 1)
         line += " in each of " + std::to_string(r.channels) + " channels";
     line += ", " + lengthOf(r.audioSeconds) + " of audio";
-    // A speed is worth telling only where the run took measurable time.
-    if (r.wallSeconds >= 0.01) {
+    // A speed is worth telling only for audio long enough that the start of the
+    // run does not make up most of its time; what the machine was doing
+    // meanwhile decides nothing else in the line.
+    if (r.audioSeconds >= 0.1 && r.wallSeconds > 0.0) {
         char speed[64];
         std::snprintf(speed, sizeof speed, ", %.0f times real time", r.audioSeconds / r.wallSeconds);
         line += speed;
