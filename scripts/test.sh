@@ -68,18 +68,26 @@ stage_linux() {
   build_linux && ctest --test-dir build/linux --output-on-failure -j "$jobs"
 }
 
+# The sanitizer builds compile at -O1 with line tables only: a report's stack
+# needs no more, and it halves the time the heaviest test files take to build.
+sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
+                 "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+                 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+
 stage_sanitize() {
-  configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  configure_and_build build/asan "${sanitizer_flags[@]}" \
       -DQM_SANITIZE=address,undefined,float-divide-by-zero &&
     ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 }
 
 # Built with CMake's default generator (Unix Makefiles here), as a user's
 # first build is, so that every generator keeps working; the other stages use
-# Ninja.
+# Ninja. ThreadSanitizer waits a second at every process exit by default, for
+# threads still running to be reported; every test joins its threads before it
+# exits, and the render tests start the tool hundreds of times, so it waits not.
 stage_thread() {
-  generator="" configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=thread &&
-    ctest --test-dir build/tsan --output-on-failure -j "$jobs"
+  generator="" configure_and_build build/tsan "${sanitizer_flags[@]}" -DQM_SANITIZE=thread &&
+    TSAN_OPTIONS=atexit_sleep_ms=0 ctest --test-dir build/tsan --output-on-failure -j "$jobs"
 }
 
 # Which lines and branches of src/ and tools/ no test reaches: the Linux tests
