@@ -40,11 +40,12 @@ void exchangeSettle(ClapPlugin& plugin)
 
 void exchangeTakeValue(ClapPlugin& plugin, std::size_t row, double normalised)
 {
-    // A NaN would reach the filter's memory and silence every later sample.
-    if (normalised != normalised)
-        return;
+    // A NaN is dropped: it would reach the filter's memory and silence every
+    // later sample.
     const ParameterData& data = parameterInData[row];
-    const double plain = paramRoundClamp(data, paramNormToPlain(data, normalised));
+    double plain;
+    if (!paramStoredPlain(data, paramNormToPlain(data, normalised), plain))
+        return;
     if (plain == static_cast<double>(plugin.paramValues[row]))
         return;
     plugin.paramValues[row] = static_cast<float>(plain);

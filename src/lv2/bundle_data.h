@@ -18,8 +18,8 @@ inline constexpr const char* lv2BinaryName = "quillmere.so";
 
 enum class Lv2PortKind : uint8_t { audioInput, audioOutput, controlInput };
 
+// A port's index, for connect_port and in the Turtle, is its position in lv2Ports.
 struct Lv2PortDescription {
-    uint32_t index;  // the port's index for connect_port: its position in the table
     Lv2PortKind kind;
     // How hosts and saved sessions refer to the port: never changed.
     const char* symbol;
@@ -31,20 +31,9 @@ struct Lv2PortDescription {
 
 // One mono input, one mono output, and one control input per parameter.
 inline constexpr Lv2PortDescription lv2Ports[] = {
-    {.index = 0, .kind = Lv2PortKind::audioInput, .symbol = "in", .name = "Input", .parameter = 0},
-    {.index = 1, .kind = Lv2PortKind::audioOutput, .symbol = "out", .name = "Output", .parameter = 0},
-    {.index = 2, .kind = Lv2PortKind::controlInput, .symbol = "cutoff", .name = nullptr,
-     .parameter = parameterIdCutoff},
-    {.index = 3, .kind = Lv2PortKind::controlInput, .symbol = "q", .name = nullptr, .parameter = parameterIdQ},
+    {.kind = Lv2PortKind::audioInput, .symbol = "in", .name = "Input", .parameter = 0},
+    {.kind = Lv2PortKind::audioOutput, .symbol = "out", .name = "Output", .parameter = 0},
+    {.kind = Lv2PortKind::controlInput, .symbol = "cutoff", .name = nullptr, .parameter = parameterIdCutoff},
+    {.kind = Lv2PortKind::controlInput, .symbol = "q", .name = nullptr, .parameter = parameterIdQ},
 };
 inline constexpr std::size_t lv2PortCount = sizeof lv2Ports / sizeof lv2Ports[0];
-
-constexpr bool lv2PortsInIndexOrder()
-{
-    for (std::size_t position = 0; position < lv2PortCount; ++position) {
-        if (lv2Ports[position].index != position)
-            return false;
-    }
-    return true;
-}
-static_assert(lv2PortsInIndexOrder(), "a port's index is its position in lv2Ports");

@@ -16,10 +16,12 @@ static void takeControls(Lv2Instance& instance)
 {
     for (std::size_t row = 0; row < parameterCount; ++row) {
         const float* control = instance.controls[row];
-        if (control == nullptr || *control != *control)
+        if (control == nullptr)
             continue;
         const ParameterData& data = parameterInData[row];
-        engineSetParameter(instance.engine, data.index, static_cast<float>(paramRoundClamp(data, *control)));
+        double plain;
+        if (paramStoredPlain(data, *control, plain))
+            engineSetParameter(instance.engine, data.index, static_cast<float>(plain));
     }
 }
 

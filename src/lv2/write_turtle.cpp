@@ -256,14 +256,14 @@ bool writeControl(TurtleFile& turtle, const std::string& port, const Lv2PortDesc
     return true;
 }
 
-bool writePort(TurtleFile& turtle, const Lv2PortDescription& description)
+bool writePort(TurtleFile& turtle, std::size_t index, const Lv2PortDescription& description)
 {
     const std::string port = turtle.openAnonymous(lv2PluginUri, LV2_CORE__port);
     const bool audio = description.kind != Lv2PortKind::controlInput;
     const bool input = description.kind != Lv2PortKind::audioOutput;
     turtle.uri(port, rdfType, audio ? LV2_CORE__AudioPort : LV2_CORE__ControlPort);
     turtle.uri(port, rdfType, input ? LV2_CORE__InputPort : LV2_CORE__OutputPort);
-    turtle.literal(port, LV2_CORE__index, std::to_string(description.index), xsdInteger);
+    turtle.literal(port, LV2_CORE__index, std::to_string(index), xsdInteger);
     turtle.literal(port, LV2_CORE__symbol, description.symbol);
     bool written = true;
     if (audio)
@@ -277,8 +277,8 @@ bool writePort(TurtleFile& turtle, const Lv2PortDescription& description)
 bool writeDescription(TurtleFile& turtle)
 {
     writeAbout(turtle);
-    for (const Lv2PortDescription& description : lv2Ports) {
-        if (!writePort(turtle, description))
+    for (std::size_t index = 0; index < lv2PortCount; ++index) {
+        if (!writePort(turtle, index, lv2Ports[index]))
             return false;
     }
     return true;

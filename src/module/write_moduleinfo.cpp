@@ -36,11 +36,12 @@ static_assert(!kUidComByteOrder, "write moduleinfo.json on a build machine that 
 static_assert((dataFactoryFlags & ~(kFactoryFlagUnicode | kFactoryFlagClassesDiscardable |
                                     kFactoryFlagComponentNonDiscardable)) == 0);
 
-namespace {
+// A host shows each class with the factory's vendor, as the UTF-16 record it reads
+// names none: factory_object.cpp writes that field empty, and holds the class
+// records' vendor to the same.
+static_assert(*dataClassVendor == '\0', "the class records name no vendor of their own");
 
-// A class's vendor as a host shows it: the record's, or the factory's where the
-// record names none (all three record forms leave it empty).
-constexpr const char* classVendor = *dataClassVendor != '\0' ? dataClassVendor : dataVendor;
+namespace {
 
 // The keys in the order hosts and the standard's tools write them.
 using Json = nlohmann::ordered_json;
@@ -119,7 +120,7 @@ Json classEntry(const ClassDescription& d)
         {"CID", hexCid(d.cid)},
         {"Category", d.category},
         {"Name", utf8Of(d.nameW)},
-        {"Vendor", classVendor},
+        {"Vendor", dataVendor},
         {"Version", utf8Of(dataProductVersionW)},
         {"SDKVersion", utf8Of(dataVST3SDKVersionW)},
     };

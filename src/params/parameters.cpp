@@ -2,6 +2,7 @@
 // every stored plain value goes through. Pure functions of the constant tables.
 #include "params/parameters.h"
 
+#include <float.h>
 #include <math.h>
 
 std::size_t paramIndexOfId(ParamID id)
@@ -54,4 +55,36 @@ double paramRoundClamp(const ParameterData& row, double value)
     if (value > row.max)
         return row.max;
     return value;
+}
+
+// paramNormToPlain gives a NaN only from a NaN while every row's numbers are
+// finite, a linear row's span (max - min) is above 0 and a logarithmic row's
+// minimum and logRange are above 0. A normalised value that is not a NaN, times
+// that span or logRange, is then a number or an infinity; adding the finite
+// minimum keeps it one, and so does exp (0 to infinity) times the positive
+// minimum. So paramStoredPlain tells a normalised NaN by the plain value.
+static constexpr bool isFinite(double value)
+{
+    return value >= -DBL_MAX && value <= DBL_MAX;
+}
+
+static constexpr bool mappingGivesNaNOnlyFromNaN()
+{
+    for (const ParameterData& row : parameterInData) {
+        const bool usable = (row.flags & paramFlagMapLog)
+                                ? isFinite(row.min) && row.min > 0.0 && isFinite(row.logRange) && row.logRange > 0.0
+                                : isFinite(row.min) && isFinite(row.max - row.min) && row.max - row.min > 0.0;
+        if (!usable)
+            return false;
+    }
+    return true;
+}
+static_assert(mappingGivesNaNOnlyFromNaN(), "a normalised value that is not a NaN could map to a NaN");
+
+bool paramStoredPlain(const ParameterData& row, double plain, double& stored)
+{
+    if (plain != plain)
+        return false;
+    stored = paramRoundClamp(row, plain);
+    return true;
 }

@@ -92,3 +92,12 @@ double paramPlainToNorm(const ParameterData& row, double plain);
 // NaN gives 0); otherwise an integer row rounds halves away from zero; then the
 // value is clamped to the row's range. A NaN that reaches the clamp passes it.
 double paramRoundClamp(const ParameterData& row, double value);
+
+// A plain value a host sends, as it is stored: false for a NaN, which is dropped
+// (it would reach the filter's memory and silence every later sample), and
+// dropped ahead of the rounding, which would make a switch row's NaN a 0;
+// otherwise true, with stored the value through paramRoundClamp (infinities
+// clamped like any other value out of range). A host's normalised value comes
+// through paramNormToPlain first, which gives a NaN from a NaN and from nothing
+// else, so a normalised NaN is dropped too.
+bool paramStoredPlain(const ParameterData& row, double plain, double& stored);

@@ -65,13 +65,15 @@ static void takeQueue(PluginObject& plugin, IParamValueQueue* queue, bool before
     if (!choosePoint(queue, before, normalised))
         return;
     const size_t row = paramRowOfId(queue->vtbl->getParameterId(queue));
+    if (row >= parameterCount)
+        return;
     // A NaN point is dropped like an unknown ID: it would reach the filter's
     // memory and silence every later sample until the next activation.
     // Infinities are clamped like any other value out of range.
-    if (row >= parameterCount || normalised != normalised)
-        return;
     const ParameterData& data = parameterInData[row];
-    const double plain = paramRoundClamp(data, paramNormToPlain(data, normalised));
+    double plain;
+    if (!paramStoredPlain(data, paramNormToPlain(data, normalised), plain))
+        return;
     if (plain == static_cast<double>(plugin.paramValues[row]))
         return;
     const float value = static_cast<float>(plain);

@@ -210,4 +210,30 @@ TEST(ParamRoundClamp, RoundsPerFlagsThenClamps)
         EXPECT_TRUE(sameValue(c.to, paramRoundClamp(c.row, c.from))) << c.name << " at " << c.from;
 }
 
+// What a binding stores of a host's value: a NaN of either sign is dropped for
+// every kind of row, also a switch row, whose rounding would make it a 0; any
+// other value, infinities among them, is stored as paramRoundClamp gives it.
+TEST(ParamStoredPlain, DropsANaNAheadOfTheRoundingAndStoresTheRest)
+{
+    const MappingCase cases[] = {
+        {cutoff, "Cutoff", 632.4555320336758, 632.4555320336758},
+        {cutoff, "Cutoff", kInf, 20000.0},
+        {q, "Q", -kInf, 0.5},
+        {switchBoth, "switch", 0.7, 1.0},
+        {integer, "integer", -2.5, -3.0},
+    };
+    for (const MappingCase& c : cases) {
+        double stored = kNaN;
+        EXPECT_TRUE(paramStoredPlain(c.row, c.from, stored)) << c.name << " at " << c.from;
+        EXPECT_TRUE(sameValue(c.to, stored)) << c.name << " at " << c.from;
+    }
+    for (const ParameterData* row : {&cutoff, &q, &switchBoth, &integer}) {
+        for (double value : {kNaN, -kNaN}) {
+            double stored = 3.0;
+            EXPECT_FALSE(paramStoredPlain(*row, value, stored)) << "flags " << row->flags << " at " << value;
+            EXPECT_TRUE(sameValue(3.0, stored)) << "a dropped value leaves stored as it was";
+        }
+    }
+}
+
 }  // namespace
