@@ -166,13 +166,7 @@ private:
 
 std::unique_ptr<RealtimePlugin> openLv2()
 {
-    auto plugin = std::make_unique<Lv2Plugin>();
-    std::string error;
-    if (!plugin->open(error)) {
-        ADD_FAILURE() << lv2ModulePath() << ": " << error;
-        return nullptr;
-    }
-    return plugin;
+    return openDriver<Lv2Plugin>(lv2ModulePath());
 }
 
 // One buffer on both audio ports, and audio ports the host has not connected
