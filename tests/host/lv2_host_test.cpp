@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,16 +26,9 @@ namespace {
 
 constexpr double sampleRate = 48000.0;
 
-// The LV2 bundle of the build under test, or the one QM_TEST_LV2_BUNDLE names.
-std::string builtLv2Bundle()
-{
-    const char* bundle = std::getenv("QM_TEST_LV2_BUNDLE");
-    return bundle != nullptr && *bundle != '\0' ? bundle : QM_LV2_BUNDLE_PATH;
-}
-
 class Lv2ModuleTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(lv2ModuleOpen(module, builtLv2Bundle(), error)) << error; }
+    void SetUp() override { ASSERT_TRUE(lv2ModuleOpen(module, builtLv2BundlePath(), error)) << error; }
     void TearDown() override { lv2ModuleClose(module); }
     Lv2Module module;
     std::string error;
@@ -285,7 +277,7 @@ namespace {
 std::unique_ptr<Effect> openBuiltLv2Effect()
 {
     std::string error;
-    std::unique_ptr<Effect> effect = openEffect(builtLv2Bundle(), error);
+    std::unique_ptr<Effect> effect = openEffect(builtLv2BundlePath(), error);
     EXPECT_NE(effect, nullptr) << error;
     return effect;
 }

@@ -9,8 +9,6 @@ Recording::Recording()
         std::abort();  // the build made it; nothing here can go on without it
     record = reinterpret_cast<RecordingLog* (*)()>(moduleSymbol(own, recordingLogSymbol))();
     *record = RecordingLog{};
-    record->connects = 1;
-    record->factory2 = 1;
 }
 
 Recording::~Recording()

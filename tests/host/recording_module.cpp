@@ -32,7 +32,7 @@
 
 namespace {
 
-RecordingLog record = {.connects = 1, .factory2 = 1};
+constinit RecordingLog record;
 
 void note(const char* format, ...)
 {

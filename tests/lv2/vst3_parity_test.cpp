@@ -7,13 +7,13 @@
 // value as a float in its control port. Both start settled: the VST3 processor
 // takes the first values in before its activation, the LV2 instance at its
 // first run after activate.
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "lv2_fixture.h"
-#include "processor/plugin_creation.h"
+#include "processor/plugin_fixture.h"
 #include "support/fingerprint.h"
-#include "support/host_doubles.h"
-#include "support/param_ids.h"
 
 namespace {
 
@@ -49,46 +49,32 @@ public:
         countingContextInit(context);
         plugin = createPlugin();
         component()->vtbl->initialize(component(), asUnknown(context));
-        ProcessSetup setup = {0, kSample32, 512, lv2TestRate};
+        ProcessSetup setup = {0, kSample32, maxBlock, lv2TestRate};
         processor()->vtbl->setupProcessing(processor(), &setup);
         component()->vtbl->activateBus(component(), kAudio, kInput, 0, 1);
         component()->vtbl->activateBus(component(), kAudio, kOutput, 0, 1);
     }
-    ~Vst3Side()
-    {
-        component()->vtbl->setActive(component(), 0);
-        component()->vtbl->terminate(component());
-        component()->vtbl->release(component());
-    }
+    ~Vst3Side() { finishPlugin(plugin); }
     void activate() { component()->vtbl->setActive(component(), 1); }
 
-    // One block with the values as points at offset 0.
-    std::vector<float> process(std::vector<float> in, const ScriptBlock& block)
+    // One block with the values as points at offset 0. The output starts as
+    // zeros, not as the LV2 fixture's marker, so that output neither side
+    // wrote does not compare equal.
+    std::vector<float> process(const std::vector<float>& in, const ScriptBlock& block)
     {
-        std::vector<float> out(block.frames);
-        float* inputs[1] = {in.data()};
-        float* outputs[1] = {out.data()};
-        AudioBusBuffers inputBus = {1, 0, {inputs}};
-        AudioBusBuffers outputBus = {1, 0, {outputs}};
+        MonoBlock buffers;
+        monoBlockInit(buffers, static_cast<int32>(block.frames));
+        std::copy(in.begin(), in.end(), buffers.input);
+        std::fill(std::begin(buffers.output), std::end(buffers.output), 0.0f);
         ParamQueue cutoff, q;
         paramQueueInit(cutoff, cutoffId);
         paramQueueAdd(cutoff, 0, paramPlainToNorm(parameterInData[0], block.cutoff));
         paramQueueInit(q, qId);
         paramQueueAdd(q, 0, paramPlainToNorm(parameterInData[1], block.q));
-        ParamChanges changes;
-        paramChangesInit(changes);
-        paramChangesAdd(changes, &cutoff);
-        paramChangesAdd(changes, &q);
-        ProcessData data = {};
-        data.symbolicSampleSize = kSample32;
-        data.numSamples = static_cast<int32>(block.frames);
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &inputBus;
-        data.outputs = &outputBus;
-        data.inputParameterChanges = asChanges(changes);
-        processor()->vtbl->process(processor(), &data);
-        return out;
+        paramChangesAdd(buffers.changes, &cutoff);
+        paramChangesAdd(buffers.changes, &q);
+        processor()->vtbl->process(processor(), &buffers.data);
+        return {buffers.output, buffers.output + block.frames};
     }
 
 private:

@@ -25,14 +25,13 @@
 #include "host/loaded_module.h"
 #include "params/parameters.h"
 #include "realtime/probe.h"
+#include "support/loaded_module.h"
 
 namespace {
 
 constexpr uint32_t inputPort = 0;
 constexpr uint32_t outputPort = 1;
 constexpr uint32_t controlPorts[parameterCount] = {2, 3};  // Cutoff, Q, in the plug-in's order
-
-const char* lv2ModulePath() { return QM_LV2_MODULE; }
 
 // The two plain values as one word, for the atomic hand-over.
 uint64_t packed(const float (&values)[parameterCount])
@@ -57,7 +56,7 @@ public:
     bool open(std::string& error)
     {
         static_assert(sizeof(uint64_t) == sizeof controls);
-        if (!loadModule(lv2ModulePath(), module)) {
+        if (!loadModule(builtLv2ModulePath(), module)) {
             error = module.error;
             return false;
         }
@@ -166,13 +165,7 @@ private:
 
 std::unique_ptr<RealtimePlugin> openLv2()
 {
-    auto plugin = std::make_unique<Lv2Plugin>();
-    std::string error;
-    if (!plugin->open(error)) {
-        ADD_FAILURE() << lv2ModulePath() << ": " << error;
-        return nullptr;
-    }
-    return plugin;
+    return openDriver<Lv2Plugin>(builtLv2ModulePath());
 }
 
 // One buffer on both audio ports, and audio ports the host has not connected
@@ -203,5 +196,5 @@ constexpr Scenario lv2Only[] = {
 
 RealtimeFormat lv2Format()
 {
-    return {"LV2", lv2ModulePath, openLv2, QM_LV2_IMPORTS, lv2Only};
+    return {"LV2", builtLv2ModulePath, openLv2, QM_LV2_IMPORTS, lv2Only};
 }

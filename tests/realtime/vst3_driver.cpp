@@ -87,12 +87,15 @@ public:
 
     std::vector<unsigned char> saveState() override
     {
-        HostStream stream;
-        hostStreamInit(stream);
-        EXPECT_EQ(instance.component->vtbl->getState(instance.component, asStream(stream)), kResultOk);
-        return stream.bytes;
+        std::vector<unsigned char> state;
+        std::string error;
+        EXPECT_TRUE(instanceGetState(instance, state, error)) << error;
+        return state;
     }
 
+    // The component alone: instanceSetState also hands the state to the
+    // controller, which a host calls on the main thread only, and this runs on
+    // any thread.
     void restoreState(const std::vector<unsigned char>& state) override
     {
         HostStream stream;

@@ -22,3 +22,17 @@ const char* builtClapPath()
     static const std::string path = pathFromEnvironment("QM_TEST_CLAP", "", QM_CLAP_PATH);
     return path.c_str();
 }
+
+#ifdef QM_LV2_BUNDLE_PATH
+const char* builtLv2BundlePath()
+{
+    static const std::string path = pathFromEnvironment("QM_TEST_LV2_BUNDLE", "", QM_LV2_BUNDLE_PATH);
+    return path.c_str();
+}
+
+const char* builtLv2ModulePath()
+{
+    static const std::string path = std::string(builtLv2BundlePath()) + "/" QM_LV2_MODULE_IN_BUNDLE;
+    return path.c_str();
+}
+#endif

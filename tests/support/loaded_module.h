@@ -12,3 +12,9 @@ const char* builtModulePath();
 // The CLAP module of the build under test (the .clap file, or the bundle on
 // macOS); or the one QM_TEST_CLAP names, to test a module packed elsewhere.
 const char* builtClapPath();
+
+// The LV2 bundle of the build under test, in the builds that make one (Linux);
+// or the one QM_TEST_LV2_BUNDLE names, to test a bundle packed elsewhere. And
+// the module file inside it.
+const char* builtLv2BundlePath();
+const char* builtLv2ModulePath();
