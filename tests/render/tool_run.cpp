@@ -64,10 +64,17 @@ bool permissionsCanBeEnforced()
 
 namespace {
 
-// Writes the file at path into fd from a thread of its own, and closes fd.
+// Writes the file at path into fd from a thread of its own, and closes fd. A
+// tool that ends before reading it all (a refusal) closes the pipe under the
+// write: with SIGPIPE blocked in this thread the write fails with EPIPE and the
+// feed stops, where the signal would end the whole test program.
 std::thread feedFrom(const std::string& path, int fd)
 {
     return std::thread([path, fd] {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
         const std::string bytes = contentOf(path);
         for (size_t done = 0; done < bytes.size();) {
             const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
