@@ -300,6 +300,7 @@ TEST_F(RenderTool, BadInputIsToldInOneLineAndLeavesNoFile)
         // Refused before a byte is read, while the pipe still holds more than it
         // can take in.
         {"standard input left unread", {"-", "-o", "out.wav", "--set", "Gain=3"}, "--set Gain=3: the plug-in has no parameter 'Gain'", 2, {.stdinFrom = "in.wav"}},
+        {"a pipe by name left unread", {"/dev/fd/3", "-o", "out.wav", "--set", "Gain=3"}, "--set Gain=3: the plug-in has no parameter 'Gain'", 2, {.fd3From = "in.wav"}},
 
         // A parameter given twice, or given a value and automated too.
         {"twice in one --set", {"in.wav", "-o", "out.wav", "--set", "Q=2,q=3"}, "--set Q=2,q=3: Q is given twice", 2, {}},

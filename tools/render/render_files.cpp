@@ -1,5 +1,7 @@
 #include "render_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -235,13 +237,17 @@ std::string closingLine(const FileJob& job, const FileResult& r)
     return line;
 }
 
+// The frames of the inputs that are regular files, for the progress bar: only
+// those can be opened twice. Standard input, a pipe by name (/dev/fd/N) or a
+// fifo gives what it holds once, to the job that reads it.
 int64_t framesOf(const std::vector<FileJob>& jobs)
 {
     int64_t total = 0;
     for (const FileJob& job : jobs) {
+        struct stat status;
+        if (job.input == standardStream || stat(job.input.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
         SF_INFO info{};
-        if (job.input == standardStream)
-            continue;  // read once, by its job
         if (SNDFILE* file = sf_open(job.input.c_str(), SFM_READ, &info)) {
             total += info.frames;
             sf_close(file);
