@@ -65,12 +65,9 @@ void refuseOverwrites(const ResponseCommand& command)
     std::vector<std::string> reads = options.spectra;
     if (!command.plugin.loadState.empty())
         reads.push_back(command.plugin.loadState);
-    for (const std::string& output : {options.csv, options.plot}) {
-        if (!output.empty() && replacesAny(output, reads))
-            throw Failure(output, replacesInput);
-    }
-    if (!options.plot.empty() && canonicalPath(options.plot) == canonicalPath(options.csv))
-        throw Failure(options.plot, "is also the table (-o); give the plot a name of its own");
+    refuseReplacing(options.csv, reads);
+    if (!options.plot.empty())
+        refuseReplacing(options.plot, reads, {{options.csv, "is also the table (-o); give the plot a name of its own"}});
 }
 
 // The rate the curves are measured at: --rate, else the first --spectrum
