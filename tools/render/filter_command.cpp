@@ -64,9 +64,7 @@ PluginSettings settingsOf(OpenPlugin& plugin, const FilterOptions& options)
 {
     PluginSettings settings = baseSettings(plugin, options.plugin);
     const std::vector<Assignment> set = setValues(plugin, options.plugin.set);
-    settings.stages.clear();
-    for (const std::vector<Assignment>& own : stagesOf(plugin, options.plugin.stage))
-        settings.stages.push_back(overlaid(set, own));
+    settings.stages = stagesOver(set, stagesOf(plugin, options.plugin.stage));
     settings.automation = automationOf(plugin, options.automate, settings.stages);
     return settings;
 }

@@ -45,9 +45,7 @@ std::vector<ResponseCurve> curvesOf(const OpenPlugin& plugin, const PluginSettin
     std::vector<ResponseCurve> curves;
     for (const std::vector<Assignment>& values : curveValues(plugin, options.set)) {
         ResponseCurve curve{"", base};
-        curve.settings.stages.clear();
-        for (const std::vector<Assignment>& own : stages)
-            curve.settings.stages.push_back(overlaid(values, own));
+        curve.settings.stages = stagesOver(values, stages);
         const std::string own = describe(values);
         curve.label = options.stage.empty() ? own : own.empty() ? chain : chain + " (" + own + ")";
         if (curve.label.empty())
