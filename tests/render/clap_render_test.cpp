@@ -3,7 +3,6 @@
 // --plugin or found with --format CLAP; and the CLAP module's own texts and
 // refusals reach the user as the VST3 controller's do.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tool_run.h"
+#include "tool_test.h"
 
 namespace fs = std::filesystem;
 
@@ -43,21 +42,16 @@ std::vector<unsigned char> bytesOf(const std::string& path)
     return ::testing::AssertionSuccess();
 }
 
-class ClapRender : public ::testing::Test {
+// A test directory with a recording to filter.
+class ClapRender : public ToolTest {
 protected:
     void SetUp() override
     {
-        std::string name = (fs::temp_directory_path() / "quillmere-render-clap.XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir = name;
+        ToolTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(run({"test-recording", "-o", "in.wav", "--seconds", "1", "--rate", "44100"}).status, 0);
     }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::string at(const std::string& name) const { return (fs::path(dir) / name).string(); }
-    ToolRun run(const std::vector<std::string>& args) const { return runTool(args, dir); }
-
-    std::string dir;
 };
 
 // A command, with the files it writes: run once through each way of naming a

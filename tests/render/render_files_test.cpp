@@ -555,6 +555,31 @@ TEST_F(FileHandling, StandardInputAndOutputMakeThePipe)
     }
 }
 
+// A pipe by name (/dev/fd/3, as a shell's <(...) hands one over) is read once,
+// by its job, as standard input is: the frames counted for the progress bar
+// are those of the inputs that can be opened twice.
+TEST_F(FileHandling, APipeByNameIsReadOnceByItsJob)
+{
+    input("in.wav", 40000);  // more than a pipe holds
+    ASSERT_EQ(run({"in.wav", "-o", "named.wav", "--set", "Cutoff=50,Q=10"}).status, 0);
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* output;
+    } cases[] = {
+        {"alone", {"/dev/fd/3", "-o", "piped.wav"}, "piped.wav"},
+        {"in a batch", {"in.wav", "/dev/fd/3", "--out-dir", "out", "--type", "wav"}, "out/3"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--set", "Cutoff=50,Q=10"});
+        const ToolRun r = run(args, {.fd3From = "in.wav"});
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_TRUE(contains(r.out, "/dev/fd/3 -> ")) << c.what << ": " << r.out;
+        EXPECT_EQ(readAudio(at(c.output)).samples, readAudio(at("named.wav")).samples) << c.what;
+    }
+}
+
 // The pipe of the README, with sox on either side.
 TEST_F(FileHandling, SoxReadsWhatTheToolWritesInAPipe)
 {

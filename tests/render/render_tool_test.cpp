@@ -297,6 +297,10 @@ TEST_F(RenderTool, BadInputIsToldInOneLineAndLeavesNoFile)
         {"state saved over the output", {"in.wav", "-o", "out.wav", "--save-state", "./out.wav"}, "./out.wav: is also the output of in.wav", 2, {}},
         {"table over a spectrum", {"response", "--spectrum", "in.wav", "-o", "in.wav"}, "in.wav: is an input, and would be lost", 2, {}},
         {"plot over the table", {"response", "-o", "r.csv", "--plot", "./r.csv"}, "./r.csv: is also the table (-o)", 2, {}},
+        // Refused before a byte is read, while the pipe still holds more than it
+        // can take in.
+        {"standard input left unread", {"-", "-o", "out.wav", "--set", "Gain=3"}, "--set Gain=3: the plug-in has no parameter 'Gain'", 2, {.stdinFrom = "in.wav"}},
+        {"a pipe by name left unread", {"/dev/fd/3", "-o", "out.wav", "--set", "Gain=3"}, "--set Gain=3: the plug-in has no parameter 'Gain'", 2, {.fd3From = "in.wav"}},
 
         // A parameter given twice, or given a value and automated too.
         {"twice in one --set", {"in.wav", "-o", "out.wav", "--set", "Q=2,q=3"}, "--set Q=2,q=3: Q is given twice", 2, {}},

@@ -278,6 +278,38 @@ TEST_F(RenderTool, TheSpectrumIsTheLevelAveragedOverWindowsAndChannels)
     EXPECT_LT(table.columns.back()[rowNearest(hz, 2000.0)], -100.0);
 }
 
+// A spectrum file that is a pipe (/dev/fd/3, or standard input) is read once:
+// where it gives the rate, that is read from the file as opened for its
+// spectrum. Its level is the same file's as named.
+TEST_F(RenderTool, ASpectrumThroughAPipeIsReadOnce)
+{
+    ASSERT_EQ(run({"test-recording", "-o", "hum.wav", "--seconds", "2", "--rate", "8000"}).status, 0);
+    ASSERT_EQ(run({"response", "--spectrum", "hum.wav", "-o", "named.csv", "-q"}).status, 0);
+    const Table named = tableOf(at("named.csv"));
+    const RunLimits throughFd3{.fd3From = "hum.wav"}, throughStdin{.stdinFrom = "hum.wav"};
+    const struct {
+        const char* what;
+        std::vector<std::string> spectra;
+        const RunLimits& pipe;
+        const char* column;
+    } cases[] = {
+        {"giving the rate", {"--spectrum", "/dev/fd/3"}, throughFd3, "3 level_db"},
+        {"at --rate", {"--rate", "8000", "--spectrum", "/dev/fd/3"}, throughFd3, "3 level_db"},
+        {"after a named file", {"--spectrum", "hum.wav", "--spectrum", "/dev/fd/3"}, throughFd3, "3 level_db"},
+        {"standard input giving the rate", {"--spectrum", "-"}, throughStdin, "- level_db"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"response", "-o", "piped.csv", "-q"};
+        args.insert(args.end(), c.spectra.begin(), c.spectra.end());
+        const ToolRun r = run(args, c.pipe);
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        const Table piped = tableOf(at("piped.csv"));
+        EXPECT_EQ(piped.names.back(), c.column) << c.what;
+        EXPECT_EQ(piped.columns.front(), named.columns.front()) << c.what;
+        EXPECT_EQ(piped.columns.back(), named.columns.back()) << c.what;
+    }
+}
+
 // A silent WAV of two hours at 8 kHz, 230 MB of samples, as a sparse file: its
 // header and then nothing written.
 void writeLongSilence(const std::string& path, int sampleRate, uint32_t frames)

@@ -64,10 +64,17 @@ bool permissionsCanBeEnforced()
 
 namespace {
 
-// Writes the file at path into fd from a thread of its own, and closes fd.
+// Writes the file at path into fd from a thread of its own, and closes fd. A
+// tool that ends before reading it all (a refusal) closes the pipe under the
+// write: with SIGPIPE blocked in this thread the write fails with EPIPE and the
+// feed stops, where the signal would end the whole test program.
 std::thread feedFrom(const std::string& path, int fd)
 {
     return std::thread([path, fd] {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
         const std::string bytes = contentOf(path);
         for (size_t done = 0; done < bytes.size();) {
             const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -77,6 +84,16 @@ std::thread feedFrom(const std::string& path, int fd)
         }
         close(fd);
     });
+}
+
+// Puts a pipe's read end at fd in the child, for the program it runs (where
+// the end is fd already, dup2 would leave it closed on exec).
+void readEndAt(int end, int fd)
+{
+    if (end == fd)
+        fcntl(fd, F_SETFD, 0);
+    else
+        dup2(end, fd);
 }
 
 std::string drain(int fd)
@@ -94,8 +111,10 @@ std::string drain(int fd)
 ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, const RunLimits& limits)
 {
     const std::string outPath = dir + "/.tool-stdout", errPath = dir + "/.tool-stderr";
-    int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1};
-    if ((!limits.stdinFrom.empty() && pipe2(inPipe, O_CLOEXEC) != 0) || (limits.stdoutPipe && pipe2(outPipe, O_CLOEXEC) != 0))
+    int inPipe[2] = {-1, -1}, fd3Pipe[2] = {-1, -1}, outPipe[2] = {-1, -1};
+    if ((!limits.stdinFrom.empty() && pipe2(inPipe, O_CLOEXEC) != 0) ||
+        (!limits.fd3From.empty() && pipe2(fd3Pipe, O_CLOEXEC) != 0) ||
+        (limits.stdoutPipe && pipe2(outPipe, O_CLOEXEC) != 0))
         throw std::runtime_error("no pipe");
     const pid_t child = fork();
     if (child == 0) {
@@ -104,7 +123,9 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         if (inPipe[0] >= 0)
-            dup2(inPipe[0], STDIN_FILENO);
+            readEndAt(inPipe[0], STDIN_FILENO);
+        if (fd3Pipe[0] >= 0)
+            readEndAt(fd3Pipe[0], 3);
         if (chdir(dir.c_str()) != 0)
             _exit(126);
         if (limits.fileSizeLimit >= 0) {
@@ -127,10 +148,14 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
         execv(argv[0], argv.data());
         _exit(127);
     }
-    std::thread feeder;
+    std::thread feeder, fd3Feeder;
     if (inPipe[0] >= 0) {
         close(inPipe[0]);
         feeder = feedFrom(dir + "/" + limits.stdinFrom, inPipe[1]);
+    }
+    if (fd3Pipe[0] >= 0) {
+        close(fd3Pipe[0]);
+        fd3Feeder = feedFrom(dir + "/" + limits.fd3From, fd3Pipe[1]);
     }
     std::string piped;
     if (outPipe[0] >= 0) {
@@ -149,8 +174,10 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
     }
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    if (feeder.joinable())
-        feeder.join();
+    for (std::thread* t : {&feeder, &fd3Feeder}) {
+        if (t->joinable())
+            t->join();
+    }
     ToolRun run;
     run.peakKilobytes = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

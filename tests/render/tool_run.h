@@ -25,6 +25,9 @@ struct RunLimits {
     // Standard input: this file's content through a pipe when not empty (else
     // /dev/null, or the test's own).
     std::string stdinFrom;
+    // Descriptor 3: this file's content through a pipe when not empty, for the
+    // tool to read by the name /dev/fd/3, as a shell's <(...) hands it one.
+    std::string fd3From;
     // Standard output as a pipe, read whole into ToolRun::out (else a file).
     bool stdoutPipe = false;
     // Variables set in the tool's environment, as NAME and value.

@@ -321,13 +321,7 @@ int integerBits(int format)
 
 int sampleFormatNamed(const std::string& name)
 {
-    static constexpr struct {
-        const char* name;
-        int subtype;
-    } names[] = {{"pcm16", SF_FORMAT_PCM_16}, {"pcm24", SF_FORMAT_PCM_24}, {"pcm32", SF_FORMAT_PCM_32},
-                 {"float", SF_FORMAT_FLOAT},  {"double", SF_FORMAT_DOUBLE}, {"u8", SF_FORMAT_PCM_U8},
-                 {"ulaw", SF_FORMAT_ULAW},    {"alaw", SF_FORMAT_ALAW}};
-    for (const auto& entry : names) {
+    for (const SampleFormatName& entry : sampleFormatNames) {
         if (name == entry.name)
             return entry.subtype;
     }

@@ -48,8 +48,18 @@ int64_t bytesPerSample(int format);
 bool storesIntegers(int format);
 // The bits of a linear integer format (8, 16, 24, 32); 0 for any other.
 int integerBits(int format);
-// The libsndfile subtype of a --sample-format name (pcm16, pcm24, pcm32, float,
-// double, u8, ulaw, alaw); 0 for any other.
+// The names --sample-format takes, with their libsndfile subtypes, in the order
+// the help lists them.
+struct SampleFormatName {
+    const char* name;
+    int subtype;
+};
+inline constexpr SampleFormatName sampleFormatNames[] = {
+    {"pcm16", SF_FORMAT_PCM_16}, {"pcm24", SF_FORMAT_PCM_24}, {"pcm32", SF_FORMAT_PCM_32},
+    {"float", SF_FORMAT_FLOAT},  {"double", SF_FORMAT_DOUBLE}, {"u8", SF_FORMAT_PCM_U8},
+    {"ulaw", SF_FORMAT_ULAW},    {"alaw", SF_FORMAT_ALAW},
+};
+// The libsndfile subtype of a name of sampleFormatNames; 0 for any other.
 int sampleFormatNamed(const std::string& name);
 // Whether the format's coding takes a compression level (FLAC, Vorbis, Opus, MP3).
 bool takesCompression(int format);

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "audio_formats.h"
 #include "plugin_places.h"
 
 namespace {
@@ -124,18 +125,31 @@ void addPluginOptions(CLI::App& app, PluginOptions& options, const std::string& 
         ->check(bare(CLI::Range(1, 1 << 20)));
 }
 
+// The --sample-format names, as the help lists them: "pcm16, pcm24, ... or alaw".
+std::string sampleFormatList()
+{
+    const size_t count = std::size(sampleFormatNames);
+    std::string list;
+    for (size_t i = 0; i < count; ++i)
+        list += std::string(i == 0 ? "" : i + 1 < count ? ", " : " or ") + sampleFormatNames[i].name;
+    return list;
+}
+
 // How the filtered files are written: their container, samples, names and the
 // inputs cut short.
 void addOutputOptions(CLI::App& app, FilterOptions& filter)
 {
+    std::vector<std::string> sampleFormats;
+    for (const SampleFormatName& format : sampleFormatNames)
+        sampleFormats.emplace_back(format.name);
     app.add_option("--type", filter.type,
                    "the outputs' container, whatever their names (standard output: wav by default): --type flac")
         ->type_name("NAME");
     app.add_option("--sample-format", filter.sampleFormat,
-                   "the outputs' samples instead of the input's (or the nearest the container holds): pcm16, "
-                   "pcm24, pcm32, float, double, u8, ulaw or alaw")
+                   "the outputs' samples instead of the input's (or the nearest the container holds): " +
+                       sampleFormatList())
         ->type_name("FORMAT")
-        ->check(bare(CLI::IsMember({"pcm16", "pcm24", "pcm32", "float", "double", "u8", "ulaw", "alaw"})));
+        ->check(bare(CLI::IsMember(sampleFormats)));
     app.add_flag("--no-dither", filter.noDither,
                  "no TPDF dither at the last bit of integer outputs of 24 bits or fewer");
     app.add_option("--compression", filter.compression,

@@ -4,7 +4,11 @@
 
 #include <filesystem>
 
+#include "failure.h"
+
 namespace fs = std::filesystem;
+
+namespace {
 
 std::string canonicalPath(const std::string& path)
 {
@@ -24,4 +28,18 @@ bool replacesAny(const std::string& output, const std::vector<std::string>& inpu
             return true;
     }
     return false;
+}
+
+}  // namespace
+
+void refuseReplacing(const std::string& output, const std::vector<std::string>& reads,
+                     const std::vector<OtherOutput>& others)
+{
+    if (replacesAny(output, reads))
+        throw Failure(output, "is an input, and would be lost; write the output elsewhere");
+    const std::string place = canonicalPath(output);
+    for (const OtherOutput& other : others) {
+        if (canonicalPath(other.path) == place)
+            throw Failure(output, other.clash);
+    }
 }

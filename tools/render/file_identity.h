@@ -5,12 +5,17 @@
 #include <string>
 #include <vector>
 
-// The path with symbolic links and dots resolved as far as it exists, to
-// compare destinations by (an output need not exist yet).
-std::string canonicalPath(const std::string& path);
-// Whether output names a file that exists and is one of inputs (by any name:
-// links, dots, another directory's view of it).
-bool replacesAny(const std::string& output, const std::vector<std::string>& inputs);
+// Another output of the same run, and what an output at the same place is told
+// ("is also the output of in.wav").
+struct OtherOutput {
+    std::string path;
+    std::string clash;
+};
 
-// The one line for an output that would replace an input.
-inline constexpr const char* replacesInput = "is an input, and would be lost; write the output elsewhere";
+// Refuses output, with a Failure naming it, when it would replace one of reads
+// (a file that exists and is one of them by any name: links, dots, another
+// directory's view of it), or when it lies where one of others does (by its
+// path with links and dots resolved as far as it exists, since an output need
+// not exist yet).
+void refuseReplacing(const std::string& output, const std::vector<std::string>& reads,
+                     const std::vector<OtherOutput>& others = {});

@@ -9,7 +9,6 @@
 #include "audio_file.h"
 #include "audio_formats.h"
 #include "failure.h"
-#include "file_identity.h"
 #include "open_plugin.h"
 #include "output_file.h"
 #include "render_files.h"
@@ -65,9 +64,7 @@ PluginSettings settingsOf(OpenPlugin& plugin, const FilterOptions& options)
 {
     PluginSettings settings = baseSettings(plugin, options.plugin);
     const std::vector<Assignment> set = setValues(plugin, options.plugin.set);
-    settings.stages.clear();
-    for (const std::vector<Assignment>& own : stagesOf(plugin, options.plugin.stage))
-        settings.stages.push_back(overlaid(set, own));
+    settings.stages = stagesOver(set, stagesOf(plugin, options.plugin.stage));
     settings.automation = automationOf(plugin, options.automate, settings.stages);
     return settings;
 }
@@ -77,15 +74,7 @@ PluginSettings settingsOf(OpenPlugin& plugin, const FilterOptions& options)
 // loads it may: that is read first).
 void saveState(const PluginSettings& settings, const std::string& path, const std::vector<FileJob>& jobs)
 {
-    std::vector<std::string> inputs;
-    for (const FileJob& job : jobs)
-        inputs.push_back(job.input);
-    if (replacesAny(path, inputs))
-        throw Failure(path, replacesInput);
-    for (const FileJob& job : jobs) {
-        if (canonicalPath(job.output) == canonicalPath(path))
-            throw Failure(path, "is also the output of " + job.input);
-    }
+    refuseReplacingFilesOf(jobs, jobs.size(), path);
     if (settings.stages.size() > 1)
         throw Failure("--save-state", "takes the state of one instance, and there are " +
                                           std::to_string(settings.stages.size()) + " stages");

@@ -67,3 +67,12 @@ std::vector<std::vector<Assignment>> stagesOf(const OpenPlugin& plugin, const st
         own.emplace_back();
     return own;
 }
+
+std::vector<std::vector<Assignment>> stagesOver(const std::vector<Assignment>& values,
+                                                const std::vector<std::vector<Assignment>>& stages)
+{
+    std::vector<std::vector<Assignment>> series;
+    for (const std::vector<Assignment>& own : stages)
+        series.push_back(overlaid(values, own));
+    return series;
+}

@@ -46,3 +46,7 @@ bool names(const std::vector<Assignment>& values, uint32_t id);
 // The values of each --stage, in order; one stage of no values when there is
 // no --stage.
 std::vector<std::vector<Assignment>> stagesOf(const OpenPlugin& plugin, const std::vector<std::string>& stages);
+// The instances in series: each stage's own values over values (those of --set,
+// or of a curve).
+std::vector<std::vector<Assignment>> stagesOver(const std::vector<Assignment>& values,
+                                                const std::vector<std::vector<Assignment>>& stages);

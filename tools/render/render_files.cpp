@@ -1,5 +1,7 @@
 #include "render_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -106,6 +108,18 @@ ContainerChoice containerOf(const FileJob& job, const FileOptions& options)
     return named;
 }
 
+void refuseReplacingFilesOf(const std::vector<FileJob>& jobs, size_t earlier, const std::string& output,
+                            const std::vector<std::string>& alsoRead)
+{
+    std::vector<std::string> reads = alsoRead;
+    for (const FileJob& job : jobs)
+        reads.push_back(job.input);
+    std::vector<OtherOutput> outputs;
+    for (size_t i = 0; i < earlier; ++i)
+        outputs.push_back({jobs[i].output, "is also the output of " + jobs[i].input});
+    refuseReplacing(output, reads, outputs);
+}
+
 FileResult renderFile(const PluginSettings& settings, const FileJob& job, const FileOptions& options,
                       const std::function<void(int64_t)>& progress)
 {
@@ -170,27 +184,6 @@ FileResult renderFile(const PluginSettings& settings, const FileJob& job, const 
 
 namespace {
 
-// Why a job's output may not be written, or empty when it may: it would
-// replace an input of the batch or another file the run reads (the same file,
-// by any name), or an earlier job's output.
-std::string refusalOf(const std::vector<FileJob>& jobs, size_t index, const std::vector<std::string>& alsoRead)
-{
-    const FileJob& job = jobs[index];
-    if (job.output == standardStream)
-        return {};
-    std::vector<std::string> reads = alsoRead;
-    for (const FileJob& other : jobs)
-        reads.push_back(other.input);
-    if (replacesAny(job.output, reads))
-        return replacesInput;
-    const std::string mine = canonicalPath(job.output);
-    for (size_t i = 0; i < index; ++i) {
-        if (canonicalPath(jobs[i].output) == mine)
-            return "is also the output of " + jobs[i].input;
-    }
-    return {};
-}
-
 // "2.50 s", "20.8 ms", "21 µs": the audio's length, readable at any length.
 std::string lengthOf(double seconds)
 {
@@ -235,13 +228,17 @@ std::string closingLine(const FileJob& job, const FileResult& r)
     return line;
 }
 
+// The frames of the inputs that are regular files, for the progress bar: only
+// those can be opened twice. Standard input, a pipe by name (/dev/fd/N) or a
+// fifo gives what it holds once, to the job that reads it.
 int64_t framesOf(const std::vector<FileJob>& jobs)
 {
     int64_t total = 0;
     for (const FileJob& job : jobs) {
+        struct stat status;
+        if (job.input == standardStream || stat(job.input.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
         SF_INFO info{};
-        if (job.input == standardStream)
-            continue;  // read once, by its job
         if (SNDFILE* file = sf_open(job.input.c_str(), SFM_READ, &info)) {
             total += info.frames;
             sf_close(file);
@@ -265,9 +262,8 @@ BatchResult renderBatch(const PluginSettings& settings, const std::vector<FileJo
             const FileJob& job = jobs[i];
             const std::string input = job.input == standardStream ? standardInputName : job.input;
             try {
-                const std::string refusal = refusalOf(jobs, i, options.alsoRead);
-                if (!refusal.empty())
-                    throw Failure(job.output, refusal);
+                if (job.output != standardStream)
+                    refuseReplacingFilesOf(jobs, i, job.output, options.alsoRead);
                 const FileResult result = renderFile(settings, job, options.file,
                                                      [&](int64_t frames) { progress.addFrames(frames); });
                 if (!result.conversion.empty() && !options.quiet)

@@ -50,6 +50,11 @@ struct FileResult {
 // there are, when there is none.
 ContainerChoice containerOf(const FileJob& job, const FileOptions& options);
 
+// Refuses output, with a Failure naming it, when it would replace an input of
+// jobs or a file of alsoRead, or is the output of one of the first earlier jobs.
+void refuseReplacingFilesOf(const std::vector<FileJob>& jobs, size_t earlier, const std::string& output,
+                            const std::vector<std::string>& alsoRead = {});
+
 // Filters one file; throws a Failure naming the file that failed. progress is
 // called with the frames of each block done (may be empty).
 FileResult renderFile(const PluginSettings& settings, const FileJob& job, const FileOptions& options,

@@ -149,10 +149,9 @@ private:
 // The level of a file's content on each row, in dB of a full-scale sine: the
 // Welch average over windows of about a second, and on each row the highest bin
 // between it and its neighbours, so that a line (hum) shows whatever the row
-// spacing.
-std::vector<double> spectrumOn(const std::string& path, double sampleRate, const std::vector<Row>& rows)
+// spacing. in is the file at path, open.
+std::vector<double> spectrumOn(const std::string& path, AudioInput& in, double sampleRate, const std::vector<Row>& rows)
 {
-    AudioInput in(path);
     const SF_INFO& info = in.info();
     if (info.samplerate != static_cast<int>(sampleRate))
         throw Failure(path, "its sample rate is " + std::to_string(info.samplerate) + " Hz, not " +
@@ -244,7 +243,7 @@ std::string notchLine(const ResponseCurve& curve, const std::vector<Notch>& notc
 
 }  // namespace
 
-int writeResponse(const std::vector<ResponseCurve>& curves, const ResponseOptions& options)
+int writeResponse(const std::vector<ResponseCurve>& curves, const ResponseOptions& options, AudioInput* firstSpectrum)
 {
     std::optional<OutputFile> plot;
     if (!options.plot.empty())
@@ -269,8 +268,11 @@ int writeResponse(const std::vector<ResponseCurve>& curves, const ResponseOption
     for (const std::vector<double>& impulse : impulses)
         responses.push_back(responseOn(fft, impulse, rows, options.sampleRate));
     std::vector<std::vector<double>> levels;
-    for (const std::string& file : options.spectra)
-        levels.push_back(spectrumOn(file, options.sampleRate, rows));
+    for (size_t i = 0; i < options.spectra.size(); ++i) {
+        std::optional<AudioInput> opened;
+        AudioInput& in = i == 0 && firstSpectrum != nullptr ? *firstSpectrum : opened.emplace(options.spectra[i]);
+        levels.push_back(spectrumOn(options.spectra[i], in, options.sampleRate, rows));
+    }
 
     writeWholeFile(options.csv, csvOf(curves, options.spectra, rows, responses, levels));
     if (!options.quiet) {

@@ -8,6 +8,8 @@
 
 #include "chain.h"
 
+class AudioInput;
+
 struct ResponseCurve {
     std::string label;
     PluginSettings settings;  // the stages in series, each on its values
@@ -30,5 +32,8 @@ struct ResponseOptions {
 // stdout, unless quiet, each curve's notches (where they lie and how deep) and
 // what was written. Returns 0 when all is written, 1 when the table is but the
 // plot failed (told on stderr); throws a Failure naming what failed when
-// nothing is written.
-int writeResponse(const std::vector<ResponseCurve>& curves, const ResponseOptions& options);
+// nothing is written. firstSpectrum, when not null, is the first of
+// options.spectra, opened already (for its rate): it is read from there, since
+// a pipe or a fifo gives what it holds once.
+int writeResponse(const std::vector<ResponseCurve>& curves, const ResponseOptions& options,
+                  AudioInput* firstSpectrum = nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "audio_file.h"
 #include "failure.h"
@@ -44,9 +45,7 @@ std::vector<ResponseCurve> curvesOf(const OpenPlugin& plugin, const PluginSettin
     std::vector<ResponseCurve> curves;
     for (const std::vector<Assignment>& values : curveValues(plugin, options.set)) {
         ResponseCurve curve{"", base};
-        curve.settings.stages.clear();
-        for (const std::vector<Assignment>& own : stages)
-            curve.settings.stages.push_back(overlaid(values, own));
+        curve.settings.stages = stagesOver(values, stages);
         const std::string own = describe(values);
         curve.label = options.stage.empty() ? own : own.empty() ? chain : chain + " (" + own + ")";
         if (curve.label.empty())
@@ -64,24 +63,23 @@ void refuseOverwrites(const ResponseCommand& command)
     std::vector<std::string> reads = options.spectra;
     if (!command.plugin.loadState.empty())
         reads.push_back(command.plugin.loadState);
-    for (const std::string& output : {options.csv, options.plot}) {
-        if (!output.empty() && replacesAny(output, reads))
-            throw Failure(output, replacesInput);
-    }
-    if (!options.plot.empty() && canonicalPath(options.plot) == canonicalPath(options.csv))
-        throw Failure(options.plot, "is also the table (-o); give the plot a name of its own");
+    refuseReplacing(options.csv, reads);
+    if (!options.plot.empty())
+        refuseReplacing(options.plot, reads, {{options.csv, "is also the table (-o); give the plot a name of its own"}});
 }
 
 // The rate the curves are measured at: --rate, else the first --spectrum
-// file's, else 48000 Hz; within the limits of --rate whichever gives it.
-double sampleRateOf(const ResponseCommand& command)
+// file's, else 48000 Hz; within the limits of --rate whichever gives it. A
+// file that gives the rate is opened into opened, and its spectrum is read from
+// there: a pipe or a fifo could not be opened again.
+double sampleRateOf(const ResponseCommand& command, std::optional<AudioInput>& opened)
 {
     if (command.rate != 0)
         return command.rate;
     if (command.response.spectra.empty())
         return 48000.0;
     const std::string& first = command.response.spectra[0];
-    const int rate = AudioInput(first).info().samplerate;
+    const int rate = opened.emplace(first).info().samplerate;
     if (rate < lowestSampleRate || rate > highestSampleRate)
         throw Failure(first, "its sample rate of " + std::to_string(rate) + " Hz is outside the " +
                                  std::to_string(lowestSampleRate) + " to " + std::to_string(highestSampleRate) +
@@ -97,12 +95,13 @@ int drawResponse(ResponseCommand& command)
     ResponseOptions& options = command.response;
     if (!options.plot.empty())
         checkPlotFormat(options.plot);
-    options.sampleRate = sampleRateOf(command);
+    std::optional<AudioInput> firstSpectrum;
+    options.sampleRate = sampleRateOf(command, firstSpectrum);
     OpenPlugin plugin(command.plugin.plugin, command.plugin.format);
     const PluginSettings base = baseSettings(plugin, command.plugin);
     const std::vector<ResponseCurve> curves = curvesOf(plugin, base, command.plugin);
     char title[256];
     std::snprintf(title, sizeof title, "%s at %g Hz", plugin.effect().about().name.c_str(), options.sampleRate);
     options.title = title;
-    return writeResponse(curves, options);
+    return writeResponse(curves, options, firstSpectrum ? &*firstSpectrum : nullptr);
 }
