@@ -384,7 +384,7 @@ compare_packings() {
   mapfile -t files < <(for dir in "$one" "$two"; do
     (cd "$dir" && find dist build/package -type f \( -path 'dist/*' -o -path '*/quillmere.vst3/*' \
       -o -path '*/quillmere.clap' -o -path '*/quillmere.clap/*' \
-      -o -path '*/quillmere.lv2/*' -o -path 'build/package/deb-*' -o -path 'build/package/tool-deb-*' \
+      -o -path '*/quillmere.lv2/*' -o -path 'build/package/deb-*' \
       -o -path 'build/package/stage/render-*' -o -path 'build/package/quillmere-render.1' \))
   done | sort -u)
   for file in "${files[@]}"; do
