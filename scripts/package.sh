@@ -36,13 +36,14 @@ root=$PWD
 
 # One line per system: the build's name, its toolchain file ("-": the build
 # machine's own compiler), its VST3 module's path in the bundle, the folder of
-# its CLAP module in the zip (CLAP/<folder>/quillmere.clap), and the Debian
-# architecture of the package made from its build ("-": none).
+# its CLAP module in the zip (CLAP/<folder>/quillmere.clap), the folder of its
+# LV2 bundle in the zip (LV2/<folder>/quillmere.lv2; "-": it builds none), and
+# the Debian architecture of the package made from its build ("-": none).
 systems=(
-  "linux    -                          Contents/x86_64-linux/quillmere.so   x86_64-linux   amd64"
-  "aarch64  cmake/aarch64-linux.cmake  Contents/aarch64-linux/quillmere.so  aarch64-linux  arm64"
-  "windows  cmake/mingw-w64.cmake      Contents/x86_64-win/quillmere.vst3   x86_64-win     -"
-  "macos    cmake/macos-cross.cmake    Contents/MacOS/quillmere             macos          -"
+  "linux    -                          Contents/x86_64-linux/quillmere.so   x86_64-linux   x86_64-linux   amd64"
+  "aarch64  cmake/aarch64-linux.cmake  Contents/aarch64-linux/quillmere.so  aarch64-linux  aarch64-linux  arm64"
+  "windows  cmake/mingw-w64.cmake      Contents/x86_64-win/quillmere.vst3   x86_64-win     -              -"
+  "macos    cmake/macos-cross.cmake    Contents/MacOS/quillmere             macos          -              -"
 )
 formats=(vst3 clap lv2)
 maintainer="Corvanel <info@corvanel.example>"
@@ -130,26 +131,26 @@ zip_clap() {
 # LV2: the bundle of each Linux build (the others build none), which
 # cmake --install puts beside the VST3 one.
 
-# The bundles side by side, as LV2/<processor>-linux/quillmere.lv2, named as the
-# module's directory in the VST3 bundle names the processor. The Turtle, which
-# every build writes from the same data, must be the same in each.
+# The bundles side by side, as LV2/<processor>-linux/quillmere.lv2, each in the
+# folder the systems table gives it; every system with a folder there must have
+# built its bundle. The Turtle, which every build writes from the same data,
+# must be the same in each.
 zip_lv2() {
-  local line name module arch stage turtle first=""
+  local line name folder stage turtle first=""
   for line in "${systems[@]}"; do
-    read -r name _ module _ <<<"$line"
+    read -r name _ _ _ folder _ <<<"$line"
+    [ "$folder" != - ] || continue
     stage=$work/stage/$name/quillmere.lv2
-    [ -d "$stage" ] || continue
-    arch=$(basename "$(dirname "$module")")
+    [ -d "$stage" ] || fail "the $name build made no quillmere.lv2 (LV2/$folder/quillmere.lv2 in the zip)"
     for turtle in manifest.ttl quillmere.ttl; do
       [ -f "$stage/$turtle" ] || fail "the $name build's LV2 bundle has no $turtle"
       [ -z "$first" ] || cmp -s "$stage/$turtle" "$first/$turtle" || fail "the builds disagree on quillmere.lv2/$turtle"
     done
     [ -f "$stage/quillmere.so" ] || fail "the $name build made no quillmere.lv2/quillmere.so"
     first=${first:-$stage}
-    mkdir -p "$work/zip/LV2/$arch"
-    cp -r "$stage" "$work/zip/LV2/$arch/"
+    mkdir -p "$work/zip/LV2/$folder"
+    cp -r "$stage" "$work/zip/LV2/$folder/"
   done
-  [ -n "$first" ] || fail "no build made an LV2 bundle"
 }
 
 # ---------------------------------------------------------------------------
@@ -266,7 +267,7 @@ make_deb() {
 }
 
 for line in "${systems[@]}"; do
-  read -r name _ _ _ arch <<<"$line"
+  read -r name _ _ _ _ arch <<<"$line"
   [ "$arch" = - ] || make_deb "$name" "$arch"
 done
 
