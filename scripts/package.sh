@@ -312,7 +312,7 @@ done
 # make_windows_setup NAME.
 make_windows_setup() {
   local name=$1
-  local stage=$work/setup options=(-DWITH_CLAP)
+  local stage=$work/setup
   mkdir -p "$stage/VST3" "$stage/CLAP"
   cp -r "$work/stage/$name/quillmere.vst3" "$stage/VST3/"
   cp "$work/stage/$name/quillmere.clap" "$stage/CLAP/"
@@ -320,7 +320,7 @@ make_windows_setup() {
   sed 's/$/\r/' packaging/copyright >"$stage/licence.txt"
   # makensis keeps each file's time, for setup to give the installed file.
   find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-  makensis -V2 -WX -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$root/$stage" "${options[@]}" \
+  makensis -V2 -WX -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$root/$stage" \
       -DOUTFILE="$root/$work/dist/quillmere-$version-windows-setup.exe" packaging/windows-setup.nsi ||
     fail "makensis could not build the Windows setup program"
 }
