@@ -422,39 +422,31 @@ failed_vst3_tests() {
        /Failed\]$/ { print "  " test (error == "" ? "" : ": " error) }' "$1"
 }
 
-# vst3_validator BUNDLE OPTION...: the VST3 validator on the bundle's Linux
-# module (-e: the extensive set).
+# vst3_validator SYSTEM BUNDLE OPTION...: the VST3 validator on the bundle's
+# module for SYSTEM: linux, the validator's Linux build on the Linux module, or
+# wine, its Windows build under wine on the Windows module (-e: the extensive set).
 vst3_validator() {
-  local bundle=$1 log
-  shift
+  local system=$1 bundle=$2 log name
+  shift 2
+  local -a run
+  case $system in
+    linux) name="vst3-validator ${*:+$* }$bundle"
+           run=("$validator_tools/x86_64-linux/vst3-validator" "$@" "$bundle") ;;
+    wine) name="vst3-validator.exe ${*:+$* }$bundle (wine)"
+          run=(wine "$validator_tools/x86_64-win/vst3-validator.exe" "$@" "$(winepath -w "$bundle")") ;;
+    *) echo "FAIL: vst3_validator: no system $system"; return 1 ;;
+  esac
   log=$(mktemp)
-  if "$validator_tools/x86_64-linux/vst3-validator" "$@" "$bundle" >"$log" 2>&1; then
-    echo "ok: vst3-validator ${*:+$* }$bundle: $(grep -m1 -o '[0-9]* tests passed' "$log")"
+  # The Windows build ends its lines with CR LF.
+  if "${run[@]}" 2>&1 | tr -d '\r' >"$log"; then
+    echo "ok: $name: $(grep -m1 -o '[0-9]* tests passed' "$log")"
   else
-    echo "FAIL: vst3-validator ${*:+$* }$bundle:"
+    echo "FAIL: $name:"
     failed_vst3_tests "$log" | grep . || tail -n 20 "$log"
     rm -f "$log"
     return 1
   fi
   rm -f "$log"
-}
-
-# vst3_validator_wine BUNDLE OPTION...: the same validator built for Windows,
-# under wine, on the bundle's Windows module.
-vst3_validator_wine() {
-  local bundle=$1 log
-  shift
-  log=$(mktemp)
-  if wine "$validator_tools/x86_64-win/vst3-validator.exe" "$@" "$(winepath -w "$bundle")" >"$log" 2>&1; then
-    echo "ok: vst3-validator.exe ${*:+$* }$bundle (wine): $(grep -m1 -o '[0-9]* tests passed' "$log")"
-  else
-    echo "FAIL: vst3-validator.exe ${*:+$* }$bundle (wine):"
-    tr -d '\r' <"$log" >"$log.lines"
-    failed_vst3_tests "$log.lines" | grep . || tail -n 20 "$log.lines"
-    rm -f "$log" "$log.lines"
-    return 1
-  fi
-  rm -f "$log" "$log.lines"
 }
 
 # moduleinfo_validate BUNDLE: the bundle's moduleinfo.json against what the
@@ -640,12 +632,12 @@ stage_validators() {
     moduleinfo_validate "$bundle" || ok=1
   done
   for bundle in "$linux" "$work/zip/VST3/quillmere.vst3"; do
-    vst3_validator "$bundle" || ok=1
-    vst3_validator "$bundle" -e || ok=1
+    vst3_validator linux "$bundle" || ok=1
+    vst3_validator linux "$bundle" -e || ok=1
   done
   for bundle in build/windows/quillmere.vst3 "$work/zip/VST3/quillmere.vst3"; do
-    vst3_validator_wine "$bundle" || ok=1
-    vst3_validator_wine "$bundle" -e || ok=1
+    vst3_validator wine "$bundle" || ok=1
+    vst3_validator wine "$bundle" -e || ok=1
   done
   same_moduleinfo "$linux" build/windows/quillmere.vst3 build/macos/quillmere.vst3 "$work/zip/VST3/quillmere.vst3" || ok=1
   for bundle in "$linux" "$work/zip/VST3/quillmere.vst3"; do
