@@ -20,21 +20,19 @@ export WINEPREFIX=$root/build/wine-prefix
 passed=()
 failed=()
 
-skipped=()
-
-# A stage passes (0), fails, or skips itself (77) when the machine lacks what
-# it needs, having said why.
+# A stage passes (0) or fails (any other status). A stage that can do without a
+# tool the machine lacks (the validators stage without ../shared/tools) says
+# what it left out and is judged on the rest.
 run_stage() {
-  local name=$1 status
+  local name=$1
   shift
   echo "=== $name"
-  "$@"
-  status=$?
-  case $status in
-    0) passed+=("$name") ;;
-    77) skipped+=("$name") ;;
-    *) failed+=("$name"); echo "=== $name FAILED" ;;
-  esac
+  if "$@"; then
+    passed+=("$name")
+  else
+    failed+=("$name")
+    echo "=== $name FAILED"
+  fi
 }
 
 # configure_and_build DIR CMAKE-OPTION...: configures DIR with Ninja, or with
@@ -661,6 +659,5 @@ done
 echo
 echo "stages passed: ${passed[*]:-none}"
 echo "stages failed: ${failed[*]:-none}"
-[ ${#skipped[@]} -eq 0 ] || echo "stages skipped: ${skipped[*]}"
-echo "${#passed[@]} passed, ${#failed[@]} failed${skipped:+, ${#skipped[@]} skipped}"
+echo "${#passed[@]} passed, ${#failed[@]} failed"
 [ ${#failed[@]} -eq 0 ]
