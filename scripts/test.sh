@@ -547,9 +547,9 @@ lv2_path() {
   dir=$(mktemp -d) && ln -s "$(realpath "$1")" "$dir/quillmere.lv2" && echo "$dir"
 }
 
-# lv2_validate checks the Turtle against the LV2 specifications with Debian's
-# sord_validate; it prints the files it skips and a count, and nothing else
-# when nothing is wrong.
+# lv2_validate checks the Turtle against the LV2 standard's vocabularies (their
+# own Turtle in /usr/lib/lv2, from lv2-dev) with Debian's sord_validate; it
+# prints the files it skips and a count, and nothing else when nothing is wrong.
 check_lv2_validate() {
   local report
   report=$(lv2_validate "$1"/*.ttl 2>&1) || { echo "$report"; echo "FAIL: lv2_validate $1"; return 1; }
@@ -567,7 +567,8 @@ check_lv2ls() {
   echo "ok: lv2ls finds $lv2_uri on LV2_PATH"
 }
 
-# With the LV2 specifications on the path too, which name the plug-in's class.
+# With the LV2 standard's vocabularies on the path too (/usr/lib/lv2), which
+# name the plug-in's class.
 check_lv2info() {
   local path ok=0
   path=$(lv2_path "$1") || return 1
