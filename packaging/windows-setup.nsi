@@ -5,8 +5,7 @@
 ;   STAGE     the folder that holds what is packed:
 ;               licence.txt                        the licence the packages carry
 ;               VST3\quillmere.vst3\Contents\...   the bundle's Windows part
-;               CLAP\quillmere.clap                the CLAP module, when it is built
-;   WITH_CLAP defined when STAGE holds the CLAP module
+;               CLAP\quillmere.clap                the CLAP module
 ;   OUTFILE   the setup program to write
 ;
 ; The folders are the ones the plug-in standards fix for 64-bit hosts, so nothing
@@ -181,11 +180,9 @@ Section "VST3" SectionVST3
   !insertmacro VST3_FILES INSTALL_FILE
 SectionEnd
 
-!ifdef WITH_CLAP
 Section "CLAP" SectionCLAP
   !insertmacro CLAP_FILES INSTALL_FILE
 SectionEnd
-!endif
 
 ; The uninstaller and its entry, last, once every file is in place. Each format
 ; installed now or by an earlier setup is marked in the entry (VST3 and CLAP,
@@ -196,11 +193,9 @@ Section "-Register"
   ${If} ${SectionIsSelected} ${SectionVST3}
     WriteRegDWORD HKLM "${KEY}" "VST3" 1
   ${EndIf}
-!ifdef WITH_CLAP
   ${If} ${SectionIsSelected} ${SectionCLAP}
     WriteRegDWORD HKLM "${KEY}" "CLAP" 1
   ${EndIf}
-!endif
   WriteRegStr HKLM "${KEY}" "DisplayName" "quillmere (Lumivarden notch filter example)"
   WriteRegStr HKLM "${KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${KEY}" "Publisher" "${PUBLISHER}"
@@ -223,11 +218,9 @@ Function CheckPlaces
   ${If} ${SectionIsSelected} ${SectionVST3}
     !insertmacro CHECK_PLACES VST3 "${VST3_SHARED}"
   ${EndIf}
-!ifdef WITH_CLAP
   ${If} ${SectionIsSelected} ${SectionCLAP}
     !insertmacro CHECK_PLACES CLAP "${CLAP_SHARED}"
   ${EndIf}
-!endif
   !insertmacro CHECK_PLACES OWN "${OWN_SHARED}"
 FunctionEnd
 
@@ -239,13 +232,11 @@ Function InstalledSize
     SectionGetSize ${SectionVST3} $2
     IntOp $0 $0 + $2
   ${EndIf}
-!ifdef WITH_CLAP
   ReadRegDWORD $1 HKLM "${KEY}" "CLAP"
   ${If} $1 = 1
     SectionGetSize ${SectionCLAP} $2
     IntOp $0 $0 + $2
   ${EndIf}
-!endif
   FileOpen $1 "${UNINSTALLER}" r
   FileSeek $1 0 END $2
   FileClose $1

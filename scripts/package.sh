@@ -26,23 +26,24 @@
 # every time stamp is the commit's (SOURCE_DATE_EPOCH).
 #
 # Each format has its functions: zip_<format> puts the staged files of every
-# system into the zip's tree, deb_<format> into a Debian package's, and
-# stage_<format>, where the format has one, installs one system's build of it
-# (stripped) into $work/stage/<system> (the VST3 install stages the LV2 bundle
-# too).
+# system into the zip's tree, and stage_<format>, where the format has one,
+# installs one system's build of it (stripped) into $work/stage/<system> (the
+# VST3 install stages the LV2 bundle too). A Debian package takes each format's
+# staged quillmere.<format> as it is, into /usr/lib/<format>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 # One line per system: the build's name, its toolchain file ("-": the build
 # machine's own compiler), its VST3 module's path in the bundle, the folder of
-# its CLAP module in the zip (CLAP/<folder>/quillmere.clap), and the Debian
-# architecture of the package made from its build ("-": none).
+# its CLAP module in the zip (CLAP/<folder>/quillmere.clap), the folder of its
+# LV2 bundle in the zip (LV2/<folder>/quillmere.lv2; "-": it builds none), and
+# the Debian architecture of the package made from its build ("-": none).
 systems=(
-  "linux    -                          Contents/x86_64-linux/quillmere.so   x86_64-linux   amd64"
-  "aarch64  cmake/aarch64-linux.cmake  Contents/aarch64-linux/quillmere.so  aarch64-linux  arm64"
-  "windows  cmake/mingw-w64.cmake      Contents/x86_64-win/quillmere.vst3   x86_64-win     -"
-  "macos    cmake/macos-cross.cmake    Contents/MacOS/quillmere             macos          -"
+  "linux    -                          Contents/x86_64-linux/quillmere.so   x86_64-linux   x86_64-linux   amd64"
+  "aarch64  cmake/aarch64-linux.cmake  Contents/aarch64-linux/quillmere.so  aarch64-linux  aarch64-linux  arm64"
+  "windows  cmake/mingw-w64.cmake      Contents/x86_64-win/quillmere.vst3   x86_64-win     -              -"
+  "macos    cmake/macos-cross.cmake    Contents/MacOS/quillmere             macos          -              -"
 )
 formats=(vst3 clap lv2)
 maintainer="Corvanel <info@corvanel.example>"
@@ -107,12 +108,6 @@ zip_vst3() {
   [ -f "$bundle/Contents/Resources/moduleinfo.json" ] || fail "the bundle has no Contents/Resources/moduleinfo.json"
 }
 
-# deb_vst3 NAME ROOT: the system's bundle in /usr/lib/vst3.
-deb_vst3() {
-  mkdir -p "$2/usr/lib/vst3"
-  cp -r "$work/stage/$1/quillmere.vst3" "$2/usr/lib/vst3/"
-}
-
 # ---------------------------------------------------------------------------
 # CLAP: each system's module on its own (a bundle directory on macOS).
 
@@ -132,42 +127,30 @@ zip_clap() {
   done
 }
 
-# deb_clap NAME ROOT: the system's module in /usr/lib/clap.
-deb_clap() {
-  mkdir -p "$2/usr/lib/clap"
-  cp "$work/stage/$1/quillmere.clap" "$2/usr/lib/clap/"
-}
-
 # ---------------------------------------------------------------------------
 # LV2: the bundle of each Linux build (the others build none), which
 # cmake --install puts beside the VST3 one.
 
-# The bundles side by side, as LV2/<processor>-linux/quillmere.lv2, named as the
-# module's directory in the VST3 bundle names the processor. The Turtle, which
-# every build writes from the same data, must be the same in each.
+# The bundles side by side, as LV2/<processor>-linux/quillmere.lv2, each in the
+# folder the systems table gives it; every system with a folder there must have
+# built its bundle. The Turtle, which every build writes from the same data,
+# must be the same in each.
 zip_lv2() {
-  local line name module arch stage turtle first=""
+  local line name folder stage turtle first=""
   for line in "${systems[@]}"; do
-    read -r name _ module _ <<<"$line"
+    read -r name _ _ _ folder _ <<<"$line"
+    [ "$folder" != - ] || continue
     stage=$work/stage/$name/quillmere.lv2
-    [ -d "$stage" ] || continue
-    arch=$(basename "$(dirname "$module")")
+    [ -d "$stage" ] || fail "the $name build made no quillmere.lv2 (LV2/$folder/quillmere.lv2 in the zip)"
     for turtle in manifest.ttl quillmere.ttl; do
       [ -f "$stage/$turtle" ] || fail "the $name build's LV2 bundle has no $turtle"
       [ -z "$first" ] || cmp -s "$stage/$turtle" "$first/$turtle" || fail "the builds disagree on quillmere.lv2/$turtle"
     done
     [ -f "$stage/quillmere.so" ] || fail "the $name build made no quillmere.lv2/quillmere.so"
     first=${first:-$stage}
-    mkdir -p "$work/zip/LV2/$arch"
-    cp -r "$stage" "$work/zip/LV2/$arch/"
+    mkdir -p "$work/zip/LV2/$folder"
+    cp -r "$stage" "$work/zip/LV2/$folder/"
   done
-  [ -n "$first" ] || fail "no build made an LV2 bundle"
-}
-
-# deb_lv2 NAME ROOT: the system's bundle in /usr/lib/lv2.
-deb_lv2() {
-  mkdir -p "$2/usr/lib/lv2"
-  cp -r "$work/stage/$1/quillmere.lv2" "$2/usr/lib/lv2/"
 }
 
 # ---------------------------------------------------------------------------
@@ -218,57 +201,73 @@ help2man --no-info --section=1 --version-string="$version" --source=Corvanel \
   fail "help2man could not make the man page from quillmere-render --help"
 sed -E 's/ ?\((now [^)]*|none is there now)\)//' "$man_page.in" >"$man_page"
 
-# The Debian package of one Linux build, with every format: make_deb NAME ARCH.
-make_deb() {
-  local name=$1 arch=$2
-  local deb=$work/deb-$arch
-  local doc=$deb/usr/share/doc/quillmere
+# build_deb PACKAGE ARCH RELATIONS DESCRIPTION: the Debian package PACKAGE for
+# ARCH, into $work/dist, of the files laid out in $work/deb-PACKAGE-ARCH/usr (the
+# programs in usr/bin, the rest data), with the copyright and a changelog in its
+# doc folder. RELATIONS are the control file's Depends line and those that
+# follow it, DESCRIPTION its Description, the summary line first.
+build_deb() {
+  local package=$1 arch=$2 relations=$3 description=$4
+  local deb=$work/deb-$package-$arch
+  local doc=$deb/usr/share/doc/$package
   mkdir -p "$deb/DEBIAN" "$doc"
-  for format in "${formats[@]}"; do
-    "deb_$format" "$name" "$deb"
-  done
   cp packaging/copyright "$doc/copyright"
   cat <<EOF | gzip -9n >"$doc/changelog.gz"
-quillmere ($version) unstable; urgency=medium
+$package ($version) unstable; urgency=medium
 
   * Packed from commit $commit.
 
  -- $maintainer  $(date -u -R -d "@$SOURCE_DATE_EPOCH")
 EOF
   (cd "$deb" && find usr -type f | sort | xargs md5sum) >"$deb/DEBIAN/md5sums"
+  # Installed-Size as dpkg counts it: KiB per file, rounded up, and one per directory.
+  local size
+  size=$(find "$deb/usr" -printf '%y %s\n' | awk '{ n += $1 == "f" ? int(($2 + 1023) / 1024) : 1 } END { print n }')
+  cat >"$deb/DEBIAN/control" <<EOF
+Package: $package
+Version: $version
+Architecture: $arch
+Maintainer: $maintainer
+Installed-Size: $size
+$relations
+Section: sound
+Priority: optional
+Homepage: https://corvanel.example
+Description: $description
+EOF
+  find "$deb" -type d -exec chmod 0755 {} +
+  find "$deb" -type f -exec chmod 0644 {} +
+  [ ! -d "$deb/usr/bin" ] || find "$deb/usr/bin" -type f -exec chmod 0755 {} +
+  find "$deb" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  dpkg-deb --root-owner-group -Zxz --build "$deb" "$work/dist/${package}_${version}_$arch.deb" >/dev/null
+}
+
+# The Debian package of one Linux build, with every format where the Linux
+# hosts of that format look (/usr/lib/vst3, /usr/lib/clap, /usr/lib/lv2):
+# make_deb NAME ARCH.
+make_deb() {
+  local name=$1 arch=$2
+  local deb=$work/deb-quillmere-$arch format
+  for format in "${formats[@]}"; do
+    mkdir -p "$deb/usr/lib/$format"
+    cp -R "$work/stage/$name/quillmere.$format" "$deb/usr/lib/$format/"
+  done
 
   # The oldest C library that has every symbol version the modules ask for.
   local glibc
   glibc=$(find "$deb/usr/lib" -type f \( -name '*.so' -o -name '*.clap' \) -exec readelf --version-info --wide {} + |
     grep -o 'GLIBC_[0-9.]*' | sed 's/^GLIBC_//' | sort -V | tail -n 1)
   [ -n "$glibc" ] || fail "the $name modules ask for no version of the C library"
-  # Installed-Size as dpkg counts it: KiB per file, rounded up, and one per directory.
-  local size
-  size=$(find "$deb/usr" -printf '%y %s\n' | awk '{ n += $1 == "f" ? int(($2 + 1023) / 1024) : 1 } END { print n }')
-  cat >"$deb/DEBIAN/control" <<EOF
-Package: quillmere
-Version: $version
-Architecture: $arch
-Maintainer: $maintainer
-Installed-Size: $size
-Depends: libc6 (>= $glibc)
-Section: sound
-Priority: optional
-Homepage: https://corvanel.example
-Description: mono notch filter, as VST3, CLAP and LV2 audio effect plug-ins
- "Lumivarden notch filter example" by Corvanel: a notch filter for one audio
+  build_deb quillmere "$arch" "Depends: libc6 (>= $glibc)" \
+    "mono notch filter, as VST3, CLAP and LV2 audio effect plug-ins
+ \"Lumivarden notch filter example\" by Corvanel: a notch filter for one audio
  channel, with two automatable parameters, Cutoff (20 Hz to 20 kHz) and Q
  (0.5 to 10). VST3 hosts on Linux find it in /usr/lib/vst3, CLAP hosts in
- /usr/lib/clap, LV2 hosts in /usr/lib/lv2.
-EOF
-  find "$deb" -type d -exec chmod 0755 {} +
-  find "$deb" -type f -exec chmod 0644 {} +
-  find "$deb" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-  dpkg-deb --root-owner-group -Zxz --build "$deb" "$work/dist/quillmere_${version}_$arch.deb" >/dev/null
+ /usr/lib/clap, LV2 hosts in /usr/lib/lv2."
 }
 
 for line in "${systems[@]}"; do
-  read -r name _ _ _ arch <<<"$line"
+  read -r name _ _ _ _ arch <<<"$line"
   [ "$arch" = - ] || make_deb "$name" "$arch"
 done
 
@@ -284,49 +283,23 @@ tool_depends() {
 # The Debian package of quillmere-render for one architecture: make_tool_deb ARCH.
 make_tool_deb() {
   local arch=$1
-  local deb=$work/tool-deb-$arch
-  local doc=$deb/usr/share/doc/quillmere-render
-  mkdir -p "$deb/DEBIAN" "$deb/usr/bin" "$deb/usr/share/man/man1" "$doc"
+  local deb=$work/deb-quillmere-render-$arch
+  mkdir -p "$deb/usr/bin" "$deb/usr/share/man/man1"
   cp "$work/stage/render-$arch/quillmere-render" "$deb/usr/bin/"
   gzip -9n <"$man_page" >"$deb/usr/share/man/man1/quillmere-render.1.gz"
-  cp packaging/copyright "$doc/copyright"
-  cat <<EOF | gzip -9n >"$doc/changelog.gz"
-quillmere-render ($version) unstable; urgency=medium
-
-  * Packed from commit $commit.
-
- -- $maintainer  $(date -u -R -d "@$SOURCE_DATE_EPOCH")
-EOF
-  (cd "$deb" && find usr -type f | sort | xargs md5sum) >"$deb/DEBIAN/md5sums"
-  local depends size
+  local depends
   depends=$(tool_depends "$arch" "$deb/usr/bin/quillmere-render")
   [ -n "$depends" ] ||
     { cat "$work/shlibs-$arch.log"; fail "dpkg-shlibdeps found no libraries for the $arch quillmere-render"; }
-  size=$(find "$deb/usr" -printf '%y %s\n' | awk '{ n += $1 == "f" ? int(($2 + 1023) / 1024) : 1 } END { print n }')
-  cat >"$deb/DEBIAN/control" <<EOF
-Package: quillmere-render
-Version: $version
-Architecture: $arch
-Maintainer: $maintainer
-Installed-Size: $size
-Depends: $depends
+  build_deb quillmere-render "$arch" "Depends: $depends
 Recommends: quillmere (= $version)
-Suggests: python3-matplotlib
-Section: sound
-Priority: optional
-Homepage: https://corvanel.example
-Description: filters audio files through an audio effect plug-in
+Suggests: python3-matplotlib" \
+    "filters audio files through an audio effect plug-in
  A command-line host for mono audio effect plug-ins, made for the notch filter
- "Lumivarden notch filter example" by Corvanel (package quillmere): it filters
+ \"Lumivarden notch filter example\" by Corvanel (package quillmere): it filters
  audio files of every format libsndfile reads, one plug-in instance per
  channel, with parameters set, staged and automated, in a pipe too, and
- measures and plots the plug-in's frequency response.
-EOF
-  find "$deb" -type d -exec chmod 0755 {} +
-  find "$deb" -type f -exec chmod 0644 {} +
-  chmod 0755 "$deb/usr/bin/quillmere-render"
-  find "$deb" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-  dpkg-deb --root-owner-group -Zxz --build "$deb" "$work/dist/quillmere-render_${version}_$arch.deb" >/dev/null
+ measures and plots the plug-in's frequency response."
 }
 
 for line in "${tools[@]}"; do
@@ -339,7 +312,7 @@ done
 # make_windows_setup NAME.
 make_windows_setup() {
   local name=$1
-  local stage=$work/setup options=(-DWITH_CLAP)
+  local stage=$work/setup
   mkdir -p "$stage/VST3" "$stage/CLAP"
   cp -r "$work/stage/$name/quillmere.vst3" "$stage/VST3/"
   cp "$work/stage/$name/quillmere.clap" "$stage/CLAP/"
@@ -347,7 +320,7 @@ make_windows_setup() {
   sed 's/$/\r/' packaging/copyright >"$stage/licence.txt"
   # makensis keeps each file's time, for setup to give the installed file.
   find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
-  makensis -V2 -WX -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$root/$stage" "${options[@]}" \
+  makensis -V2 -WX -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$root/$stage" \
       -DOUTFILE="$root/$work/dist/quillmere-$version-windows-setup.exe" packaging/windows-setup.nsi ||
     fail "makensis could not build the Windows setup program"
 }

@@ -20,21 +20,19 @@ export WINEPREFIX=$root/build/wine-prefix
 passed=()
 failed=()
 
-skipped=()
-
-# A stage passes (0), fails, or skips itself (77) when the machine lacks what
-# it needs, having said why.
+# A stage passes (0) or fails (any other status). A stage that can do without a
+# tool the machine lacks (the validators stage without ../shared/tools) says
+# what it left out and is judged on the rest.
 run_stage() {
-  local name=$1 status
+  local name=$1
   shift
   echo "=== $name"
-  "$@"
-  status=$?
-  case $status in
-    0) passed+=("$name") ;;
-    77) skipped+=("$name") ;;
-    *) failed+=("$name"); echo "=== $name FAILED" ;;
-  esac
+  if "$@"; then
+    passed+=("$name")
+  else
+    failed+=("$name")
+    echo "=== $name FAILED"
+  fi
 }
 
 # configure_and_build DIR CMAKE-OPTION...: configures DIR with Ninja, or with
@@ -392,7 +390,7 @@ compare_packings() {
   mapfile -t files < <(for dir in "$one" "$two"; do
     (cd "$dir" && find dist build/package -type f \( -path 'dist/*' -o -path '*/quillmere.vst3/*' \
       -o -path '*/quillmere.clap' -o -path '*/quillmere.clap/*' \
-      -o -path '*/quillmere.lv2/*' -o -path 'build/package/deb-*' -o -path 'build/package/tool-deb-*' \
+      -o -path '*/quillmere.lv2/*' -o -path 'build/package/deb-*' \
       -o -path 'build/package/stage/render-*' -o -path 'build/package/quillmere-render.1' \))
   done | sort -u)
   for file in "${files[@]}"; do
@@ -430,39 +428,31 @@ failed_vst3_tests() {
        /Failed\]$/ { print "  " test (error == "" ? "" : ": " error) }' "$1"
 }
 
-# vst3_validator BUNDLE OPTION...: the VST3 validator on the bundle's Linux
-# module (-e: the extensive set).
+# vst3_validator SYSTEM BUNDLE OPTION...: the VST3 validator on the bundle's
+# module for SYSTEM: linux, the validator's Linux build on the Linux module, or
+# wine, its Windows build under wine on the Windows module (-e: the extensive set).
 vst3_validator() {
-  local bundle=$1 log
-  shift
+  local system=$1 bundle=$2 log name
+  shift 2
+  local -a run
+  case $system in
+    linux) name="vst3-validator ${*:+$* }$bundle"
+           run=("$validator_tools/x86_64-linux/vst3-validator" "$@" "$bundle") ;;
+    wine) name="vst3-validator.exe ${*:+$* }$bundle (wine)"
+          run=(wine "$validator_tools/x86_64-win/vst3-validator.exe" "$@" "$(winepath -w "$bundle")") ;;
+    *) echo "FAIL: vst3_validator: no system $system"; return 1 ;;
+  esac
   log=$(mktemp)
-  if "$validator_tools/x86_64-linux/vst3-validator" "$@" "$bundle" >"$log" 2>&1; then
-    echo "ok: vst3-validator ${*:+$* }$bundle: $(grep -m1 -o '[0-9]* tests passed' "$log")"
+  # The Windows build ends its lines with CR LF.
+  if "${run[@]}" 2>&1 | tr -d '\r' >"$log"; then
+    echo "ok: $name: $(grep -m1 -o '[0-9]* tests passed' "$log")"
   else
-    echo "FAIL: vst3-validator ${*:+$* }$bundle:"
+    echo "FAIL: $name:"
     failed_vst3_tests "$log" | grep . || tail -n 20 "$log"
     rm -f "$log"
     return 1
   fi
   rm -f "$log"
-}
-
-# vst3_validator_wine BUNDLE OPTION...: the same validator built for Windows,
-# under wine, on the bundle's Windows module.
-vst3_validator_wine() {
-  local bundle=$1 log
-  shift
-  log=$(mktemp)
-  if wine "$validator_tools/x86_64-win/vst3-validator.exe" "$@" "$(winepath -w "$bundle")" >"$log" 2>&1; then
-    echo "ok: vst3-validator.exe ${*:+$* }$bundle (wine): $(grep -m1 -o '[0-9]* tests passed' "$log")"
-  else
-    echo "FAIL: vst3-validator.exe ${*:+$* }$bundle (wine):"
-    tr -d '\r' <"$log" >"$log.lines"
-    failed_vst3_tests "$log.lines" | grep . || tail -n 20 "$log.lines"
-    rm -f "$log" "$log.lines"
-    return 1
-  fi
-  rm -f "$log" "$log.lines"
 }
 
 # moduleinfo_validate BUNDLE: the bundle's moduleinfo.json against what the
@@ -565,9 +555,9 @@ lv2_path() {
   dir=$(mktemp -d) && ln -s "$(realpath "$1")" "$dir/quillmere.lv2" && echo "$dir"
 }
 
-# lv2_validate checks the Turtle against the LV2 specifications with Debian's
-# sord_validate; it prints the files it skips and a count, and nothing else
-# when nothing is wrong.
+# lv2_validate checks the Turtle against the LV2 standard's vocabularies (their
+# own Turtle in /usr/lib/lv2, from lv2-dev) with Debian's sord_validate; it
+# prints the files it skips and a count, and nothing else when nothing is wrong.
 check_lv2_validate() {
   local report
   report=$(lv2_validate "$1"/*.ttl 2>&1) || { echo "$report"; echo "FAIL: lv2_validate $1"; return 1; }
@@ -585,7 +575,8 @@ check_lv2ls() {
   echo "ok: lv2ls finds $lv2_uri on LV2_PATH"
 }
 
-# With the LV2 specifications on the path too, which name the plug-in's class.
+# With the LV2 standard's vocabularies on the path too (/usr/lib/lv2), which
+# name the plug-in's class.
 check_lv2info() {
   local path ok=0
   path=$(lv2_path "$1") || return 1
@@ -648,12 +639,12 @@ stage_validators() {
     moduleinfo_validate "$bundle" || ok=1
   done
   for bundle in "$linux" "$work/zip/VST3/quillmere.vst3"; do
-    vst3_validator "$bundle" || ok=1
-    vst3_validator "$bundle" -e || ok=1
+    vst3_validator linux "$bundle" || ok=1
+    vst3_validator linux "$bundle" -e || ok=1
   done
   for bundle in build/windows/quillmere.vst3 "$work/zip/VST3/quillmere.vst3"; do
-    vst3_validator_wine "$bundle" || ok=1
-    vst3_validator_wine "$bundle" -e || ok=1
+    vst3_validator wine "$bundle" || ok=1
+    vst3_validator wine "$bundle" -e || ok=1
   done
   same_moduleinfo "$linux" build/windows/quillmere.vst3 build/macos/quillmere.vst3 "$work/zip/VST3/quillmere.vst3" || ok=1
   for bundle in "$linux" "$work/zip/VST3/quillmere.vst3"; do
@@ -677,6 +668,5 @@ done
 echo
 echo "stages passed: ${passed[*]:-none}"
 echo "stages failed: ${failed[*]:-none}"
-[ ${#skipped[@]} -eq 0 ] || echo "stages skipped: ${skipped[*]}"
-echo "${#passed[@]} passed, ${#failed[@]} failed${skipped:+, ${#skipped[@]} skipped}"
+echo "${#passed[@]} passed, ${#failed[@]} failed"
 [ ${#failed[@]} -eq 0 ]

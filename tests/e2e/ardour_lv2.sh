@@ -19,7 +19,7 @@ if [ -z "$tool" ] || [ ! -x "$tool" ]; then
 fi
 
 # A private home, cache and session, and a plug-in path that holds the bundle
-# (and the LV2 specifications, which name its class).
+# (and the LV2 standard's vocabularies, which name its class).
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/lv2"

@@ -14,10 +14,10 @@
 // thread-local of the initial-exec model (no call to find it).
 //
 // The functions are declared with the C library's types written out, not
-// through its headers, whose C++ forms (overloads, exception specifications)
-// a definition could not match; the file is compiled without the compiler's
-// built-in knowledge of them (-fno-builtin), so that none of them is turned
-// back into a call of itself.
+// through its headers, whose C++ forms (overloads, noexcept and throw()
+// declarations) a definition could not match; the file is compiled without the
+// compiler's built-in knowledge of them (-fno-builtin), so that none of them is
+// turned back into a call of itself.
 #include <cstdarg>
 #include <cstddef>
 
