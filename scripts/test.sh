@@ -23,15 +23,17 @@ failed=()
 # A stage passes (0) or fails (any other status). A stage that can do without a
 # tool the machine lacks (the validators stage without ../shared/tools) says
 # what it left out and is judged on the rest.
+# Each stage's time is told, as CI gives the whole command a limit.
 run_stage() {
-  local name=$1
+  local name=$1 start=$SECONDS
   shift
   echo "=== $name"
   if "$@"; then
     passed+=("$name")
+    echo "=== $name passed in $((SECONDS - start)) s"
   else
     failed+=("$name")
-    echo "=== $name FAILED"
+    echo "=== $name FAILED after $((SECONDS - start)) s"
   fi
 }
 
@@ -668,5 +670,5 @@ done
 echo
 echo "stages passed: ${passed[*]:-none}"
 echo "stages failed: ${failed[*]:-none}"
-echo "${#passed[@]} passed, ${#failed[@]} failed"
+echo "${#passed[@]} passed, ${#failed[@]} failed, in $SECONDS s"
 [ ${#failed[@]} -eq 0 ]
