@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds qm_bench, runs it pinned to one core with repetitions, and prints one
 # table: each case's median time per sample, its ratio to the tick floor or to
-# the engine alone, and the goal beside it (bench/README.md).
+# the engine alone, and the goal beside it (bench/README.md). The repetitions of
+# all the benchmarks are run in a random order, so that a machine's drift over
+# the minutes of a run weighs on every row alike, and rows compared with each
+# other (the CLAP call beside the VST3 one) are measured over the same minutes.
 #   scripts/bench.sh            every benchmark
 #   scripts/bench.sh REGEX      only the benchmarks whose names match
 # QM_BENCH_CPU picks the core (default: the last one this shell may run on);
@@ -32,7 +35,8 @@ echo "qm_bench on core $cpu, $repetitions repetitions of each benchmark" >&2
 results=$dir/qm_bench.json
 rm -f "$results"
 taskset -c "$cpu" "$dir/bench/qm_bench" --benchmark_filter="${1:-.}" \
-    --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+    --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true \
     --benchmark_min_time=0.25 --benchmark_out="$results" --benchmark_out_format=json \
     >"$dir/qm_bench.log" 2>&1 || { tail -n 20 "$dir/qm_bench.log"; exit 1; }
 python3 bench/table.py "$results"
