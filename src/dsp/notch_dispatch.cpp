@@ -33,8 +33,16 @@ NotchPath notch_dispatch_detail::findWidestPath()
 // x86-64 always has SSE2; AVX2 when the widest path is AVX2.
 bool notchPathAvailable(NotchPath path)
 {
-    return path != NotchPath::avx2 || notchDispatchedPath() == NotchPath::avx2;
+    switch (path) {
+    case NotchPath::reference:
+    case NotchPath::portable:
+    case NotchPath::sse2:
+        return true;
+    case NotchPath::avx2:
+        return notchDispatchedPath() == NotchPath::avx2;
+    }
+    return false;
 }
 #else
-bool notchPathAvailable(NotchPath path) { return path == NotchPath::portable; }
+bool notchPathAvailable(NotchPath path) { return path == NotchPath::reference || path == NotchPath::portable; }
 #endif
