@@ -24,5 +24,8 @@ void notchProcessWith(NotchPath path, NotchEngine& engine, const float* input, f
 void notchProcessReference(NotchEngine& engine, const float* input, float* output, int32_t count);
 
 // What every path makes of one sample's filter outputs: the notch, lowpass plus
-// highpass, summed as written (not x - k * bandpass).
-inline float notchOutput(const SvfOutputs& outputs) { return outputs.highpass + outputs.lowpass; }
+// highpass, summed as written (not x - k * bandpass), with the tick's numbers.
+inline float notchOutput(const SvfOutputs& outputs)
+{
+    return float(SvfTickFloat(outputs.highpass) + outputs.lowpass);
+}
