@@ -170,6 +170,16 @@ static void notchBlockSse2(NotchEngine& engine, const float* input, float* outpu
 }
 #endif
 
+// WebAssembly's SIMD128 vectors are four floats wide, like SSE2's; two of them
+// for each step of the coefficients give the processor enough work to do while
+// the ticks wait.
+#if defined(__wasm_simd128__)
+static void notchBlockSimd128(NotchEngine& engine, const float* input, float* output, int32_t count)
+{
+    notchBlock<8, SvfSmoothersSimd128>(engine, input, output, count);
+}
+#endif
+
 void notchProcessWith(NotchPath path, NotchEngine& engine, const float* input, float* output, int32_t count)
 {
     switch (path) {
@@ -182,6 +192,11 @@ void notchProcessWith(NotchPath path, NotchEngine& engine, const float* input, f
         return;
     case NotchPath::avx2:
         notchBlockAvx2(engine, input, output, count);
+        return;
+#endif
+#if defined(__wasm_simd128__)
+    case NotchPath::simd128:
+        notchBlockSimd128(engine, input, output, count);
         return;
 #endif
     default:

@@ -15,6 +15,7 @@ enum class NotchPath : int32_t {
     portable,   // plain C++, on every processor
     sse2,       // x86-64: the smoothing steps in one SSE2 vector, coefficients four at a time
     avx2,       // x86-64 with AVX2: the same, with coefficients eight at a time
+    simd128,    // WebAssembly with SIMD128: the smoothing steps in one vector, coefficients eight at a time
 };
 
 // engineProcess along the given path, which must be available (notch_dispatch.h).

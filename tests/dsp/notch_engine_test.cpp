@@ -407,7 +407,7 @@ bool processorHasPath(NotchPath path)
 }
 
 // The pipelined paths, narrowest first.
-constexpr NotchPath pipelinedPaths[] = {NotchPath::portable, NotchPath::sse2, NotchPath::avx2};
+constexpr NotchPath pipelinedPaths[] = {NotchPath::portable, NotchPath::sse2, NotchPath::avx2, NotchPath::simd128};
 
 const char* pathName(NotchPath path)
 {
@@ -416,6 +416,7 @@ const char* pathName(NotchPath path)
     case NotchPath::portable: return "portable";
     case NotchPath::sse2: return "sse2";
     case NotchPath::avx2: return "avx2";
+    case NotchPath::simd128: return "simd128";
     }
     return "?";
 }
