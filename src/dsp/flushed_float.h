@@ -16,8 +16,8 @@
 //   whether a result is denormal after rounding (to 24 bits, as if the exponent
 //   had no floor), so it keeps 2^-126 for an exact product from 2^-126 ×
 //   (1 - 2^-25) up; AArch64 asks before rounding and flushes every exact
-//   product below 2^-126. Where the rounded product is ±2^-126, the exact one
-//   decides: in double precision, where the product of two floats is exact.
+//   product below 2^-126. Gradual underflow rounds a little more up to 2^-126
+//   (from 2^-126 × (1 - 2^-24)), so the rounded product alone cannot say.
 // - Sign changes and absolute values are bit operations and flush nothing.
 //
 // Every function is pure and constexpr, so native tests can hold each of them
@@ -36,15 +36,10 @@ namespace flushed_float_detail {
 
 inline constexpr float smallestNormal = floatFromBits(0x00800000u);  // 2^-126
 
-constexpr float magnitude(float x) { return floatFromBits(bitsOfFloat(x) & ~floatSignMask); }
-constexpr float zeroOfSign(float x) { return floatFromBits(bitsOfFloat(x) & floatSignMask); }
-// Below 2^-126 in magnitude, zeros included; false for infinities and NaNs.
-constexpr bool belowSmallestNormal(float x) { return magnitude(x) < smallestNormal; }
-
-// The smallest exact magnitude of a product that the mode keeps as 2^-126.
-template <FlushTininess tininess>
-inline constexpr double smallestKeptProduct = tininess == FlushTininess::afterRounding ? 0x1p-126 * (1.0 - 0x1p-25)
-                                                                                        : 0x1p-126;
+// In the float domain (no detour through the integer registers), since the
+// flushed value is on the tick's chain of operations.
+constexpr float magnitude(float x) { return __builtin_fabsf(x); }
+constexpr float zeroOfSign(float x) { return __builtin_copysignf(0.0f, x); }
 
 }  // namespace flushed_float_detail
 
@@ -52,32 +47,40 @@ inline constexpr double smallestKeptProduct = tininess == FlushTininess::afterRo
 constexpr float flushOperand(float x)
 {
     using namespace flushed_float_detail;
-    return belowSmallestNormal(x) ? zeroOfSign(x) : x;
+    return magnitude(x) < smallestNormal ? zeroOfSign(x) : x;
 }
 
 // The result of a sum or difference as the mode leaves it (exact below 2^-126).
 constexpr float flushSumResult(float sum) { return flushOperand(sum); }
 
-// a × b as the mode computes it, for operands that are not denormal.
+// coefficient × value as the mode computes it, for operands that are not
+// denormal.
+//
+// After rounding (x86-64): the product is kept where, rounded to 24 bits as if
+// the exponent had no floor, it is at least 2^-126. The coefficient times 2^24
+// (exact) times the value is that rounding, shifted into the normal range, so
+// it is at least 2^-102 exactly then; where the coefficient is a block's
+// constant, the shift costs one multiplication that waits for nothing in the
+// chain of ticks. Before rounding (AArch64), the exact product decides.
 template <FlushTininess tininess>
-constexpr float flushedProduct(float a, float b)
+constexpr float flushedProduct(float coefficient, float value)
 {
     using namespace flushed_float_detail;
-    const float product = a * b;
-    if (!(magnitude(product) <= smallestNormal))
-        return product;  // normal, infinite or NaN
-    if (magnitude(product) == smallestNormal) {
-        const double exact = static_cast<double>(a) * static_cast<double>(b);
-        if ((exact < 0 ? -exact : exact) >= smallestKeptProduct<tininess>)
-            return product;
+    const float product = coefficient * value;
+    if constexpr (tininess == FlushTininess::afterRounding) {
+        const float shifted = (coefficient * 0x1p24f) * value;
+        return magnitude(shifted) < 0x1p-102f ? zeroOfSign(product) : product;  // a NaN is kept
+    } else {
+        const double exact = static_cast<double>(coefficient) * static_cast<double>(value);
+        return (exact < 0 ? -exact : exact) < 0x1p-126 ? zeroOfSign(product) : product;
     }
-    return zeroOfSign(product);
 }
 
 // A float that is never denormal, whose +, - and × are the flush mode's. It is
 // made from a float that is not denormal (a result of its own operations, a
 // coefficient, or an operand through flushOperand), so its operations read no
-// denormal operand, and every result it gives is flushed.
+// denormal operand, and every result it gives is flushed. A product with a
+// plain float takes that as the coefficient, whatever its side.
 template <FlushTininess tininess>
 struct FlushedFloat {
     float value;
@@ -90,5 +93,13 @@ struct FlushedFloat {
     friend constexpr FlushedFloat operator*(FlushedFloat a, FlushedFloat b)
     {
         return flushedProduct<tininess>(a.value, b.value);
+    }
+    friend constexpr FlushedFloat operator*(float coefficient, FlushedFloat b)
+    {
+        return flushedProduct<tininess>(coefficient, b.value);
+    }
+    friend constexpr FlushedFloat operator*(FlushedFloat a, float coefficient)
+    {
+        return flushedProduct<tininess>(coefficient, a.value);
     }
 };

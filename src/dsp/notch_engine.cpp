@@ -76,7 +76,7 @@ template <int32_t lanes, class Smoothers>
         smoothers.start(*ahead);
         // One sample: its tick and, while the run after next is not complete, a
         // smoothing step for it.
-        auto filterSample = [&](int32_t j) {
+        auto filterSample = [&](int32_t j) SVF_TICK_INLINE {
             output[i] = notchOutput(svfIntegrate(current->at(j), state, input[i]));
             ++i;
             if (aheadTaken < aheadLength) {

@@ -163,13 +163,20 @@ struct SvfTickGains {
 // in code exactly what x86-64's mode flushes (flushed_float.h), which no other
 // operation of the filter needs, since none of them meets a denormal number
 // for the targets a host can set (tests/dsp/flushed_float_test.cpp checks it).
+//
+// The tick with FlushedFloat is too long for WebAssembly's compiler to inline
+// by itself into the paths' loops, so there SVF_TICK_INLINE forces it (and the
+// loops' own per-sample steps); natively the compiler inlines them already, and
+// the mark is left out, so that the native code stays as it is.
 #if defined(__wasm__)
 using SvfTickFloat = FlushedFloat<FlushTininess::afterRounding>;
 // An input sample as the mode reads it.
 constexpr SvfTickFloat svfTickInput(float x) { return flushOperand(x); }
+#define SVF_TICK_INLINE __attribute__((always_inline))
 #else
 using SvfTickFloat = float;
 constexpr float svfTickInput(float x) { return x; }
+#define SVF_TICK_INLINE
 #endif
 
 // The integrators of one sample's tick, all of the tick but the copy of the
@@ -178,7 +185,7 @@ constexpr float svfTickInput(float x) { return x; }
 // gain that changes per sample enters without a jump; the highpass line solves
 // highpass = x - k * bandpass - lowpass for this sample. Every operation has a
 // Real operand, so it is the tick's.
-inline SvfOutputs svfIntegrate(const SvfTickGains& gains, SvfState& state, float input)
+SVF_TICK_INLINE inline SvfOutputs svfIntegrate(const SvfTickGains& gains, SvfState& state, float input)
 {
     using Real = SvfTickFloat;
     const Real x = svfTickInput(input);
@@ -195,7 +202,7 @@ inline SvfOutputs svfIntegrate(const SvfTickGains& gains, SvfState& state, float
 
 // One sample through the filter, after the sample's update, with its previous
 // gain given.
-inline SvfOutputs svfTickWithPreviousGain(const SvfTickCoeffs& coeffs, float previousGain, SvfState& state, float x)
+SVF_TICK_INLINE inline SvfOutputs svfTickWithPreviousGain(const SvfTickCoeffs& coeffs, float previousGain, SvfState& state, float x)
 {
     const SvfOutputs outputs =
         svfIntegrate({previousGain, coeffs.integratorGain, coeffs.gainPlusDamping, coeffs.highpassScale}, state, x);
