@@ -88,8 +88,14 @@ struct FlushedFloat {
     constexpr FlushedFloat(float notDenormal) : value(notDenormal) {}
     constexpr explicit operator float() const { return value; }
 
-    friend constexpr FlushedFloat operator+(FlushedFloat a, FlushedFloat b) { return flushSumResult(a.value + b.value); }
-    friend constexpr FlushedFloat operator-(FlushedFloat a, FlushedFloat b) { return flushSumResult(a.value - b.value); }
+    friend constexpr FlushedFloat operator+(FlushedFloat a, FlushedFloat b)
+    {
+        return flushSumResult(a.value + b.value);
+    }
+    friend constexpr FlushedFloat operator-(FlushedFloat a, FlushedFloat b)
+    {
+        return flushSumResult(a.value - b.value);
+    }
     friend constexpr FlushedFloat operator*(FlushedFloat a, FlushedFloat b)
     {
         return flushedProduct<tininess>(a.value, b.value);

@@ -202,7 +202,8 @@ SVF_TICK_INLINE inline SvfOutputs svfIntegrate(const SvfTickGains& gains, SvfSta
 
 // One sample through the filter, after the sample's update, with its previous
 // gain given.
-SVF_TICK_INLINE inline SvfOutputs svfTickWithPreviousGain(const SvfTickCoeffs& coeffs, float previousGain, SvfState& state, float x)
+SVF_TICK_INLINE inline SvfOutputs svfTickWithPreviousGain(const SvfTickCoeffs& coeffs, float previousGain,
+                                                          SvfState& state, float x)
 {
     const SvfOutputs outputs =
         svfIntegrate({previousGain, coeffs.integratorGain, coeffs.gainPlusDamping, coeffs.highpassScale}, state, x);

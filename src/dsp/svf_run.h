@@ -206,7 +206,10 @@ struct Simd128Lanes {
     static Vector notEqual(Vector a, Vector b) { return wasm_f32x4_ne(a, b); }
     static Vector lessOrEqual(Vector a, Vector b) { return wasm_f32x4_le(a, b); }
     static Vector both(Vector a, Vector b) { return wasm_v128_and(a, b); }
-    static Vector select(Vector mask, Vector ifSet, Vector ifClear) { return wasm_v128_bitselect(ifSet, ifClear, mask); }
+    static Vector select(Vector mask, Vector ifSet, Vector ifClear)
+    {
+        return wasm_v128_bitselect(ifSet, ifClear, mask);
+    }
     static int signBits(Vector v) { return static_cast<int>(wasm_i32x4_bitmask(v)); }
     template <int index>
     static float lane(Vector v)

@@ -64,7 +64,8 @@ struct Run {
     void process(int32_t count, int32_t block, bool inPlace)
     {
         if (engine == nullptr || block < 1 || count < 0 || used + static_cast<size_t>(count) > input.size())
-            fail("process " + std::to_string(count) + " " + std::to_string(block) + ": no engine, or not that many input samples");
+            fail("process " + std::to_string(count) + " " + std::to_string(block) +
+                 ": no engine, or not that many input samples");
         output.insert(output.end(), input.begin() + static_cast<std::ptrdiff_t>(used),
                       input.begin() + static_cast<std::ptrdiff_t>(used) + count);
         float* samples = output.data() + output.size() - static_cast<size_t>(count);
@@ -117,7 +118,8 @@ int main(int argc, char** argv)
         else if (command == "process" && std::sscanf(line, "%*s %d %d %d", &a, &b, &c) == 3)
             run.process(a, b, c != 0);
         else
-            fail(std::string(argv[1]) + ":" + std::to_string(number) + ": not a command this program knows, or not here: " + line);
+            fail(std::string(argv[1]) + ":" + std::to_string(number) +
+                 ": not a command this program knows, or not here: " + line);
     }
     std::fclose(script);
     if (run.engine == nullptr)
