@@ -40,8 +40,7 @@ std::unique_ptr<EffectInstance> startInstance(const PluginSettings& settings, si
     return instance;
 }
 
-Chain::Chain(const PluginSettings& chainSettings, int channels, double rate)
-    : settings(settingsAt(chainSettings, rate)), sampleRate(rate)
+Chain::Chain(const PluginSettings& placed, int channels, double rate) : settings(placed), sampleRate(rate)
 {
     for (int c = 0; c < channels; ++c) {
         for (size_t s = 0; s < settings.stages.size(); ++s)

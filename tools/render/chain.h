@@ -8,7 +8,6 @@
 
 #include "host/effect.h"
 #include "parameters.h"
-#include "settings_at_rate.h"
 
 // What every instance of a job starts from and follows.
 struct PluginSettings {
@@ -19,8 +18,6 @@ struct PluginSettings {
     std::vector<std::vector<Assignment>> stages{{}};
     std::vector<Automation> automation;  // followed by every stage
     int32_t blockSize = 512;
-    // Where the notches were placed, by rate: one for every copy of the settings.
-    std::shared_ptr<NotchPlacements> placements = std::make_shared<NotchPlacements>();
 };
 
 // Makes an instance, restores the state, activates it for offline processing
@@ -31,9 +28,9 @@ struct PluginSettings {
 // notch that has not been placed for a rate (as for a state, which has none).
 std::unique_ptr<EffectInstance> startInstance(const PluginSettings& settings, size_t stage, double sampleRate);
 
-// The instances of one file (or one measurement), on the settings as its rate
-// takes them (settings_at_rate.h): the constructor throws the Failure that
-// settingsAt throws.
+// The instances of one file (or one measurement), on settings whose notches are
+// placed for sampleRate (settings_at_rate.h): the constructor throws the
+// Failure that startInstance throws.
 class Chain {
 public:
     Chain(const PluginSettings& settings, int channels, double sampleRate);
@@ -45,8 +42,6 @@ public:
     // result is returned, in one of the chain's own buffers. Throws a Failure
     // naming the plug-in when an instance fails the block.
     const float* process(int channel, const float* in, int32_t frames, int64_t start);
-    // The notches placed for the rate, as placementsOf tells them.
-    std::string placements() const { return placementsOf(settings); }
 
 private:
     const PluginSettings settings;

@@ -18,6 +18,7 @@
 #include "metadata.h"
 #include "output_file.h"
 #include "progress.h"
+#include "settings_at_rate.h"
 
 // Frames read and written at once, at least.
 constexpr size_t chunkFrames = 16384;
@@ -45,7 +46,7 @@ void filterBlock(Chain& chain, float* frames, int channels, int32_t count, int64
 // What step returns; a Failure of the plug-in's that it throws is told as one
 // of the file it was filtering.
 template <class Step>
-auto forFile(const std::string& input, Step step)
+decltype(auto) forFile(const std::string& input, Step step)
 {
     try {
         return step();
@@ -120,13 +121,16 @@ void refuseReplacingFilesOf(const std::vector<FileJob>& jobs, size_t earlier, co
     refuseReplacing(output, reads, outputs);
 }
 
-FileResult renderFile(const PluginSettings& settings, const FileJob& job, const FileOptions& options,
+FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const FileOptions& options,
                       const std::function<void(int64_t)>& progress)
 {
     const auto began = std::chrono::steady_clock::now();
     const ContainerChoice container = containerOf(job, options);
     AudioInput in(job.input);
     const SF_INFO& info = in.info();
+    const PluginSettings& settings = forFile(in.name(), [&]() -> const PluginSettings& {
+        return settingsByRate.at(info.samplerate);
+    });
     const auto chain =
         forFile(in.name(), [&] { return std::make_unique<Chain>(settings, info.channels, info.samplerate); });
     const Metadata metadata = readMetadata(in.handle(), info.channels);
@@ -153,7 +157,7 @@ FileResult renderFile(const PluginSettings& settings, const FileJob& job, const 
     const bool clips = storesIntegers(format.format);
     FileResult result;
     result.channels = channels;
-    result.placements = chain->placements();
+    result.placements = placementsOf(settings);
     while (const auto got = static_cast<size_t>(in.readWhatIsThere(interleaved.data(), static_cast<sf_count_t>(chunk)))) {
         for (size_t first = 0; first < got; first += block)
             forFile(in.name(), [&] {
@@ -249,8 +253,9 @@ int64_t framesOf(const std::vector<FileJob>& jobs)
 
 }  // namespace
 
-BatchResult renderBatch(const PluginSettings& settings, const std::vector<FileJob>& jobs, const BatchOptions& options)
+BatchResult renderBatch(const PluginSettings& given, const std::vector<FileJob>& jobs, const BatchOptions& options)
 {
+    SettingsByRate settings(given);
     const bool toStdout = std::any_of(jobs.begin(), jobs.end(), [](const FileJob& j) { return j.output == standardStream; });
     std::FILE* const closing = toStdout ? stderr : stdout;
     Progress progress(!options.quiet, options.quiet ? 0 : framesOf(jobs), static_cast<int>(jobs.size()));

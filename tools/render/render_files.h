@@ -8,6 +8,7 @@
 
 #include "audio_formats.h"
 #include "chain.h"
+#include "settings_by_rate.h"
 
 struct FileJob {
     std::string input;   // "-": standard input
@@ -55,16 +56,18 @@ ContainerChoice containerOf(const FileJob& job, const FileOptions& options);
 void refuseReplacingFilesOf(const std::vector<FileJob>& jobs, size_t earlier, const std::string& output,
                             const std::vector<std::string>& alsoRead = {});
 
-// Filters one file; throws a Failure naming the file that failed. progress is
-// called with the frames of each block done (may be empty).
-FileResult renderFile(const PluginSettings& settings, const FileJob& job, const FileOptions& options,
+// Filters one file, on the settings as its rate takes them; throws a Failure
+// naming the file that failed. progress is called with the frames of each
+// block done (may be empty).
+FileResult renderFile(SettingsByRate& settings, const FileJob& job, const FileOptions& options,
                       const std::function<void(int64_t)>& progress = {});
 
 // Filters every job and tells of each: a closing line on stdout (stderr when an
 // output is standard output), or a failure on stderr; a clip count is a
 // warning on stderr. Outputs that would replace an input of the batch or a file
-// in options.alsoRead, or another job's output, are refused. Returns the
-// number of files that failed, and that of files that gave no output at all.
+// in options.alsoRead, or another job's output, are refused. Each notch is
+// placed once for each rate among the files. Returns the number of files that
+// failed, and that of files that gave no output at all.
 struct BatchResult {
     int failed = 0;
     int unwritten = 0;

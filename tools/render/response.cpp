@@ -15,6 +15,7 @@
 #include "output_file.h"
 #include "plot.h"
 #include "real_fft.h"
+#include "settings_at_rate.h"
 
 namespace {
 

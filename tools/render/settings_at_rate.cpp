@@ -2,9 +2,10 @@
 
 #include <charconv>
 #include <cstdio>
+#include <map>
 
-#include "chain.h"
 #include "failure.h"
+#include "notch_placement.h"
 
 namespace {
 
@@ -37,12 +38,12 @@ void refuseUnreachableFrequencies(const PluginSettings& settings, double sampleR
 
 namespace {
 
-// What a placement depends on besides the effect and its state, which one run's
-// settings share: the rate, the notch and the other values of its stage.
-std::string keyOf(const std::vector<Assignment>& stage, const Assignment& notch, double sampleRate)
+// What a placement depends on besides the effect, its state and the rate, which
+// the stages of one settings share: the notch and the other values of its stage.
+std::string keyOf(const std::vector<Assignment>& stage, const Assignment& notch)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%a %u %a", sampleRate, notch.id, *notch.notchHz);
+    std::snprintf(text, sizeof text, "%u %a", notch.id, *notch.notchHz);
     std::string key = text;
     for (const Assignment& a : stage) {
         if (a.id != notch.id) {
@@ -55,26 +56,20 @@ std::string keyOf(const std::vector<Assignment>& stage, const Assignment& notch,
 
 }  // namespace
 
-Placement NotchPlacements::find(const PluginSettings& settings, const std::vector<Assignment>& stage,
-                                const Assignment& notch, double sampleRate)
-{
-    const std::string key = keyOf(stage, notch, sampleRate);
-    const std::lock_guard<std::mutex> placing(lock);
-    auto known = placed.find(key);
-    if (known == placed.end())
-        known = placed.emplace(key, placeNotch(settings, stage, notch, sampleRate)).first;
-    return known->second;
-}
-
 PluginSettings settingsAt(const PluginSettings& settings, double sampleRate)
 {
     refuseUnreachableFrequencies(settings, sampleRate);
     PluginSettings at = settings;
+    std::map<std::string, Placement> placed;
     for (std::vector<Assignment>& stage : at.stages) {
         for (Assignment& a : stage) {
             if (!a.notchHz || a.placed)
                 continue;
-            const Placement placement = settings.placements->find(settings, stage, a, sampleRate);
+            const std::string key = keyOf(stage, a);
+            auto known = placed.find(key);
+            if (known == placed.end())
+                known = placed.emplace(key, placeNotch(settings, stage, a, sampleRate)).first;
+            const Placement& placement = known->second;
             a.normalized = placement.normalized;
             a.plain = placement.plain;
             a.placed = true;

@@ -2,35 +2,21 @@
 // Cutoff; any plug-in's parameter whose unit is "Hz") means nothing at or above
 // half the sample rate, where no frequency lies, so every such value the
 // command line gives is refused there, for each file at its own rate; and each
-// notch asked for is placed (notch_placement.h), once for each rate however many
-// files share it.
+// notch asked for is placed (notch_placement.h).
 #pragma once
 
-#include <map>
-#include <mutex>
 #include <string>
 
-#include "notch_placement.h"
-
-// The placements made so far, by sample rate and the rest of their stage:
-// shared by every copy of one run's settings and every thread filtering a file.
-class NotchPlacements {
-public:
-    Placement find(const PluginSettings& settings, const std::vector<Assignment>& stage, const Assignment& notch,
-                   double sampleRate);
-
-private:
-    std::mutex lock;  // held while placing, so that each is placed once
-    std::map<std::string, Placement> placed;
-};
+#include "chain.h"
 
 // Throws a Failure naming the option of a value in Hz, or of a notch, that lies
 // at or above half of sampleRate (the message gives the rate).
 void refuseUnreachableFrequencies(const PluginSettings& settings, double sampleRate);
 
-// settings with every notch placed at sampleRate (given ones are kept). Throws
-// the Failure of refuseUnreachableFrequencies, or one naming the option of a notch that
-// cannot be placed.
+// settings with every notch placed at sampleRate (given ones are kept; a stage
+// that asks for the same as an earlier one takes its placement). Throws the
+// Failure of refuseUnreachableFrequencies, or one naming the option of a notch
+// that cannot be placed.
 PluginSettings settingsAt(const PluginSettings& settings, double sampleRate);
 
 // "Cutoff=50.00925 Hz for the notch at 50 Hz": what settingsAt placed, for a
