@@ -16,11 +16,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "batch/batch.h"
 #include "bench_support.h"
 #include "dsp/notch_engine.h"
-#include "open_plugin.h"
-#include "render_files.h"
-#include "settings_at_rate.h"
+#include "measure/settings_at_rate.h"
+#include "plugin/open_plugin.h"
 #include "tool_run.h"
 
 namespace fs = std::filesystem;
@@ -53,7 +53,7 @@ struct Bench {
         for (int i = 0; i < 8; ++i)
             writeAudio(input(i), SF_FORMAT_WAV | SF_FORMAT_FLOAT, sampleRate, 1, samples, false);
         writeAudio(withPeaks(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, sampleRate, 1, samples, true);
-        settings = baseSettings(plugin, {});
+        settings = baseSettings(plugin, "", 512);
         notched = settings;
         notched.stages.clear();
         for (const char* stage : {"notch=50,Q=10", "notch=100,Q=10", "notch=150,Q=10"})

@@ -7,16 +7,16 @@
 #include <thread>
 #include <vector>
 
-#include "failure.h"
-#include "open_plugin.h"
-#include "settings_by_rate.h"
+#include "batch/settings_by_rate.h"
+#include "messages/failure.h"
+#include "plugin/open_plugin.h"
 
 namespace {
 
 TEST(SettingsByRate, EachRatesNotchesArePlacedOnceForEveryThreadThatAsks)
 {
     OpenPlugin plugin(QM_VST3_MODULE, "VST3");
-    PluginSettings given = baseSettings(plugin, {});
+    PluginSettings given = baseSettings(plugin, "", 512);
     given.stages = {plugin.values({"--notch", "50"})};
     SettingsByRate settings(given);
 
