@@ -3,12 +3,40 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <system_error>
 
+#include "files/output_file.h"
 #include "messages/failure.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Whether a and b are one file that is there, by whatever names: links, dots,
+// another directory's view of it. std::filesystem::equivalent tells for
+// regular files and directories, and says nothing of two of the other kinds (a
+// fifo, a device). Two fifos are compared by their device and inode numbers, so
+// that a fifo is never both read and written: the run would wait on it for
+// ever. A device written is not replaced, and a name where nothing is is no
+// file.
+bool sameFile(const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    if (fs::equivalent(a, b, error))
+        return true;
+    if (error != std::errc::not_supported)
+        return false;
+    struct stat first, second;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && S_ISFIFO(first.st_mode) &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The name a read is compared by: standard input by /dev/stdin, which is
+// whatever it reads (a file redirected into it, say).
+std::string readName(const std::string& read)
+{
+    return read == standardStream ? "/dev/stdin" : read;
+}
 
 std::string canonicalPath(const std::string& path)
 {
@@ -17,26 +45,15 @@ std::string canonicalPath(const std::string& path)
     return error ? path : resolved.string();
 }
 
-bool replacesAny(const std::string& output, const std::vector<std::string>& inputs)
-{
-    struct stat out;
-    if (stat(output.c_str(), &out) != 0)
-        return false;
-    for (const std::string& input : inputs) {
-        struct stat in;
-        if (stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 void refuseReplacing(const std::string& output, const std::vector<std::string>& reads,
                      const std::vector<OtherOutput>& others)
 {
-    if (replacesAny(output, reads))
-        throw Failure(output, "is an input, and would be lost; write the output elsewhere");
+    for (const std::string& read : reads) {
+        if (sameFile(output, readName(read)))
+            throw Failure(output, "is an input, and would be lost; write the output elsewhere");
+    }
     const std::string place = canonicalPath(output);
     for (const OtherOutput& other : others) {
         if (canonicalPath(other.path) == place)

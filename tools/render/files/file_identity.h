@@ -14,8 +14,9 @@ struct OtherOutput {
 
 // Refuses output, with a Failure naming it, when it would replace one of reads
 // (a file that exists and is one of them by any name: links, dots, another
-// directory's view of it), or when it lies where one of others does (by its
-// path with links and dots resolved as far as it exists, since an output need
-// not exist yet).
+// directory's view of it; "-" is standard input, and so whatever is redirected
+// into it), or would write the fifo it reads, or when it lies where one of
+// others does (by its path with links and dots resolved as far as it exists,
+// since an output need not exist yet).
 void refuseReplacing(const std::string& output, const std::vector<std::string>& reads,
                      const std::vector<OtherOutput>& others = {});
