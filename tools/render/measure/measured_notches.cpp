@@ -1,7 +1,11 @@
 #include "measure/measured_notches.h"
 
+#include <boost/math/tools/minima.hpp>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "measure/impulse_response.h"
@@ -16,10 +20,18 @@ constexpr double notchLevel = 0.1;  // -20 dB
 // The deepest this many are found, should a response have more minima (the
 // ripple of a stop band).
 constexpr size_t mostNotches = 32;
-// Where the golden-section search stops: the bracket is this fraction of its
-// frequency, far below the spacing of the plug-in's own values.
-constexpr double relativeWidth = 1e-10;
-constexpr int longestSearch = 200;
+
+// The search for the least magnitude between two bins: Brent's minimiser
+// (Boost.Math) of the squared magnitude. Squared, the magnitude is smooth at a
+// notch (a parabola over the floor of the plug-in's arithmetic), where the
+// magnitude itself has a corner, so that the minimiser's parabolic steps close
+// in within a few evaluations. It is given the bracket as -1 to 1 about its
+// middle: its tolerance is relative to the point it holds (half the digits of
+// a double: no finer can a minimum's place be told from the values around it),
+// and so a few billionths of the bracket, far below the spacing of the
+// plug-in's own values, at any frequency.
+constexpr int searchBits = std::numeric_limits<double>::digits / 2;
+constexpr std::uintmax_t longestSearch = 200;
 
 double decibels(double magnitude)
 {
@@ -27,30 +39,15 @@ double decibels(double magnitude)
 }
 
 // The least magnitude between lo and hi, where the magnitude falls to one
-// minimum and rises again: a golden-section search.
+// minimum and rises again.
 Notch leastBetween(const std::vector<double>& impulse, double sampleRate, double lo, double hi)
 {
-    const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
-    auto magnitude = [&](double hz) { return std::abs(responseAt(impulse, hz, sampleRate)); };
-    double x1 = hi - ratio * (hi - lo), x2 = lo + ratio * (hi - lo);
-    double m1 = magnitude(x1), m2 = magnitude(x2);
-    for (int step = 0; step < longestSearch && hi - lo > relativeWidth * hi; ++step) {
-        if (m1 < m2) {
-            hi = x2;
-            x2 = x1;
-            m2 = m1;
-            x1 = hi - ratio * (hi - lo);
-            m1 = magnitude(x1);
-        } else {
-            lo = x1;
-            x1 = x2;
-            m1 = m2;
-            x2 = lo + ratio * (hi - lo);
-            m2 = magnitude(x2);
-        }
-    }
-    const double centre = (lo + hi) / 2.0;
-    return {centre, decibels(magnitude(centre))};
+    const double middle = (lo + hi) / 2.0, half = (hi - lo) / 2.0;
+    auto at = [&](double offset) { return middle + half * offset; };
+    auto power = [&](double offset) { return std::norm(responseAt(impulse, at(offset), sampleRate)); };
+    std::uintmax_t iterations = longestSearch;
+    const double centre = at(boost::math::tools::brent_find_minima(power, -1.0, 1.0, searchBits, iterations).first);
+    return {centre, decibels(std::abs(responseAt(impulse, centre, sampleRate)))};
 }
 
 }  // namespace
