@@ -66,7 +66,7 @@ struct Bench {
 
     std::string dir;
     std::vector<float> samples;
-    OpenPlugin plugin{QM_BUNDLE, "VST3"};
+    OpenPlugin plugin{QM_BUNDLE, "vst3"};
     PluginSettings settings;
     PluginSettings notched;  // a stage for each of 50, 100 and 150 Hz at Q 10
 };

@@ -15,7 +15,7 @@ namespace {
 
 TEST(SettingsByRate, EachRatesNotchesArePlacedOnceForEveryThreadThatAsks)
 {
-    OpenPlugin plugin(QM_VST3_MODULE, "VST3");
+    OpenPlugin plugin(QM_VST3_MODULE, "vst3");
     PluginSettings given = baseSettings(plugin, "", 512);
     given.stages = {plugin.values({"--notch", "50"})};
     SettingsByRate settings(given);

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 #include "audio/output_format.h"
 #include "plugin/plugin_places.h"
@@ -53,7 +55,7 @@ them; --set, --stage and --automate take a parameter by its title or its ID.
 Examples:
   quillmere-render params
   quillmere-render params --plugin ~/.vst3/quillmere.vst3
-  quillmere-render params --format clap
+  quillmere-render params --plugin-format clap
 
 Exit status: 0 when the parameters were listed; 2 when the plug-in could not be opened.)";
 
@@ -94,17 +96,36 @@ void addSetOptions(CLI::App& app, std::vector<SettingOption>& set)
         ->trigger_on_parse();
 }
 
-// Which plug-in: --plugin, or --format's default places.
+// Which plug-in: --plugin, or the default places of --plugin-format's
+// standard.
 void addPluginPlace(CLI::App& app, std::string& plugin, std::string& format, const std::string& found)
 {
     app.add_option("--plugin", plugin, pluginHelpNow(found))->type_name("PATH");
-    app.add_option("--format", format,
-                   "whose places to look in without --plugin: VST3 (the default), or CLAP for the first "
-                   "quillmere.clap in the directory above this program's own, in each folder of CLAP_PATH, in "
-                   "~/.clap and in /usr/lib/clap: --format clap")
-        ->type_name("FORMAT")
+    app.add_option("--plugin-format", format,
+                   "the plug-in standard whose places to look in without --plugin: vst3 (the default); clap for "
+                   "the first quillmere.clap in the directory above this program's own, in each folder of "
+                   "CLAP_PATH, in ~/.clap and in /usr/lib/clap; lv2 for the first quillmere.lv2 there, in each "
+                   "folder of LV2_PATH, in ~/.lv2, /usr/local/lib/lv2 and /usr/lib/lv2: --plugin-format clap")
+        ->type_name("vst3|clap|lv2")
         ->transform(bare(CLI::IsMember(std::vector<std::string>(std::begin(placedFormats), std::end(placedFormats)),
                                        CLI::ignore_case)));
+}
+
+// --plugin-format's name of old, which the help leaves out: scripts that give
+// it keep working. It is read as the new name before the parse (CLI11 names a
+// hidden option nowhere in its messages), wherever the parser would take it
+// for an option: before a "--" that ends the options.
+constexpr std::string_view oldFormatName = "--format";
+
+std::vector<std::string> withCurrentNames(int argc, char** argv)
+{
+    std::vector<std::string> args(argv, argv + argc);
+    for (size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
+        const std::string& arg = args[i];
+        if (arg.rfind(oldFormatName, 0) == 0 && (arg.size() == oldFormatName.size() || arg[oldFormatName.size()] == '='))
+            args[i] = "--plugin-format" + arg.substr(oldFormatName.size());
+    }
+    return args;
 }
 
 void addPluginOptions(CLI::App& app, PluginOptions& options, const std::string& found)
@@ -254,7 +275,7 @@ CLI::App* addParams(CLI::App& app, ParamsCommand& params, const std::string& fou
 
 std::optional<int> readCommandLine(int argc, char** argv, CommandLine& line)
 {
-    const std::string found = defaultPlugin("VST3");
+    const std::string found = defaultPlugin("vst3");
     CLI::App app{"Filters audio files through the quillmere notch filter, one instance per channel, loading the "
                  "plug-in as a host does; `response` draws what it does, `params` lists its parameters."};
     app.footer(examples);
@@ -266,8 +287,12 @@ std::optional<int> readCommandLine(int argc, char** argv, CommandLine& line)
     const CLI::App* response = addResponse(app, line.response, found);
     const CLI::App* recording = addTestRecording(app, line.recording);
     const CLI::App* params = addParams(app, line.params, found);
+    std::vector<std::string> args = withCurrentNames(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& arg : args)
+        pointers.push_back(arg.data());
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0)
             return app.exit(error);

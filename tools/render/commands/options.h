@@ -17,7 +17,7 @@ inline constexpr int highestSampleRate = 1536000;
 // Every command that runs the plug-in takes these.
 struct PluginOptions {
     std::string plugin;             // --plugin, empty for the default places
-    std::string format = "VST3";    // --format: whose default places, VST3 or CLAP
+    std::string format = "vst3";    // --plugin-format: whose default places, vst3, clap or lv2
     std::string loadState;          // --load-state
     std::vector<SettingOption> set; // --set and --notch, in the order given
     std::vector<std::string> stage; // --stage
@@ -54,7 +54,7 @@ struct ResponseCommand {
 // `params`.
 struct ParamsCommand {
     std::string plugin;         // --plugin, empty for the default places
-    std::string format = "VST3";  // --format: whose default places
+    std::string format = "vst3";  // --plugin-format: whose default places
 };
 
 enum class CommandName { filter, response, testRecording, params, version };

@@ -13,15 +13,16 @@ namespace {
 struct Places {
     const char* format;
     const char* fileName;
-    bool bundle;               // a directory (VST3), else a file (CLAP on Linux)
+    bool bundle;               // a directory (VST3, LV2), else a file (CLAP on Linux)
     const char* pathVariable;  // null: none
     const char* userFolder;
     std::vector<const char*> systemFolders;
 };
 
 const Places formats[] = {
-    {"VST3", "quillmere.vst3", true, nullptr, ".vst3", {"/usr/local/lib/vst3", "/usr/lib/vst3"}},
-    {"CLAP", "quillmere.clap", false, "CLAP_PATH", ".clap", {"/usr/lib/clap"}},
+    {"vst3", "quillmere.vst3", true, nullptr, ".vst3", {"/usr/local/lib/vst3", "/usr/lib/vst3"}},
+    {"clap", "quillmere.clap", false, "CLAP_PATH", ".clap", {"/usr/lib/clap"}},
+    {"lv2", "quillmere.lv2", true, "LV2_PATH", ".lv2", {"/usr/local/lib/lv2", "/usr/lib/lv2"}},
 };
 
 const Places& placesOf(const std::string& format)
