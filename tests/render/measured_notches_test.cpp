@@ -53,7 +53,8 @@ TEST(MeasuredNotches, ANotchIsFoundAtItsCentreAndItsDepth)
 TEST(MeasuredNotches, EveryMinimum20DbDeepIsANotchFromTheLowestUp)
 {
     constexpr double sampleRate = 48000.0;
-    const std::vector<Notch> two = notchesOf(series(zerosAt(1000.0, sampleRate), zerosAt(50.0, sampleRate)), sampleRate);
+    const std::vector<double> both = series(zerosAt(1000.0, sampleRate), zerosAt(50.0, sampleRate));
+    const std::vector<Notch> two = notchesOf(both, sampleRate);
     ASSERT_EQ(two.size(), 2u);
     EXPECT_NEAR(two[0].hz, 50.0, 1e-8);
     EXPECT_NEAR(two[1].hz, 1000.0, 1e-8);

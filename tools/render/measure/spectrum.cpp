@@ -80,7 +80,8 @@ private:
 
 }  // namespace
 
-std::vector<double> spectrumOn(const std::string& path, AudioInput& in, double sampleRate, const std::vector<double>& rows)
+std::vector<double> spectrumOn(const std::string& path, AudioInput& in, double sampleRate,
+                               const std::vector<double>& rows)
 {
     const SF_INFO& info = in.info();
     if (info.samplerate != static_cast<int>(sampleRate))

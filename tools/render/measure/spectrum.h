@@ -14,4 +14,5 @@
 // and on each row the highest bin between it and its neighbours, so that a line
 // (hum) shows whatever the row spacing. in is the file at path, open. Throws a
 // Failure naming path when its rate is not sampleRate.
-std::vector<double> spectrumOn(const std::string& path, AudioInput& in, double sampleRate, const std::vector<double>& rows);
+std::vector<double> spectrumOn(const std::string& path, AudioInput& in, double sampleRate,
+                               const std::vector<double>& rows);
