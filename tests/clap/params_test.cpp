@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "params/value_text.h"
+#include "params_vst3/value_strings.h"
 #include "clap_fixture.h"
 
 namespace {
