@@ -12,7 +12,7 @@
 #include "clap/param_events.h"
 #include "clap/text_fields.h"
 #include "instance/exchange.h"
-#include "params/value_text.h"
+#include "instance/value_texts.h"
 
 namespace {
 
@@ -74,16 +74,16 @@ static bool clapParamsGetValue(const clap_plugin_t* self, clap_id id, double* va
     return true;
 }
 
-// The controller's text of the value ("632.45"), then a blank and the unit where
-// the parameter has one ("632.45 Hz"): a CLAP host has no field for the unit and
-// shows the text alone.
+// The text of the value the plug-in stores for value ("1000.00" for Cutoff's
+// default), then a blank and the unit where the parameter has one
+// ("1000.00 Hz"): a CLAP host has no field for the unit and shows the text
+// alone. A NaN, which the plug-in would drop, has no text.
 static bool clapParamsValueToText(const clap_plugin_t*, clap_id id, double value, char* out, uint32_t capacity)
 {
     const std::size_t row = paramRowOfId(id);
-    if (row >= parameterCount || out == nullptr)
-        return false;
     char digits[valueTextSize];
-    paramPlainToText(paramNormToPlain(parameterInData[row], value), digits);
+    if (row >= parameterCount || out == nullptr || !coreValueText(row, value, digits))
+        return false;
     char text[textCapacity];
     std::size_t length = putText(text, 0, digits);
     const char* unit = parameterInData[row].unit;
@@ -97,14 +97,15 @@ static bool clapParamsValueToText(const clap_plugin_t*, clap_id id, double value
     return true;
 }
 
-// The controller's parse: digits with an optional sign and point, and nothing
-// after them read, so the text value_to_text gives, unit and all, reads back.
+// The value a text names: digits with an optional sign and point, and nothing
+// after them read, so the text value_to_text gives, unit and all, reads back
+// to a value whose text is the same.
 static bool clapParamsTextToValue(const clap_plugin_t*, clap_id id, const char* text, double* value)
 {
     const std::size_t row = paramRowOfId(id);
     if (row >= parameterCount || text == nullptr || value == nullptr)
         return false;
-    *value = paramPlainToNorm(parameterInData[row], paramParseText(text));
+    *value = coreNormalisedOfText(row, text);
     return true;
 }
 
