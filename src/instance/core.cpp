@@ -52,11 +52,6 @@ bool coreTakeNormalised(InstanceCore& core, std::size_t row, double normalised)
     return coreStoredValueOfNormalised(row, normalised, stored) && take(core, row, stored);
 }
 
-void coreApply(InstanceCore& core, std::size_t row)
-{
-    engineSetParameter(core.engine, parameterInData[row].index, core.paramValues[row]);
-}
-
 void coreApplyAll(InstanceCore& core)
 {
     for (std::size_t row = 0; row < parameterCount; ++row)
@@ -74,14 +69,25 @@ void coreReset(InstanceCore& core)
     engineReset(core.engine);
 }
 
+// The engine counts samples in a signed 32-bit integer. A longer block, which
+// no host sends, goes through in parts, out of the way of every other block,
+// whose filtering is the engine's call and nothing around it.
+static constexpr uint32_t partMax = INT32_MAX;
+
+[[gnu::noinline]] static void filterInParts(InstanceCore& core, const float* input, float* output, uint32_t count)
+{
+    for (; count > partMax; count -= partMax) {
+        engineProcess(core.engine, input, output, static_cast<int32_t>(partMax));
+        input += partMax;
+        output += partMax;
+    }
+    engineProcess(core.engine, input, output, static_cast<int32_t>(count));
+}
+
 void coreFilter(InstanceCore& core, const float* input, float* output, uint32_t count)
 {
-    constexpr uint32_t partMax = INT32_MAX;
-    while (count > 0) {
-        const uint32_t part = count < partMax ? count : partMax;
-        engineProcess(core.engine, input, output, static_cast<int32_t>(part));
-        input += part;
-        output += part;
-        count -= part;
-    }
+    if (count > partMax)
+        filterInParts(core, input, output, count);
+    else if (count > 0)
+        engineProcess(core.engine, input, output, static_cast<int32_t>(count));
 }

@@ -48,7 +48,10 @@ bool coreTakeNormalised(InstanceCore& core, std::size_t row, double normalised);
 
 // Side that processes: the engine told paramValues[row] (coreApply) or every
 // row's value (coreApplyAll). It moves toward them from the next sample.
-void coreApply(InstanceCore& core, std::size_t row);
+inline void coreApply(InstanceCore& core, std::size_t row)
+{
+    engineSetParameter(core.engine, parameterInData[row].index, core.paramValues[row]);
+}
 void coreApplyAll(InstanceCore& core);
 
 // Side that processes, while nothing is filtered: the engine prepared for the

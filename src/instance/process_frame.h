@@ -5,6 +5,8 @@
 // host never plays back what its buffers held before.
 #pragma once
 
+#include <string.h>
+
 #include <cstddef>
 
 #include "realtime/flush_mode.h"
@@ -28,9 +30,14 @@ private:
 // are the ones the filter wrote, and every later one gets frames of silence. A
 // null channel takes its place in the order and is passed over.
 struct OutputSilence {
-    std::size_t filtered;
+    std::size_t filtered;  // counts down as the written channels go by
     std::size_t frames;
-    std::size_t position = 0;
 
-    void next(float* channel);
+    void next(float* channel)
+    {
+        if (filtered > 0)
+            --filtered;
+        else if (channel != nullptr && frames != 0)
+            memset(channel, 0, frames * sizeof(float));
+    }
 };
