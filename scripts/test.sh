@@ -68,12 +68,17 @@ stage_linux() {
   build_linux && ctest --test-dir build/linux --output-on-failure -j "$jobs"
 }
 
-# WebAssembly: the DSP built by cmake/wasm32-wasi.cmake, its module tested in
-# node (tests/web) against the Linux build's native engine for the same scripts.
+# WebAssembly: the browser binding's module and the DSP built by
+# cmake/wasm32-wasi.cmake, tested in node (tests/web) against the Linux build's
+# native engine for the same scripts; and the page and the npm package built
+# from the module with web/'s npm packages (npm ci, as package-lock.json pins
+# them), tested in headless Chromium against the Linux build's quillmere-render.
 stage_web() {
-  build_linux && configure_and_build build/wasm -DCMAKE_BUILD_TYPE=Release \
+  build_linux && (cd web && npm ci --no-audit --no-fund --loglevel=error) &&
+    configure_and_build build/wasm -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/wasm32-wasi.cmake" \
-      -DQM_WEB_NATIVE_ENGINE="$root/build/linux/tests/web/web_native_engine" &&
+      -DQM_WEB_NATIVE_ENGINE="$root/build/linux/tests/web/web_native_engine" \
+      -DQM_WEB_RENDER="$root/build/linux/bin/quillmere-render" &&
     ctest --test-dir build/wasm --output-on-failure -j "$jobs"
 }
 
@@ -289,6 +294,7 @@ stage_package() {
   echo "--- Ardour, headless, on the LV2 bundle as $(basename "$deb") installs it"
   bash tests/e2e/ardour_lv2.sh "$root/usr/lib/lv2/quillmere.lv2" || ok=1
   check_tool_packages "$dist" "$version" "$unpacked" || ok=1
+  build_linux && check_web_packages "$dist" "$version" || ok=1
   rm -rf "$unpacked"
 
   # A changed file and a new one: each refused, with the packages left alone.
@@ -348,6 +354,31 @@ check_packed_lv2() {
     "$dir/VST3/quillmere.vst3" "${lv2apply_arm64[@]}" || ok=1
   QM_TEST_LV2_BUNDLE=$dir/LV2/x86_64-linux/quillmere.lv2 QM_TEST_BUNDLE=$dir/VST3/quillmere.vst3 \
     ctest --test-dir build/linux --output-on-failure -R '^host_lv2_tests$' || ok=1
+  return $ok
+}
+
+# The web packages as users get them: the site unpacked from its zip and the
+# node's files from the npm tarball, each served and run through the browser
+# tests (web/tests) against the Linux build's quillmere-render; the tarball
+# holds the node's files and nothing else: check_web_packages DIST VERSION.
+check_web_packages() {
+  local dist=$1 version=$2 unpacked ok=0 listed
+  local npm_version=${version%.*}-${version##*.}
+  echo "--- the web packages, in Chromium"
+  unpacked=$(mktemp -d)
+  unzip -q "$dist/quillmere-web-$version.zip" -d "$unpacked/zip" &&
+    mkdir "$unpacked/npm" && tar -xzf "$dist/quillmere-web-$npm_version.tgz" -C "$unpacked/npm" || ok=1
+  listed=$(cd "$unpacked/npm" && find . -type f | sort | tr '\n' ' ')
+  [ "$listed" = "./package/LICENSE ./package/README.md ./package/package.json ./package/quillmere.d.ts ./package/quillmere.js ./package/quillmere.wasm " ] ||
+    { echo "FAIL: the npm tarball holds $listed"; ok=1; }
+  grep -q "\"version\": \"$npm_version\"" "$unpacked/npm/package/package.json" ||
+    { echo "FAIL: the npm package's version is not $npm_version"; ok=1; }
+  (cd web && npm ci --no-audit --no-fund --loglevel=error) || ok=1
+  QM_WEB_SITE=$unpacked/zip/quillmere-web QM_RENDER=$root/build/linux/bin/quillmere-render \
+    node --test web/tests/page.test.mjs || ok=1
+  QM_WEB_SITE=$unpacked/npm/package QM_RENDER=$root/build/linux/bin/quillmere-render \
+    node --test web/tests/node.test.mjs || ok=1
+  rm -rf "$unpacked"
   return $ok
 }
 

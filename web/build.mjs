@@ -82,6 +82,21 @@ await esbuild.build({
   logLevel: 'warning',
 });
 
+// Every file and folder made with the same mode whatever the umask, so that the
+// zip and the tarball of the same commit are the same bytes.
+function settleModes(dir) {
+  fs.chmodSync(dir, 0o755);
+  for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+    const at = path.join(dir, entry.name);
+    if (entry.isDirectory())
+      settleModes(at);
+    else
+      fs.chmodSync(at, 0o644);
+  }
+}
+settleModes(packageDir);
+settleModes(site);
+
 // ---------------------------------------------------------------------------
 // The tarball.
 
