@@ -4,11 +4,13 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <cmath>
+#include <limits>
 
 #include "instance/exchange.h"
 #include "instance/process_frame.h"
 #include "instance/value_texts.h"
+
+static constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 WebInstance* qmWebCreate(float sampleRate)
 {
@@ -54,7 +56,7 @@ int32_t qmWebSetNormalised(WebInstance* instance, uint32_t id, double normalised
 double qmWebPlainValue(const WebInstance* instance, uint32_t id)
 {
     const std::size_t row = paramRowOfId(id);
-    return row < parameterCount ? instance->core.paramValues[row] : NAN;
+    return row < parameterCount ? instance->core.paramValues[row] : notANumber;
 }
 
 void qmWebReset(WebInstance* instance)
@@ -102,7 +104,7 @@ int32_t qmWebValueText(uint32_t id, double normalised, char* text)
 double qmWebNormalisedOfText(uint32_t id, const char* text)
 {
     const std::size_t row = paramRowOfId(id);
-    return row < parameterCount ? coreNormalisedOfText(row, text) : NAN;
+    return row < parameterCount ? coreNormalisedOfText(row, text) : notANumber;
 }
 
 uint32_t qmWebParameterCount()
@@ -118,17 +120,17 @@ uint32_t qmWebParameterId(uint32_t row)
 
 double qmWebParameterMin(uint32_t row)
 {
-    return row < parameterCount ? parameterInData[row].min : NAN;
+    return row < parameterCount ? parameterInData[row].min : notANumber;
 }
 
 double qmWebParameterMax(uint32_t row)
 {
-    return row < parameterCount ? parameterInData[row].max : NAN;
+    return row < parameterCount ? parameterInData[row].max : notANumber;
 }
 
 double qmWebParameterDefault(uint32_t row)
 {
-    return row < parameterCount ? parameterInData[row].defaultValue : NAN;
+    return row < parameterCount ? parameterInData[row].defaultValue : notANumber;
 }
 
 void* qmWebAllocate(uint32_t bytes)
