@@ -282,6 +282,7 @@ stage_package() {
   check_packed_lv2 "$unpacked" || ok=1
   check_windows_setup "$packed" "$version" "$unpacked/VST3/quillmere.vst3" \
     "$unpacked/CLAP/x86_64-win/quillmere.clap" || ok=1
+  check_web_packages "$dist" "$version" || ok=1
 
   local deb root=$unpacked/root
   for deb in "$dist"/*.deb; do
@@ -294,7 +295,6 @@ stage_package() {
   echo "--- Ardour, headless, on the LV2 bundle as $(basename "$deb") installs it"
   bash tests/e2e/ardour_lv2.sh "$root/usr/lib/lv2/quillmere.lv2" || ok=1
   check_tool_packages "$dist" "$version" "$unpacked" || ok=1
-  build_linux && check_web_packages "$dist" "$version" || ok=1
   rm -rf "$unpacked"
 
   # A changed file and a new one: each refused, with the packages left alone.
@@ -359,8 +359,9 @@ check_packed_lv2() {
 
 # The web packages as users get them: the site unpacked from its zip and the
 # node's files from the npm tarball, each served and run through the browser
-# tests (web/tests) against the Linux build's quillmere-render; the tarball
-# holds the node's files and nothing else: check_web_packages DIST VERSION.
+# tests (web/tests) against the Linux build's quillmere-render (the bundles'
+# tests above have built it); the tarball holds the node's files and nothing
+# else: check_web_packages DIST VERSION.
 check_web_packages() {
   local dist=$1 version=$2 unpacked ok=0 listed
   local npm_version=${version%.*}-${version##*.}
