@@ -1,41 +1,44 @@
 // A recording opened from a file: its samples as 32-bit floats per channel, at
-// its own sample rate. A WAV file of integer or float samples is read by
-// wavefile, sample for sample as quillmere-render reads it (an integer of N
-// bits divided by 2^(N-1), 8-bit samples around 128), so that the page filters
-// the very numbers the plug-ins would; every other format (FLAC, Ogg, MP3,
-// AAC, and WAV files of other codings) the browser decodes, at the rate of the
-// context that decodes it.
+// its own sample rate. A WAV file of integer or float samples is read sample
+// for sample as quillmere-render reads it through libsndfile (an integer of N
+// bits divided by 2^(N-1), 8-bit samples around 128, doubles rounded to the
+// nearest float), so that the page filters the very numbers the plug-ins
+// would: wavefile reads the container (its chunks, the format, the extensible
+// header's sub-format), and the data chunk's samples are taken from its bytes
+// here, which for a recording of minutes is a hundred times faster than
+// wavefile's own unpacking of every sample. Every other format (FLAC, Ogg,
+// MP3, AAC, and WAV files of other codings) the browser decodes, at 48000 Hz.
 import { WaveFile } from './wave-file.js';
 
-const floatDepths = new Set(['32f', '64']);
+// One sample at a byte offset of the data chunk, as a number, by coding and size.
+const sampleReaders = {
+  integer8: (view, at) => (view.getUint8(at) - 128) / 128,
+  integer16: (view, at) => view.getInt16(at, true) / 32768,
+  integer24: (view, at) => (view.getUint8(at) | (view.getUint8(at + 1) << 8) | (view.getInt8(at + 2) << 16)) / 8388608,
+  integer32: (view, at) => view.getInt32(at, true) / 2147483648,
+  float32: (view, at) => view.getFloat32(at, true),
+  float64: (view, at) => view.getFloat64(at, true),
+};
 
 // The channels and rate of a WAV file of integer or float samples; null for
 // one of another coding.
 export function readWav(bytes) {
   const wav = new WaveFile(bytes);
-  const format = wav.fmt.audioFormat === 0xfffe ? wav.fmt.subformat?.[0] : wav.fmt.audioFormat;
-  // wavefile reads the float samples of an extensible header (as
-  // quillmere-render and many editors write them) as integers: the header is
-  // said again in the plain form, for it to read them as floats.
-  if (format === 3 && wav.fmt.audioFormat !== 3) {
-    wav.fmt.audioFormat = 3;
-    wav.fromBuffer(wav.toBuffer());
-  }
-  const depth = wav.bitDepth;
-  const isFloat = format === 3 && floatDepths.has(depth);
-  const isInteger = format === 1 && ['8', '16', '24', '32'].includes(depth);
-  if (!isFloat && !isInteger)
+  const { audioFormat, subformat, bitsPerSample, numChannels, sampleRate } = wav.fmt;
+  const format = audioFormat === 0xfffe ? subformat?.[0] : audioFormat;
+  const read = sampleReaders[`${format === 3 ? 'float' : format === 1 ? 'integer' : 'other'}${bitsPerSample}`];
+  if (!read || numChannels < 1)
     return null;
-  let samples = wav.getSamples(false, Float64Array);
-  if (wav.fmt.numChannels === 1)
-    samples = [samples];
-  const bits = Number.parseInt(depth, 10);
-  const toFloat = isFloat ? (x) => x : bits === 8 ? (x) => (x - 128) / 128 : (x) => x / 2 ** (bits - 1);
-  return {
-    rate: wav.fmt.sampleRate,
-    channels: samples.map((channel) => Float32Array.from(channel, toFloat)),
-    decodedBy: 'read as it is',
-  };
+  const data = wav.data.samples;
+  const size = bitsPerSample / 8;
+  const frames = Math.floor(data.length / (size * numChannels));
+  const view = new DataView(data.buffer, data.byteOffset, data.byteLength);
+  const channels = Array.from({ length: numChannels }, () => new Float32Array(frames));
+  for (let frame = 0, at = 0; frame < frames; ++frame) {
+    for (let c = 0; c < numChannels; ++c, at += size)
+      channels[c][frame] = read(view, at);
+  }
+  return { rate: sampleRate, channels, decodedBy: 'read as it is' };
 }
 
 // The browser's decoder, at the rate of a context made for it.

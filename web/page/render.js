@@ -2,9 +2,9 @@
 // with one QuillmereNode per notch: the very nodes a web developer uses, whose
 // output is the plug-ins' bit for bit. Progress is told at each tenth, where
 // the rendering is suspended for a moment.
+import WavEncoder from 'wav-encoder';
 
 import { QuillmereNode } from './quillmere.js';
-import { WaveFile } from './wave-file.js';
 
 export async function renderRecording(recording, notches, onProgress = () => {}) {
   const { channels, rate } = recording;
@@ -35,9 +35,8 @@ export async function renderRecording(recording, notches, onProgress = () => {})
   return Array.from({ length: rendered.numberOfChannels }, (_, c) => rendered.getChannelData(c));
 }
 
-// A WAV file of 32-bit float samples.
+// A WAV file of 32-bit float samples, written by wav-encoder.
 export function floatWav(channels, rate) {
-  const wav = new WaveFile();
-  wav.fromScratch(channels.length, rate, '32f', channels);
-  return new Blob([wav.toBuffer()], { type: 'audio/wav' });
+  const bytes = WavEncoder.encode.sync({ sampleRate: rate, channelData: channels }, { float: true });
+  return new Blob([bytes], { type: 'audio/wav' });
 }

@@ -111,6 +111,42 @@ describe('the page in Chromium', { skip: missing }, () => {
     assert.deepEqual(problems, []);
   });
 
+  // Every coding the page reads itself, read as libsndfile reads it: each
+  // file's clean version is quillmere-render's for the same file.
+  test('WAV files of every integer and float coding, stereo among them', async () => {
+    const [hum] = readWavFile(recording).channels;
+    const part = hum.subarray(0, 24000);
+    const codings = [
+      ['8', 1, (x) => Math.round(x * 127) + 128], ['16', 1, (x) => Math.round(x * 32767)],
+      ['24', 2, (x) => Math.round(x * 8388607)], ['32', 1, (x) => Math.round(x * 2147483647)],
+      ['64', 1, (x) => x * 0.75],
+    ];
+    try {
+      for (const [depth, channels, sample] of codings)
+        await cleanCoding(depth, channels, sample);
+    } finally {
+      await (await page.$('#file')).uploadFile(recording);
+      await page.waitForFunction(() => /^hum\.wav: mono/.test(document.getElementById('source-status').textContent));
+    }
+
+    async function cleanCoding(depth, channels, sample) {
+      const file = path.join(dir, `coded-${depth}.wav`);
+      const wav = new WaveFile();
+      const data = Array.from({ length: channels }, (_, c) => Float64Array.from(part, (x) => sample(c ? -x : x)));
+      wav.fromScratch(channels, 48000, depth, data);
+      fs.writeFileSync(file, wav.toBuffer());
+      await (await page.$('#file')).uploadFile(file);
+      await page.waitForFunction((name) => document.getElementById('source-status').textContent.startsWith(name),
+        {}, `coded-${depth}.wav: ${channels === 1 ? 'mono' : '2 channels'}, 48000 Hz`);
+      const { bytes } = await renderOnPage(page);
+      const reference = path.join(dir, `coded-${depth}-reference.wav`);
+      render(file, '-o', reference, '--set', 'Q=10', ...harmonics.flatMap((f) => ['--stage', `Cutoff=${f}`]),
+        '--sample-format', 'float');
+      assertSameChannels(readWav(Uint8Array.from(bytes)).channels, readWavFile(reference).channels,
+        `the clean ${depth}-bit file`);
+    }
+  });
+
   test('once loaded, it works without the network', async () => {
     await page.setOfflineMode(true);
     try {
