@@ -12,16 +12,11 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
 import {
-  assertSameSamples, countDenormals, cutoffId, denormalOfAnySign, fingerprint, loadModule, noise, qId, runModule,
-  runNative, samplesOf, scrambledNoise, scriptLength, tinyWithDenormals,
+  assertSameSamples, countDenormals, cutoffId, decayFingerprints, decayInput, denormalOfAnySign, fingerprint, noise,
+  qId, runModule, runNative, samplesOf, scriptLength, testedModule, tinyWithDenormals,
 } from './scripts.mjs';
 
-const modulePath = process.env.QM_WEB_MODULE;
-const nativeEngine = process.env.QM_WEB_NATIVE_ENGINE || '';
-const noNative = nativeEngine === '' ? 'QM_WEB_NATIVE_ENGINE names no native engine' : false;
-if (!modulePath)
-  throw new Error('QM_WEB_MODULE names no module');
-const { module, wasm } = loadModule(modulePath);
+const { module, wasm, nativeEngine, noNative } = testedModule('QM_WEB_MODULE');
 
 // The module's run and the native one of the same script: the same output and
 // the same answers.
@@ -109,18 +104,9 @@ describe('the native tests\' fingerprints, through the binding', () => {
     }
   });
 
-  // One block after the defaults, then three of silence in which the memory
-  // decays through the denormal range (tests/processor/fp_mode_test.cpp).
-  const cases = [
-    ['denormal inputs', denormalOfAnySign, 0xb9d103fd6854a325n],
-    ['tiny signal, every third sample denormal', tinyWithDenormals, 0x231375991456628cn],
-    ['a loud block and its tail', scrambledNoise, 0x0ebbea0ccd699ba8n],
-  ];
-  for (const [name, sample, expected] of cases) {
+  for (const [name, sample, expected] of decayFingerprints) {
     test(`${name} (tests/processor)`, () => {
-      const input = new Float32Array(2048);
-      input.set(samplesOf(512, sample));
-      const { output } = runModule(wasm, hostScript({ steps: [{ samples: 2048 }], block: 512 }), input);
+      const { output } = runModule(wasm, hostScript({ steps: [{ samples: 2048 }], block: 512 }), decayInput(sample));
       assert.equal(fingerprint(output), expected);
     });
   }

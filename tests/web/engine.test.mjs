@@ -12,17 +12,12 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
 import {
-  assertSameSamples, bitsOf, countDenormals, denormalOfAnySign, fingerprint, loadModule, noise, paths,
-  runModule as runScript, runNative as runNativeScript, samplesOf, scrambledNoise, scriptLength, tinyWithDenormals,
-  withPath,
+  assertSameSamples, bitsOf, countDenormals, decayFingerprints, decayInput, denormalOfAnySign, fingerprint, noise,
+  paths, runModule as runScript, runNative as runNativeScript, samplesOf, scrambledNoise, scriptLength, testedModule,
+  tinyWithDenormals, withPath,
 } from './scripts.mjs';
 
-const modulePath = process.env.QM_WEB_ENGINE;
-const nativeEngine = process.env.QM_WEB_NATIVE_ENGINE || '';
-const noNative = nativeEngine === '' ? 'QM_WEB_NATIVE_ENGINE names no native engine' : false;
-if (!modulePath)
-  throw new Error('QM_WEB_ENGINE names no module');
-const { module, wasm } = loadModule(modulePath);
+const { module, wasm, nativeEngine, noNative } = testedModule('QM_WEB_ENGINE');
 const runModule = (script, input) => runScript(wasm, script, input);
 const runNative = (script, input, options) => runNativeScript(nativeEngine, script, input, options);
 
@@ -121,21 +116,11 @@ describe('the native tests\' fingerprints', () => {
     }
   });
 
-  // One block of input after an activation at the defaults, then three of
-  // silence in which the memory decays through the denormal range
-  // (tests/processor/fp_mode_test.cpp).
-  const cases = [
-    ['denormal inputs', denormalOfAnySign, 0xb9d103fd6854a325n],
-    ['tiny signal, every third sample denormal', tinyWithDenormals, 0x231375991456628cn],
-    ['a loud block and its tail', scrambledNoise, 0x0ebbea0ccd699ba8n],
-  ];
-  for (const [name, sample, expected] of cases) {
+  for (const [name, sample, expected] of decayFingerprints) {
     test(`${name} (tests/processor)`, () => {
       const script = stepsScript({ steps: [{ samples: 2048 }], block: 512 });
-      const input = new Float32Array(2048);
-      input.set(samplesOf(512, sample));
       for (const path of modulePaths)
-        assert.equal(fingerprint(runModule(withPath(script, path), input).output), expected, path);
+        assert.equal(fingerprint(runModule(withPath(script, path), decayInput(sample)).output), expected, path);
     });
   }
 });

@@ -88,15 +88,40 @@ export const tinyWithDenormals = (i) =>
   (i % 3 === 0 ? denormalOfAnySign(i) : Math.fround(scrambledNoise(i) * 2 ** -118));
 export const samplesOf = (count, sample) => Float32Array.from({ length: count }, (_, i) => sample(i));
 
+// The native tests' fingerprints of one block of input after an activation at
+// the defaults, then three of silence in which the memory decays through the
+// denormal range (tests/processor/fp_mode_test.cpp): each case's name, the
+// first block's samples and the output's fingerprint.
+export const decayFingerprints = [
+  ['denormal inputs', denormalOfAnySign, 0xb9d103fd6854a325n],
+  ['tiny signal, every third sample denormal', tinyWithDenormals, 0x231375991456628cn],
+  ['a loud block and its tail', scrambledNoise, 0x0ebbea0ccd699ba8n],
+];
+
+// The input of those cases: the first block of 512 samples, then silence.
+export function decayInput(sample) {
+  const input = new Float32Array(2048);
+  input.set(samplesOf(512, sample));
+  return input;
+}
+
 // ---------------------------------------------------------------------------
 // Running scripts.
 
 export const scriptLength = (script) => script.reduce((n, c) => n + (c[0] === 'process' ? c[1] : 0), 0);
 export const withPath = (script, name) => script.map((c) => (c[0] === 'path' ? ['path', name] : c));
 
-export function loadModule(file) {
+// The module a test file runs, from the file the environment variable names,
+// and the native reference program (QM_WEB_NATIVE_ENGINE): its path, or ''
+// with noNative saying why the comparisons with it are left out.
+export function testedModule(variable) {
+  const file = process.env[variable];
+  if (!file)
+    throw new Error(`${variable} names no module`);
   const module = new WebAssembly.Module(fs.readFileSync(file));
-  return { module, wasm: new WebAssembly.Instance(module, {}).exports };
+  const nativeEngine = process.env.QM_WEB_NATIVE_ENGINE || '';
+  return { module, wasm: new WebAssembly.Instance(module, {}).exports, nativeEngine,
+           noNative: nativeEngine === '' ? 'QM_WEB_NATIVE_ENGINE names no native engine' : false };
 }
 
 // A module's run of a script: the output, the log and, where the module has

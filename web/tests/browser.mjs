@@ -60,17 +60,23 @@ export async function launch(args = []) {
   return { browser, close };
 }
 
-// A page whose console errors and failures a test sees: the page and what it
-// says. Every request must go to origin (the page asks for nothing beyond its
-// own files).
+// A page whose errors a test sees: the page and what went wrong in it (its
+// errors, the console's, and every file that could not be had). Every request
+// must go to origin (the page asks for nothing beyond its own files). The icon
+// that Chromium asks for by itself, for a document that names none (the
+// folder listing a node test opens), is not the page's.
 export async function openPage(browser, url) {
   const page = await browser.newPage();
   const origin = new URL(url).origin;
   const problems = [];
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   page.on('console', (message) => {
-    if (message.type() === 'error')
+    if (message.type() === 'error' && !message.text().startsWith('Failed to load resource'))
       problems.push(`console: ${message.text()}`);
+  });
+  page.on('response', (response) => {
+    if (response.status() >= 400 && new URL(response.url()).pathname !== '/favicon.ico')
+      problems.push(`${response.status()} for ${response.url()}`);
   });
   page.on('request', (request) => {
     if (!request.url().startsWith(origin) && !request.url().startsWith('data:') && !request.url().startsWith('blob:'))
