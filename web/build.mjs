@@ -51,8 +51,14 @@ function fresh(dir) {
 }
 
 // ---------------------------------------------------------------------------
-// The npm package.
+// The npm package. Its declarations are read as TypeScript once, so that a
+// slip in them stops the build rather than a developer's.
 
+try {
+  await esbuild.transform(fs.readFileSync(path.join(here, 'node', 'quillmere.d.ts'), 'utf8'), { loader: 'ts' });
+} catch (error) {
+  fail(`node/quillmere.d.ts: ${error.message}`);
+}
 const packageDir = fresh(path.join(out, 'package'));
 for (const file of ['quillmere.js', 'quillmere.d.ts', 'README.md'])
   copy(path.join(here, 'node', file), path.join(packageDir, file));
