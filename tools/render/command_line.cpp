@@ -67,8 +67,8 @@ CLI::Validator bare(CLI::Validator check)
 
 const std::string pluginHelp = "the plug-in to load: a VST3 bundle (or its module file), a CLAP module NAME.clap, "
                                "or an LV2 bundle NAME.lv2. Without it: the first quillmere.vst3 in the directory "
-                               "above this program's own (as the build tree and `scripts/install.sh DIR` lay them "
-                               "out), in ~/.vst3, /usr/local/lib/vst3 and /usr/lib/vst3";
+                               "above this program's own (as the build tree lays them out) or in its lib/vst3 (as "
+                               "an installed prefix does), in ~/.vst3, /usr/local/lib/vst3 and /usr/lib/vst3";
 
 std::string pluginHelpNow(const std::string& found)
 {
