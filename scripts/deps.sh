@@ -33,6 +33,13 @@ if [ "${1:-build}" = test ]; then
          g++-aarch64-linux-gnu qemu-user
          "${packaging[@]}" python3-json5 lintian unzip
          lilv-utils sordi sox)
+  # The live PipeWire test (tests/pipewire): PipeWire, its programs (pw-cli,
+  # pw-play, pw-record, pw-link), its modules with the filter-chain, which
+  # hosts LV2 plug-ins through lilv, and the SPA plug-ins its nodes are made
+  # of; WirePlumber to link them, on a D-Bus session bus of the test's own;
+  # espeak-ng's speech in the fixture, and numpy and soundfile to measure.
+  want+=(pipewire pipewire-bin libpipewire-0.3-modules libspa-0.2-modules wireplumber dbus-daemon
+         espeak-ng python3-numpy python3-soundfile)
 fi
 if [ "${1:-build}" = bench ]; then
   want+=(libbenchmark-dev python3)
