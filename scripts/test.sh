@@ -401,7 +401,7 @@ lv2apply_arm64=(qemu-aarch64 -L /usr/aarch64-linux-gnu -E "LD_LIBRARY_PATH=$arm6
 # tools here, the Windows modules under wine and the other systems'
 # moduleinfo.json against the Linux one.
 stage_validators() {
-  local work=build/validators ok=0 version
+  local work=$root/build/validators ok=0 version
   workflow validators || ok=1
   build_preset aarch64 || return 1
   [ "$packed_now" = yes ] || { pack "$packed" && packed_now=yes; } || return 1
