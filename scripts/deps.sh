@@ -3,7 +3,7 @@
 #   scripts/deps.sh build   the Linux build and install
 #   scripts/deps.sh package scripts/package.sh: the builds for every system, the packing
 #   scripts/deps.sh test    everything the test command runs
-#   scripts/deps.sh bench   the benchmarks (scripts/bench.sh)
+#   scripts/deps.sh bench   the benchmarks (scripts/bench.sh, bench/web_bench.mjs)
 set -euo pipefail
 
 # nlohmann-json3-dev: every build writes moduleinfo.json with it, on the build
@@ -22,7 +22,11 @@ packaging=(mingw-w64 g++-aarch64-linux-gnu clang-19 lld-19 libc++-19-dev llvm-19
 if [ "${1:-build}" = package ]; then
   want+=("${packaging[@]}")
 fi
+# The WebAssembly build (cmake/wasm32-wasi.cmake): clang 19 and its wasm-ld,
+# WASI's C library and libc++ headers, the compiler's helpers; node runs its tests.
+wasm=(clang-19 lld-19 wasi-libc libclang-rt-19-dev-wasm32 libc++-19-dev-wasm32 nodejs)
 if [ "${1:-build}" = test ]; then
+  want+=("${wasm[@]}")
   # One LLVM, 19: the fuzzers and the coverage stage (clang-19 with its sanitizer,
   # fuzzer and profile runtimes, llvm-cov, llvm-profdata and the symbolizer), and
   # the macOS cross build (with lld-19 and libc++-19). sox: the yardstick of
@@ -42,7 +46,7 @@ if [ "${1:-build}" = test ]; then
          espeak-ng python3-numpy python3-soundfile)
 fi
 if [ "${1:-build}" = bench ]; then
-  want+=(libbenchmark-dev python3)
+  want+=(libbenchmark-dev python3 "${wasm[@]}")
 fi
 
 missing=()

@@ -2,6 +2,7 @@
 #include "params/state.h"
 
 #include <math.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -9,7 +10,6 @@
 
 static_assert(std::endian::native == std::endian::little,
               "the blob is the floats as they lie in memory on x86-64 and AArch64");
-static_assert(sizeof(std::size_t) >= sizeof(int64), "a stream length fits a size");
 
 // The largest request one read call can carry.
 static constexpr int64 readChunkMax = 2147483647;
@@ -43,7 +43,12 @@ tresult stateRead(IBStream* stream, char** buffer, int64* length)
         return kResultOk;
 
     // A length the heap cannot give (a broken or hostile stream may claim any)
-    // fails here; one it can give but the stream cannot fill fails in the read.
+    // fails here, also one that a 32-bit size cannot hold; one it can give but
+    // the stream cannot fill fails in the read.
+    if constexpr (sizeof(std::size_t) < sizeof(int64)) {
+        if (*length > static_cast<int64>(SIZE_MAX))
+            return stateReadFailed;
+    }
     char* data = static_cast<char*>(malloc(static_cast<std::size_t>(*length)));
     if (data == nullptr)
         return stateReadFailed;
