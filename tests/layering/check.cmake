@@ -1,8 +1,9 @@
 # Builds each probe target of CMakeLists.txt and expects the build to fail
 # because the compiler cannot find the probe's header. Then makes sure no
-# source file in src/ gets around the include roots with a relative or absolute
-# path ("../dsp/svf.h" would be found next to the including file), and that no
-# header name stands both among a format's declarations and in its binding.
+# source file in src/ or tools/render/ gets around the include roots with a
+# relative or absolute path ("../dsp/svf.h" would be found next to the
+# including file), and that no header name stands both among a format's
+# declarations and in its binding.
 set(failures 0)
 foreach(probe header IN ZIP_LISTS PROBES HEADERS)
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${probe}
@@ -19,7 +20,8 @@ foreach(probe header IN ZIP_LISTS PROBES HEADERS)
   endif()
 endforeach()
 
-file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
+file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp
+  ${SOURCE_DIR}/tools/render/*.h ${SOURCE_DIR}/tools/render/*.cpp)
 foreach(file IN LISTS sources)
   file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*\\.\\.|/)")
   foreach(line IN LISTS lines)
