@@ -6,8 +6,10 @@
 #include <string.h>
 
 #include "quillmere/class_ids.h"
+#include "processor/param_intake.h"
 #include "processor/plugin_object.h"
 #include "processor/state_exchange.h"
+#include "realtime/sync_lock.h"
 
 // ---------------------------------------------------------------------------
 // The two buses, as the host is told about them: copied whole, every byte.
@@ -132,7 +134,13 @@ static tresult pluginActivateBus(IComponent* self, MediaType type, BusDirection 
 }
 
 // Activation prepares the engine for the rate of the last setupProcessing and
-// empties it; deactivation leaves everything but the scratch memory alone.
+// resets it onto the values it will run with: the exchange is settled first, so
+// that a state loaded while inactive sounds from the first sample, as a host
+// restoring a project expects. The lock is waited for, since a state call on
+// another thread may hold it; the audio thread does not, as nothing processes
+// now. A state loaded after this waits for the first block's intake and glides,
+// as any load during playback does. Deactivation leaves everything but the
+// scratch memory alone.
 static tresult pluginSetActive(IComponent* self, TBool state)
 {
     PluginObject& plugin = *pluginOf(self);
@@ -140,6 +148,9 @@ static tresult pluginSetActive(IComponent* self, TBool state)
     if (!state)
         return kResultOk;
     plugin.busesActive = plugin.inputActive && plugin.outputActive;
+    syncLockSpin(plugin.core.syncLock);
+    pluginReconcile(plugin);
+    syncLockRelease(plugin.core.syncLock);
     coreActivate(plugin.core, plugin.sampleRate);
     return kResultOk;
 }
