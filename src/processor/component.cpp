@@ -69,6 +69,7 @@ static void freeScratch(PluginObject& plugin)
 // ---------------------------------------------------------------------------
 // The operations, in slot order.
 
+// [main thread, created or terminated]
 // The stored context alone marks an initialised object: after terminate, or
 // after an initialize with a null context, the next initialize starts over.
 static tresult pluginInitialize(IComponent* self, FUnknown* context)
@@ -81,6 +82,7 @@ static tresult pluginInitialize(IComponent* self, FUnknown* context)
     return kResultOk;
 }
 
+// [main thread, initialised, not active]
 static tresult pluginTerminate(IComponent* self)
 {
     PluginObject& plugin = *pluginOf(self);
@@ -89,6 +91,7 @@ static tresult pluginTerminate(IComponent* self)
     return kResultOk;
 }
 
+// [main thread, initialised]
 static tresult pluginGetControllerClassId(IComponent*, TUID classId)
 {
     if (classId == nullptr)
@@ -97,16 +100,19 @@ static tresult pluginGetControllerClassId(IComponent*, TUID classId)
     return kResultOk;
 }
 
+// [main thread, initialised, not active]
 static tresult pluginSetIoMode(IComponent*, IoMode)
 {
     return kNotImplemented;
 }
 
+// [main thread, initialised]
 static int32 pluginGetBusCount(IComponent*, MediaType type, BusDirection dir)
 {
     return type == kAudio && (dir == kInput || dir == kOutput) ? 1 : 0;
 }
 
+// [main thread, initialised]
 static tresult pluginGetBusInfo(IComponent*, MediaType type, BusDirection dir, int32 index, BusInfo* bus)
 {
     const BusInfo* info = busInfoOf(type, dir, index);
@@ -116,11 +122,13 @@ static tresult pluginGetBusInfo(IComponent*, MediaType type, BusDirection dir, i
     return kResultOk;
 }
 
+// [main thread, initialised]
 static tresult pluginGetRoutingInfo(IComponent*, RoutingInfo*, RoutingInfo*)
 {
     return kNotImplemented;
 }
 
+// [main thread, initialised, not active]
 // Recorded only; setActive(true) reads the two flags.
 static tresult pluginActivateBus(IComponent* self, MediaType type, BusDirection dir, int32 index,
                                  TBool state)
@@ -133,6 +141,7 @@ static tresult pluginActivateBus(IComponent* self, MediaType type, BusDirection 
     return kResultOk;
 }
 
+// [main thread, initialised, never while process runs]
 // Activation prepares the engine for the rate of the last setupProcessing and
 // resets it onto the values it will run with: the exchange is settled first, so
 // that a state loaded while inactive sounds from the first sample, as a host
