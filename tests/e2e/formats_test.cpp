@@ -82,8 +82,9 @@ public:
     {
         EXPECT_EQ(instanceProcess(instance, in, out, count), kResultOk);
     }
-    // Activation with values set or a state loaded before it, settled before
-    // the first sample: a flush takes them in, a restart settles the filter.
+    // Activation with values set before it, settled before the first sample: a
+    // flush takes them in, a restart settles the filter. (A state loaded before
+    // activation needs neither: the activation takes it.)
     void activateSettled()
     {
         activate();
