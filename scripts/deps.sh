@@ -8,13 +8,12 @@ set -euo pipefail
 
 # nlohmann-json3-dev: every build writes moduleinfo.json with it, on the build
 # machine, whatever system the build is for. The LV2 bundle's build takes the
-# standard's headers (lv2-dev) and writes its Turtle with serd; the host library
-# opens LV2 bundles with lilv. quillmere-render finds a notch's centre with
+# standard's headers (lv2-dev); the host library opens LV2 bundles with lilv. quillmere-render finds a notch's centre with
 # Boost.Math's minimiser (libboost-math-dev; its headers alone, the same for
 # every architecture).
 want=(cmake ninja-build g++ make pkgconf nlohmann-json3-dev
       libsndfile1-dev libfftw3-dev libcli11-dev python3-matplotlib
-      lv2-dev libserd-dev liblilv-dev libboost-math-dev)
+      lv2-dev liblilv-dev libboost-math-dev)
 # The arm64 quillmere-render package links Debian's arm64 libraries, installed
 # beside the build machine's own (multiarch; the aarch64 tests under qemu take
 # the cross compiler's C library all the same); help2man makes its man page, and
