@@ -173,15 +173,22 @@ void replaceEightFiles(benchmark::State& state)
     reportPerSample(state, static_cast<int64_t>(8 * fileFrames));
 }
 
-// One notch placed at 48 kHz (Q 10): the instances measured to find the
-// Cutoff whose notch lies nearest 50 Hz (argument 0) or 1 kHz (1).
+// One notch placed (Q 10), in each of the 18 cases of the placement's test:
+// 50, 60, 100, 120, 150 and 1000 Hz (the first argument, an index) at 44.1,
+// 48 and 96 kHz (the second): the Cutoff the model puts nearest, measured on a
+// real instance.
+constexpr double placedHz[] = {50.0, 60.0, 100.0, 120.0, 150.0, 1000.0};
+constexpr double placedRates[] = {44100.0, 48000.0, 96000.0};
+
 void placeOneNotch(benchmark::State& state)
 {
     Bench& b = bench();
-    PluginSettings settings = b.notched;
-    settings.stages = {b.plugin.values({"--stage", state.range(0) == 0 ? "notch=50,Q=10" : "notch=1000,Q=10"})};
+    const double hz = placedHz[state.range(0)], at = placedRates[state.range(1)];
+    PluginSettings settings = b.settings;
+    settings.stages = {b.plugin.values({"--stage", "notch=" + std::to_string(hz) + ",Q=10"})};
     for (auto _ : state)
-        benchmark::DoNotOptimize(settingsAt(settings, sampleRate));
+        benchmark::DoNotOptimize(settingsAt(settings, at));
+    state.SetLabel(std::to_string(static_cast<int>(hz)) + " Hz at " + std::to_string(static_cast<int>(at)));
 }
 
 // Eight files, each through three notches (50, 100 and 150 Hz), on as many
@@ -221,5 +228,5 @@ BENCHMARK(engineOverFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(renderFileMono)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(renderEightFiles)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(replaceEightFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(placeOneNotch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(placeOneNotch)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(notchEightFiles)->ArgsProduct({{0, 1}, {2, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();

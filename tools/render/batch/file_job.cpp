@@ -153,7 +153,7 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
     const bool clips = storesIntegers(format.format);
     FileResult result;
     result.channels = channels;
-    result.placements = placementsOf(settings);
+    result.settings = forFile(in.name(), [&] { return settingsUsed(settings); });
     while (const auto got = static_cast<size_t>(in.readWhatIsThere(interleaved.data(), static_cast<sf_count_t>(chunk)))) {
         for (size_t first = 0; first < got; first += block)
             forFile(in.name(), [&] {

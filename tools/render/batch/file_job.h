@@ -35,7 +35,7 @@ struct FileResult {
     std::string conversion;     // how the samples changed to fit the output; empty when they did not
     std::string container;      // the output's container ("FLAC")
     std::vector<std::string> notKept;  // the input's metadata the output could not keep
-    std::string placements;     // where the notches were placed for the file's rate
+    std::string settings;       // every stage's values, its notches as placed for the file's rate
 };
 
 // The container a job's output is written in: --type's, else its name's (WAV

@@ -90,9 +90,10 @@ void addSetOptions(CLI::App& app, std::vector<SettingOption>& set)
     app.add_option_function<std::string>(
            "--notch", [&set](const std::string& hz) { set.push_back({"--notch", hz}); },
            "puts the notch at HZ, at each file's sample rate: sets the plug-in's parameter in Hz (the Cutoff) to "
-           "the value whose notch, measured on the plug-in itself, lies nearest HZ; the closing line names the "
-           "value. The same as --set notch=HZ; a --stage takes notch=HZ too: --notch 50")
-        ->type_name("HZ")
+           "the value whose notch lies nearest HZ, and Q to 10 (a narrow notch) unless --set, the stage or a "
+           "loaded state gives Q; the closing line names the values. The same as --set notch=HZ; a --stage takes "
+           "notch=HZ too. A list makes a chain, one stage a notch: --notch 50, --notch 50,100,150")
+        ->type_name("HZ[,HZ...]")
         ->trigger_on_parse();
 }
 
@@ -137,6 +138,16 @@ void addPluginOptions(CLI::App& app, PluginOptions& options, const std::string& 
                    "harmonics): --set Q=10 --stage notch=50 --stage notch=100 --stage Cutoff=150")
         ->type_name("NAME=VALUE,...")
         ->allow_extra_args(false);
+    app.add_option("--hum", options.hum,
+                   "removes mains hum: a chain of narrow notches (as --notch 50,100,...) on HZ and --harmonics "
+                   "harmonics above it; auto finds each file's hum first (as the hum command does) and notches "
+                   "what it proposes: --hum 50, --hum 59.97 --harmonics 5, --hum auto")
+        ->type_name("HZ|auto");
+    app.add_option_function<int>(
+           "--harmonics", [&options](int n) { options.harmonics = n, options.harmonicsGiven = true; },
+           "with --hum HZ: how many harmonics above the fundamental get a notch, 0 to 50 (default 3): --harmonics 2")
+        ->type_name("N")
+        ->check(bare(CLI::Range(0, 50)));
     app.add_option("--load-state", options.loadState,
                    "a state the plug-in saved (with --save-state, or by a host), restored before --set: "
                    "--load-state hum.state")

@@ -21,6 +21,9 @@ struct PluginOptions {
     std::string loadState;          // --load-state
     std::vector<SettingOption> set; // --set and --notch, in the order given
     std::vector<std::string> stage; // --stage
+    std::string hum;                // --hum HZ, or auto; empty for none
+    int harmonics = 3;              // --harmonics: how many above --hum's fundamental
+    bool harmonicsGiven = false;
     int blockSize = 512;            // --block
 };
 
