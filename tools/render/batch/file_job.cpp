@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "audio/audio_input.h"
 #include "audio/audio_output.h"
@@ -12,6 +13,7 @@
 #include "audio/output_format.h"
 #include "files/file_identity.h"
 #include "files/output_file.h"
+#include "measure/hum_removal.h"
 #include "measure/settings_at_rate.h"
 #include "messages/failure.h"
 #include "plugin/chain.h"
@@ -124,7 +126,10 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
     const ContainerChoice container = containerOf(job, options);
     AudioInput in(job.input);
     const SF_INFO& info = in.info();
-    const PluginSettings& settings = forFile(in.name(), [&]() -> const PluginSettings& {
+    std::optional<PluginSettings> ownHum;  // --hum auto: this file's chain
+    if (settingsByRate.settings().findHum)
+        ownHum = humRemovalFor(settingsByRate.settings(), job.input);
+    const PluginSettings& settings = ownHum ? *ownHum : forFile(in.name(), [&]() -> const PluginSettings& {
         return settingsByRate.at(info.samplerate);
     });
     const auto chain =

@@ -21,6 +21,8 @@ Examples:
   quillmere-render params
   quillmere-render response --set Cutoff=1000 --set Q=0.5 --set Q=2 --set Q=10 -o notch.csv --plot notch.png
   quillmere-render test-recording -o hum.wav --hum 50
+  quillmere-render hum take.wav
+  quillmere-render take.wav -o clean.wav --hum auto
 
 Exit status: 0 when everything was done; 1 when a file failed (the others still run);
 2 when nothing was done: for the command line, the plug-in or a state file, or since
@@ -47,6 +49,19 @@ Examples:
   quillmere-render test-recording -o hum60.flac --hum 60 --harmonics 5 --seconds 4 --rate 44100
 
 Exit status: 0 when the recording was written; 2 when nothing was written.)";
+
+constexpr const char* humExamples = R"(
+Finds mains hum: the fundamental near 50 or 60 Hz to the hundredth of a hertz, from
+the first 60 s of each file, each harmonic's level above the noise around it, which
+are worth a notch (10 dB above it, and where a harmonic lies), and the command that
+removes them (--hum auto does the same while filtering).
+
+Examples:
+  quillmere-render hum take1.wav take2.flac
+  quillmere-render hum --json take1.wav
+
+Exit status: 0 when every file was read, with hum or without; 1 when a file could
+not be read (the others are still told); 2 when none could.)";
 
 constexpr const char* paramsExamples = R"(
 Each parameter's ID, title, unit, range, default and steps, as the plug-in reports
@@ -274,6 +289,16 @@ CLI::App* addTestRecording(CLI::App& app, RecordingOptions& recording)
     return sub;
 }
 
+CLI::App* addHum(CLI::App& app, HumOptions& hum)
+{
+    CLI::App* sub = app.add_subcommand("hum", "Finds mains hum and its harmonics in audio files, and tells how to "
+                                              "remove them");
+    sub->footer(humExamples);
+    sub->add_option("FILE", hum.inputs, "audio files to look in (- for standard input)")->type_name("")->required();
+    sub->add_flag("--json", hum.json, "tells as JSON: an array with one object a file");
+    return sub;
+}
+
 CLI::App* addParams(CLI::App& app, ParamsCommand& params, const std::string& found)
 {
     CLI::App* sub = app.add_subcommand("params", "Lists the plug-in's parameters");
@@ -298,6 +323,7 @@ std::optional<int> readCommandLine(int argc, char** argv, CommandLine& line)
     const CLI::App* response = addResponse(app, line.response, found);
     const CLI::App* recording = addTestRecording(app, line.recording);
     const CLI::App* params = addParams(app, line.params, found);
+    const CLI::App* hum = addHum(app, line.hum);
     std::vector<std::string> args = withCurrentNames(argc, argv);
     std::vector<char*> pointers;
     for (std::string& arg : args)
@@ -314,6 +340,7 @@ std::optional<int> readCommandLine(int argc, char** argv, CommandLine& line)
                    : *response  ? CommandName::response
                    : *recording ? CommandName::testRecording
                    : *params    ? CommandName::params
+                   : *hum       ? CommandName::hum
                                 : CommandName::filter;
     return std::nullopt;
 }

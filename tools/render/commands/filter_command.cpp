@@ -67,6 +67,7 @@ PluginSettings settingsOf(OpenPlugin& plugin, const FilterOptions& options)
     PluginSettings settings = baseSettings(plugin, options.plugin.loadState, options.plugin.blockSize);
     const GivenStages given = givenStages(plugin, options.plugin);
     settings.stages = stagesOver(setValues(plugin, given.values), given.stages);
+    settings.findHum = given.findHum;
     settings.automation = automationOf(plugin, options.automate, settings.stages);
     if (!settings.hasState)
         narrowNotches(plugin.probe(), settings.stages, settings.automation);

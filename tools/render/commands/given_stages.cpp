@@ -1,5 +1,6 @@
 #include "commands/given_stages.h"
 
+#include "measure/hum_finder.h"
 #include "messages/failure.h"
 #include "plugin/settings_text.h"
 
@@ -35,7 +36,7 @@ GivenStages givenStages(const OpenPlugin& plugin, const PluginOptions& options)
         throw Failure(chain, "makes the stages, one a notch; give the other values with --set, or each stage with "
                              "--stage notch=HZ");
     if (options.hum == "auto") {
-        given.findHum = true;
+        given.findHum = options.harmonicsGiven ? options.harmonics : humHarmonicsLooked - 1;
         given.stages.emplace_back();
         return given;
     }

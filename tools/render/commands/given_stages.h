@@ -3,6 +3,7 @@
 // 2) makes, one stage a notch; and the options that give every stage values.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "commands/options.h"
@@ -11,7 +12,9 @@
 struct GivenStages {
     std::vector<SettingOption> values;  // the --set options, and --notch of one frequency
     std::vector<std::vector<Assignment>> stages;  // each stage's own values; one stage of none when not given
-    bool findHum = false;  // --hum auto: each file's stages are the notches its hum asks for
+    // --hum auto: each file's stages are the notches its hum asks for, up to
+    // this many harmonics above the fundamental (all it finds without --harmonics).
+    std::optional<int> findHum;
 };
 
 // Throws a Failure naming the option when a chain is asked for beside --stage

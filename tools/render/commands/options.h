@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/hum_command.h"
 #include "commands/test_recording_command.h"
 #include "measure/response.h"
 #include "plugin/settings.h"
@@ -60,7 +61,7 @@ struct ParamsCommand {
     std::string format = "vst3";  // --plugin-format: whose default places
 };
 
-enum class CommandName { filter, response, testRecording, params, version };
+enum class CommandName { filter, response, testRecording, params, hum, version };
 
 struct CommandLine {
     CommandName command = CommandName::filter;
@@ -68,4 +69,5 @@ struct CommandLine {
     ResponseCommand response;
     RecordingOptions recording;
     ParamsCommand params;
+    HumOptions hum;
 };
