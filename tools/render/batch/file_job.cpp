@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -73,6 +74,16 @@ std::string shortfallOf(const AudioInput& in, int64_t frames)
     if (!in.failure().empty())
         throw Failure(in.name(), "cannot read: " + in.failure());
     return {};
+}
+
+// "; gain -3 dB": the level change after the plug-in, for the closing line.
+std::string gainText(double db)
+{
+    if (db == 0.0)
+        return {};
+    char text[48];
+    std::snprintf(text, sizeof text, "; gain %+g dB", db);
+    return text;
 }
 
 // What the output kept of the input's metadata, read back from the file it
@@ -156,9 +167,10 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
     std::vector<float> interleaved(chunk * static_cast<size_t>(channels));
     std::vector<float> channel(block);
     const bool clips = storesIntegers(format.format);
+    const auto gain = static_cast<float>(std::pow(10.0, options.gainDb / 20.0));
     FileResult result;
     result.channels = channels;
-    result.settings = forFile(in.name(), [&] { return settingsUsed(settings); });
+    result.settings = forFile(in.name(), [&] { return settingsUsed(settings); }) + gainText(options.gainDb);
     while (const auto got = static_cast<size_t>(in.readWhatIsThere(interleaved.data(), static_cast<sf_count_t>(chunk)))) {
         for (size_t first = 0; first < got; first += block)
             forFile(in.name(), [&] {
@@ -167,6 +179,12 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
                             result.frames + static_cast<int64_t>(first), channel);
             });
         const auto samples = got * static_cast<size_t>(channels);
+        if (gain != 1.0f) {
+            for (size_t i = 0; i < samples; ++i)
+                interleaved[i] *= gain;
+        }
+        for (size_t i = 0; i < samples; ++i)
+            result.peak = std::max(result.peak, std::fabs(interleaved[i]));
         if (clips)
             result.clipped += std::count_if(interleaved.begin(), interleaved.begin() + static_cast<long>(samples),
                                             [](float x) { return std::fabs(x) > 1.0f; });

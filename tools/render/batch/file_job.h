@@ -22,6 +22,7 @@ struct FileOptions {
     bool dither = true;        // TPDF dither for integer outputs of 24 bits or fewer
     double compression = -1.0; // libsndfile's level, 0 to 1; < 0 for its default
     bool keepExisting = false; // --no-clobber: an output that exists is refused
+    double gainDb = 0.0;       // --gain: the level after the plug-in, before clipping and dither
 };
 
 // What one file gave.
@@ -31,6 +32,7 @@ struct FileResult {
     double audioSeconds = 0.0;
     double wallSeconds = 0.0;
     int64_t clipped = 0;        // output samples beyond full scale, in an integer format
+    float peak = 0.0f;          // the largest magnitude written, before clipping
     std::string cutShort;       // why the input ended early ("the header promises ..."); empty when it did not
     std::string conversion;     // how the samples changed to fit the output; empty when they did not
     std::string container;      // the output's container ("FLAC")

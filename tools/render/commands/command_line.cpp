@@ -197,6 +197,11 @@ void addOutputOptions(CLI::App& app, FilterOptions& filter)
                        sampleFormatList())
         ->type_name("FORMAT")
         ->check(bare(CLI::IsMember(sampleFormats)));
+    app.add_option("--gain", filter.gainDb,
+                   "changes the outputs' level by DB decibels after the plug-in, before clipping and dither, -100 to "
+                   "100 (the clip warning names the gain that keeps the peak below full scale): --gain -3")
+        ->type_name("DB")
+        ->check(bare(CLI::Range(-100.0, 100.0)));
     app.add_flag("--no-dither", filter.noDither,
                  "no TPDF dither at the last bit of integer outputs of 24 bits or fewer");
     app.add_option("--compression", filter.compression,

@@ -158,6 +158,7 @@ FileOptions fileOptionsOf(const FilterOptions& options)
     file.dither = !options.noDither;
     file.compression = options.compression;
     file.keepExisting = options.noClobber;
+    file.gainDb = options.gainDb;
     return file;
 }
 

@@ -46,6 +46,7 @@ struct FilterOptions {
     bool allowShort = false;   // --allow-short: an input cut short is no failure
     bool noDither = false;     // --no-dither
     double compression = -1.0; // --compression, 0 to 1; < 0: libsndfile's default
+    double gainDb = 0.0;       // --gain
 };
 
 // `response`.
