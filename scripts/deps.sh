@@ -3,7 +3,7 @@
 #   scripts/deps.sh build   the Linux build and install
 #   scripts/deps.sh package scripts/package.sh: the builds for every system, the packing
 #   scripts/deps.sh test    everything the test command runs
-#   scripts/deps.sh bench   the benchmarks (scripts/bench.sh, bench/web_bench.mjs)
+#   scripts/deps.sh bench   the benchmarks (scripts/bench.sh, bench/web_bench.mjs, qm_render_bench)
 set -euo pipefail
 
 # nlohmann-json3-dev: every build writes moduleinfo.json with it, on the build
@@ -48,7 +48,9 @@ if [ "${1:-build}" = test ]; then
          espeak-ng python3-numpy python3-soundfile)
 fi
 if [ "${1:-build}" = bench ]; then
-  want+=(libbenchmark-dev python3 "${wasm[@]}")
+  # sox, the yardstick of quillmere-render's -j (bench/render_bench.cpp), and
+  # hyperfine to time whole command lines against it.
+  want+=(libbenchmark-dev python3 "${wasm[@]}" sox hyperfine)
 fi
 
 missing=()

@@ -178,16 +178,14 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
                             static_cast<int32_t>(std::min(block, got - first)),
                             result.frames + static_cast<int64_t>(first), channel);
             });
+        // One pass: the gain (at 0 dB a multiplication by 1, which keeps every
+        // bit), the peak and the samples an integer output clips.
         const auto samples = got * static_cast<size_t>(channels);
-        if (gain != 1.0f) {
-            for (size_t i = 0; i < samples; ++i)
-                interleaved[i] *= gain;
+        for (size_t i = 0; i < samples; ++i) {
+            const float level = std::fabs(interleaved[i] *= gain);
+            result.peak = std::max(result.peak, level);
+            result.clipped += clips && level > 1.0f ? 1 : 0;
         }
-        for (size_t i = 0; i < samples; ++i)
-            result.peak = std::max(result.peak, std::fabs(interleaved[i]));
-        if (clips)
-            result.clipped += std::count_if(interleaved.begin(), interleaved.begin() + static_cast<long>(samples),
-                                            [](float x) { return std::fabs(x) > 1.0f; });
         dither.apply(interleaved.data(), samples);
         out.write(interleaved.data(), static_cast<sf_count_t>(got));
         result.frames += static_cast<int64_t>(got);
