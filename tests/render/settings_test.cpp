@@ -430,6 +430,7 @@ TEST_F(RenderTool, EachCommandsHelpEndsWithItsExamplesAndExitStatuses)
         {"response", "Exit status: 0 when the table (and the plot) was written;"},
         {"test-recording", "Exit status: 0 when the recording was written;"},
         {"params", "Exit status: 0 when the parameters were listed;"},
+        {"hum", "Exit status: 0 when every file was read,"},
     };
     for (const Help& help : helps) {
         std::vector<std::string> args;

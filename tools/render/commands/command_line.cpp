@@ -318,7 +318,8 @@ std::optional<int> readCommandLine(int argc, char** argv, CommandLine& line)
 {
     const std::string found = defaultPlugin("vst3");
     CLI::App app{"Filters audio files through the quillmere notch filter, one instance per channel, loading the "
-                 "plug-in as a host does; `response` draws what it does, `params` lists its parameters."};
+                 "plug-in as a host does; `response` draws what it does, `hum` finds mains hum to remove, `params` "
+                 "lists its parameters."};
     app.footer(examples);
     app.require_subcommand(0, 1);
     addFilterOptions(app, line.filter, found);
