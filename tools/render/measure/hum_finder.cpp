@@ -9,19 +9,20 @@
 
 namespace {
 
-constexpr double longestSeconds = 60.0;
+// The numbers of the header's steps, in their order.
+constexpr double longestSeconds = 60.0;   // 1
 constexpr double shortestSeconds = 1.0;
-constexpr double windowSeconds = 4.0;
-constexpr double noiseBandHz = 10.0;
+constexpr double windowSeconds = 4.0;     // 2
+constexpr double leastPower = 1e-30;
+constexpr double noiseBandHz = 10.0;      // 3
 constexpr double narrowestGuardHz = 1.0;
 constexpr double guardResolutions = 3.0;
-constexpr int lowestHundredths[] = {4900, 5900};
+constexpr int lowestHundredths[] = {4900, 5900};  // 6: 49.00 Hz and 59.00 Hz on
 constexpr int candidateHundredths = 200;
 constexpr double scoreFloorDb = 6.0;
-constexpr double notchLevelDb = 10.0;
+constexpr double notchLevelDb = 10.0;     // 7
 constexpr double fitResolutions = 0.25;
-constexpr double aloneLevelDb = 20.0;
-constexpr double leastPower = 1e-30;
+constexpr double aloneLevelDb = 20.0;     // 9
 
 double roundedToHundredths(double hz)
 {

@@ -28,9 +28,9 @@ constexpr double narrowestBracket = 0x1p-44;
 // (relative) on either side of it.
 constexpr double sideStep = 1e-7;
 // A modelled notch is taken when the measured one lies where the model puts it:
-// the measured offset from the frequency within a tenth of the modelled one,
-// or of a ten-millionth of the frequency (a float's resolution, below which
-// the plug-in's own rounding decides).
+// the measured offset from the frequency off the modelled one by no more than
+// a tenth of it, plus a ten-millionth of the frequency (about a float's
+// resolution, below which the plug-in's own rounding decides).
 constexpr double offsetAgreement = 0.1;
 constexpr double offsetResolution = 1e-7;
 
