@@ -197,6 +197,8 @@ TEST_F(RenderTool, TheClosingLineNamesTheValuesOfEveryStage)
         {{"--automate", "Cutoff=0:200,1:400"}, "Cutoff automated, Q=0.5 (default)"},
         {{"--stage", "Q=2", "--stage", "Cutoff=500"}, "Cutoff=1000 Hz (default), Q=2 + Cutoff=500 Hz, Q=0.5 (default)"},
         {{"--notch", "50", "--set", "Q=4"}, "Cutoff=50.009247 Hz for the notch at 50 Hz, Q=4"},
+        {{"--notch", "50", "--load-state", "s.state"}, "Cutoff=50.009247 Hz for the notch at 50 Hz, Q=8 (state)"},
+        {{"--notch", "50", "--automate", "Q=0:2,1:4"}, "Cutoff=50.009247 Hz for the notch at 50 Hz, Q automated"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{"in.wav", "-o", "out.wav"};
