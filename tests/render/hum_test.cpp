@@ -148,6 +148,31 @@ TEST_F(HumTool, SpeechAndNoiseWithoutHumHoldNone)
         EXPECT_EQ(hum.at("harmonics"), nlohmann::ordered_json::array()) << c.what;
         EXPECT_TRUE(hum.at("command").is_null()) << c.what;
     }
+    const ToolRun text = run({"hum", "take.wav"});
+    EXPECT_EQ(text.out, "take.wav: no hum in 9.46 s\n");
+}
+
+// A file shorter than the 4 s window is one window of its own length; of a
+// longer one, the first minute is what is looked at.
+TEST_F(HumTool, AShortFileIsOneWindowAndALongOneItsFirstMinute)
+{
+    constexpr int lowRate = 8000;
+    std::vector<float> quiet = noise(70 * lowRate, 9);
+    for (float& s : quiet)
+        s *= 0.01f;
+    const std::vector<float> hummed = withHum(quiet, 59.97, 0.05, lowRate);
+    const struct {
+        size_t frames;
+        double seconds;
+    } cases[] = {{lowRate * 5 / 2, 2.5}, {hummed.size(), 60.0}};
+    for (const auto& c : cases) {
+        writeAudio(at("take.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, lowRate, 1,
+                   std::vector<float>(hummed.begin(), hummed.begin() + static_cast<long>(c.frames)));
+        const nlohmann::ordered_json hum = humOf("take.wav");
+        EXPECT_EQ(hum.at("seconds"), c.seconds);
+        EXPECT_TRUE(hum.at("hum").get<bool>()) << hum.dump();
+        EXPECT_EQ(hum.at("fundamental_hz"), 59.97) << c.seconds << " s";
+    }
 }
 
 // A single line is hum only where it is the fundamental and stands 20 dB
@@ -208,6 +233,12 @@ TEST_F(HumTool, TheReportNamesItsFieldsAndTheCommandThatRemovesTheHum)
     ASSERT_EQ(automatic.status, 0) << automatic.err;
     EXPECT_TRUE(sameBits(readAudio(at("take one-clean.wav")).samples, readAudio(at("auto.wav")).samples));
     EXPECT_TRUE(contains(automatic.out, "Cutoff=49.940094 Hz for the notch at 49.93 Hz, Q=10 + ")) << automatic.out;
+
+    // --harmonics keeps the chain to as many harmonics above the fundamental.
+    const ToolRun fewer = run({"take one.wav", "-o", "fewer.wav", "--hum", "auto", "--harmonics", "1"});
+    ASSERT_EQ(fewer.status, 0) << fewer.err;
+    EXPECT_TRUE(contains(fewer.out, " for the notch at 49.93 Hz, Q=10 + Cutoff=")) << fewer.out;
+    EXPECT_EQ(std::count(fewer.out.begin(), fewer.out.end(), '+'), 1) << fewer.out;
 }
 
 // --hum auto refuses, for the file alone, a stream (it reads a file twice) and
