@@ -153,7 +153,8 @@ TEST_F(HumTool, SpeechAndNoiseWithoutHumHoldNone)
 }
 
 // A file shorter than the 4 s window is one window of its own length; of a
-// longer one, the first minute is what is looked at.
+// longer one, the first minute is what is looked at: hum that starts after it
+// is not found.
 TEST_F(HumTool, AShortFileIsOneWindowAndALongOneItsFirstMinute)
 {
     constexpr int lowRate = 8000;
@@ -161,17 +162,25 @@ TEST_F(HumTool, AShortFileIsOneWindowAndALongOneItsFirstMinute)
     for (float& s : quiet)
         s *= 0.01f;
     const std::vector<float> hummed = withHum(quiet, 59.97, 0.05, lowRate);
+    std::vector<float> late = quiet;
+    std::copy(hummed.begin() + 61 * lowRate, hummed.end(), late.begin() + 61 * lowRate);
     const struct {
-        size_t frames;
+        std::vector<float> samples;
         double seconds;
-    } cases[] = {{lowRate * 5 / 2, 2.5}, {hummed.size(), 60.0}};
+        bool hum;
+    } cases[] = {
+        {std::vector<float>(hummed.begin(), hummed.begin() + lowRate * 5 / 2), 2.5, true},
+        {hummed, 60.0, true},
+        {late, 60.0, false},
+    };
     for (const auto& c : cases) {
-        writeAudio(at("take.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, lowRate, 1,
-                   std::vector<float>(hummed.begin(), hummed.begin() + static_cast<long>(c.frames)));
+        writeAudio(at("take.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, lowRate, 1, c.samples);
         const nlohmann::ordered_json hum = humOf("take.wav");
         EXPECT_EQ(hum.at("seconds"), c.seconds);
-        EXPECT_TRUE(hum.at("hum").get<bool>()) << hum.dump();
-        EXPECT_EQ(hum.at("fundamental_hz"), 59.97) << c.seconds << " s";
+        EXPECT_EQ(hum.at("hum").get<bool>(), c.hum) << hum.dump();
+        if (c.hum) {
+            EXPECT_EQ(hum.at("fundamental_hz"), 59.97) << c.seconds << " s";
+        }
     }
 }
 

@@ -249,7 +249,7 @@ HumSpectrum humSpectrumOf(AudioInput& in)
         }
         read += hop;
     }
-    return {static_cast<double>(info.samplerate), std::min(read, longest), window, welch.average()};
+    return {static_cast<double>(info.samplerate), read, window, welch.average()};
 }
 
 HumReport findHum(const HumSpectrum& spectrum)
