@@ -22,6 +22,9 @@ std::vector<float> testSignal(std::size_t frames);
 // maps and bounds it.
 float plainOf(std::size_t row, double normalised);
 
+// The samples' bit patterns, for comparisons that tell -0 from 0.
+std::vector<uint32_t> bitsOf(const std::vector<float>& samples);
+
 // The notch engine alone, prepared as an activation prepares it: the reference
 // for what the plug-in's output must be.
 struct Reference {
