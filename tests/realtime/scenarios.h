@@ -61,6 +61,48 @@ public:
     virtual void callThatAllocates() = 0;
 };
 
+// A thread of the host's that restores two states in turn, saving after each,
+// for as long as it lives: the state side of the lock, in a loop. stopWhile
+// stops it by a signal wherever it happens to be, makes the audio thread's
+// calls, and lets it go on. It is as often stopped inside a state call's
+// locked section as that section's share of its loop, and then every attempt
+// the audio side makes meanwhile finds the lock held, as it would while a
+// host's saving thread is descheduled there.
+//
+// A stop ends early when the audio thread is seen waiting inside the probe's
+// window (a call of sched_yield or nanosleep): a plug-in that waited for the
+// lock the stopped thread holds would wait forever, and so fails on the call
+// instead of hanging the test.
+class StateThread {
+public:
+    StateThread(RealtimePlugin& plugin, std::vector<unsigned char> first, std::vector<unsigned char> second);
+    ~StateThread();
+    StateThread(const StateThread&) = delete;
+    StateThread& operator=(const StateThread&) = delete;
+
+    // Restores done so far.
+    long rounds() const;
+
+    // The calls run while the thread is stopped; they must not allocate, as
+    // the thread may be stopped inside the C library's heap. False, with a
+    // failure, when the thread does not stop or go on within seconds.
+    template <class Calls>
+    bool stopWhile(Calls audioCalls)
+    {
+        if (!stop())
+            return false;
+        audioCalls();
+        return goOn();
+    }
+
+private:
+    bool stop();
+    bool goOn();
+
+    struct Shared;
+    std::unique_ptr<Shared> shared;
+};
+
 struct Scenario {
     const char* name;
     void (*run)(RealtimePlugin& plugin);
