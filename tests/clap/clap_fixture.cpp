@@ -19,13 +19,6 @@ float plainOf(std::size_t row, double normalised)
     return static_cast<float>(paramRoundClamp(data, paramNormToPlain(data, normalised)));
 }
 
-std::vector<uint32_t> bitsOf(const std::vector<float>& samples)
-{
-    std::vector<uint32_t> bits(samples.size());
-    std::memcpy(bits.data(), samples.data(), sizeof(float) * samples.size());
-    return bits;
-}
-
 Reference::Reference(float cutoff, float q)
 {
     engineInit(engine);

@@ -12,6 +12,7 @@
 #include "clap/plugin_factory.h"
 #include "host/clap_objects.h"
 #include "support/param_ids.h"
+#include "support/sample_bits.h"
 
 inline constexpr double sampleRate = 48000.0;
 
@@ -21,9 +22,6 @@ std::vector<float> testSignal(std::size_t frames);
 // The plain value the binding stores for a normalised value, as every binding
 // maps and bounds it.
 float plainOf(std::size_t row, double normalised);
-
-// The samples' bit patterns, for comparisons that tell -0 from 0.
-std::vector<uint32_t> bitsOf(const std::vector<float>& samples);
 
 // The notch engine alone, prepared as an activation prepares it: the reference
 // for what the plug-in's output must be.

@@ -135,8 +135,9 @@ TEST_F(Lifecycle, AResetSettlesTheFilterOnAStateThatWaits)
             plugin->stop_processing(plugin);
         ASSERT_TRUE(load(state));
         plugin->reset(plugin);
-        if (!processing)
+        if (!processing) {
             ASSERT_TRUE(plugin->start_processing(plugin));
+        }
         EXPECT_EQ(bitsOf(run(input, 100)), fresh);
     }
 }
