@@ -321,5 +321,5 @@ constexpr Scenario clapOnly[] = {
 
 RealtimeFormat clapFormat()
 {
-    return {"CLAP", builtClapPath, openClap, QM_CLAP_IMPORTS, clapOnly};
+    return {"CLAP", builtClapPath, openClap, clapOnly};
 }

@@ -8,11 +8,13 @@
 //   1. write <format>_driver.cpp with a RealtimePlugin for it and a function
 //      that opens one on the built module (ADD_FAILURE and null when it
 //      cannot);
-//   2. give realtime_test.cpp's table of formats a row: the name, that
-//      function, the file the build writes the module's imports into (the
-//      qm_module_imports call in CMakeLists.txt), and any scenarios only that
-//      format has (as vst3Scenarios does);
-//   3. interpose in interposed.cpp any C library function the module imports
+//   2. give it a function that makes its RealtimeFormat: the name, the
+//      module's path, that function, and any scenarios only that format has
+//      (as vst3Format does);
+//   3. give realtime_test.cpp's table of formats a row: that RealtimeFormat
+//      and the file the build writes the module's imports into (the
+//      qm_module_imports call in CMakeLists.txt);
+//   4. interpose in interposed.cpp any C library function the module imports
 //      that the probe does not yet (the test names them).
 #pragma once
 
@@ -119,9 +121,11 @@ struct RealtimeFormat {
     // The module file, and one instance of its plug-in opened from it.
     const char* (*modulePath)();
     std::unique_ptr<RealtimePlugin> (*open)();
-    const char* importsFile;
     std::span<const Scenario> ownScenarios;
 };
+
+// A format as a test that takes it for a parameter prints it: by its name.
+inline void PrintTo(const RealtimeFormat& format, std::ostream* out) { *out << format.name; }
 
 // A driver's plug-in, made and opened (Plugin::open(error)) on the module at
 // path; null, with a failure naming the module and the reason, when it cannot
