@@ -3,7 +3,9 @@
 // the tool drives it and written whole (renamed into place), against the engine
 // alone over the same samples in memory; and eight such files on one core and
 // on eight; and eight files replacing the outputs of the run before, as one
-// batch on eight threads and as eight processes of the tool at once.
+// batch on eight threads and as eight processes of the tool at once. And the
+// notches: one placed at a rate, and three for each of eight files, placed once
+// for the batch against once for each file.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -14,9 +16,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "batch/batch.h"
 #include "bench_support.h"
 #include "dsp/notch_engine.h"
-#include "render_files.h"
+#include "measure/settings_at_rate.h"
+#include "plugin/open_plugin.h"
 #include "tool_run.h"
 
 namespace fs = std::filesystem;
@@ -49,11 +53,11 @@ struct Bench {
         for (int i = 0; i < 8; ++i)
             writeAudio(input(i), SF_FORMAT_WAV | SF_FORMAT_FLOAT, sampleRate, 1, samples, false);
         writeAudio(withPeaks(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, sampleRate, 1, samples, true);
-        std::string error;
-        effect = openEffect(QM_BUNDLE, error);
-        if (effect == nullptr)
-            std::abort();
-        settings.effect = effect.get();
+        settings = baseSettings(plugin, "", 512);
+        notched = settings;
+        notched.stages.clear();
+        for (const char* stage : {"notch=50,Q=10", "notch=100,Q=10", "notch=150,Q=10"})
+            notched.stages.push_back(plugin.values({"--stage", stage}));
     }
     ~Bench() { fs::remove_all(dir); }
     std::string input(int i) const { return dir + "/in" + std::to_string(i) + ".wav"; }
@@ -62,8 +66,9 @@ struct Bench {
 
     std::string dir;
     std::vector<float> samples;
-    std::unique_ptr<Effect> effect;
+    OpenPlugin plugin{QM_BUNDLE, "vst3"};
     PluginSettings settings;
+    PluginSettings notched;  // a stage for each of 50, 100 and 150 Hz at Q 10
 };
 
 Bench& bench()
@@ -100,11 +105,12 @@ void renderFileMono(benchmark::State& state)
 {
     Bench& b = bench();
     const std::string input = state.range(0) != 0 ? b.withPeaks() : b.input(0);
+    SettingsByRate settings(b.settings);
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove(b.output(0));
         state.ResumeTiming();
-        renderFile(b.settings, {input, b.output(0)}, {});
+        renderFile(settings, {input, b.output(0)}, {});
     }
     reportPerSample(state, static_cast<int64_t>(fileFrames));
 }
@@ -167,9 +173,53 @@ void replaceEightFiles(benchmark::State& state)
     reportPerSample(state, static_cast<int64_t>(8 * fileFrames));
 }
 
+// One notch placed at 48 kHz (Q 10): the instances measured to find the
+// Cutoff whose notch lies nearest 50 Hz (argument 0) or 1 kHz (1).
+void placeOneNotch(benchmark::State& state)
+{
+    Bench& b = bench();
+    PluginSettings settings = b.notched;
+    settings.stages = {b.plugin.values({"--stage", state.range(0) == 0 ? "notch=50,Q=10" : "notch=1000,Q=10"})};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(settingsAt(settings, sampleRate));
+}
+
+// Eight files, each through three notches (50, 100 and 150 Hz), on as many
+// threads as the second argument says: the first argument 0 places the
+// notches once for all of them, as a batch does (one SettingsByRate), 1 once
+// for each file (one each), which is what the batch's placements save.
+void notchEightFiles(benchmark::State& state)
+{
+    Bench& b = bench();
+    const bool shared = state.range(0) == 0;
+    const auto threads = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < 8; ++i)
+            fs::remove(b.output(i));
+        std::vector<std::unique_ptr<SettingsByRate>> placements;
+        for (int i = 0; i < (shared ? 1 : 8); ++i)
+            placements.push_back(std::make_unique<SettingsByRate>(b.notched));
+        state.ResumeTiming();
+        std::atomic<int> next{0};
+        auto work = [&] {
+            for (int i = next++; i < 8; i = next++)
+                renderFile(*placements[shared ? 0 : static_cast<size_t>(i)], {b.input(i), b.output(i)}, {});
+        };
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back(work);
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+    reportPerSample(state, static_cast<int64_t>(8 * fileFrames));
+}
+
 }  // namespace
 
 BENCHMARK(engineOverFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(renderFileMono)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(renderEightFiles)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(replaceEightFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(placeOneNotch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(notchEightFiles)->ArgsProduct({{0, 1}, {2, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,16 +3,18 @@
 #   scripts/deps.sh build   the Linux build and install
 #   scripts/deps.sh package scripts/package.sh: the builds for every system, the packing
 #   scripts/deps.sh test    everything the test command runs
-#   scripts/deps.sh bench   the benchmarks (scripts/bench.sh)
+#   scripts/deps.sh bench   the benchmarks (scripts/bench.sh, bench/web_bench.mjs)
 set -euo pipefail
 
 # nlohmann-json3-dev: every build writes moduleinfo.json with it, on the build
 # machine, whatever system the build is for. The LV2 bundle's build takes the
 # standard's headers (lv2-dev) and writes its Turtle with serd; the host library
-# opens LV2 bundles with lilv.
+# opens LV2 bundles with lilv. quillmere-render finds a notch's centre with
+# Boost.Math's minimiser (libboost-math-dev; its headers alone, the same for
+# every architecture).
 want=(cmake ninja-build g++ make pkgconf nlohmann-json3-dev
       libsndfile1-dev libfftw3-dev libcli11-dev python3-matplotlib
-      lv2-dev libserd-dev liblilv-dev)
+      lv2-dev libserd-dev liblilv-dev libboost-math-dev)
 # The arm64 quillmere-render package links Debian's arm64 libraries, installed
 # beside the build machine's own (multiarch; the aarch64 tests under qemu take
 # the cross compiler's C library all the same); help2man makes its man page, and
@@ -22,7 +24,11 @@ packaging=(mingw-w64 g++-aarch64-linux-gnu clang-19 lld-19 libc++-19-dev llvm-19
 if [ "${1:-build}" = package ]; then
   want+=("${packaging[@]}")
 fi
+# The WebAssembly build (cmake/wasm32-wasi.cmake): clang 19 and its wasm-ld,
+# WASI's C library and libc++ headers, the compiler's helpers; node runs its tests.
+wasm=(clang-19 lld-19 wasi-libc libclang-rt-19-dev-wasm32 libc++-19-dev-wasm32 nodejs)
 if [ "${1:-build}" = test ]; then
+  want+=("${wasm[@]}")
   # One LLVM, 19: the fuzzers and the coverage stage (clang-19 with its sanitizer,
   # fuzzer and profile runtimes, llvm-cov, llvm-profdata and the symbolizer), and
   # the macOS cross build (with lld-19 and libc++-19). sox: the yardstick of
@@ -33,9 +39,16 @@ if [ "${1:-build}" = test ]; then
          g++-aarch64-linux-gnu qemu-user
          "${packaging[@]}" python3-json5 lintian unzip
          lilv-utils sordi sox)
+  # The live PipeWire test (tests/pipewire): PipeWire, its programs (pw-cli,
+  # pw-play, pw-record, pw-link), its modules with the filter-chain, which
+  # hosts LV2 plug-ins through lilv, and the SPA plug-ins its nodes are made
+  # of; WirePlumber to link them, on a D-Bus session bus of the test's own;
+  # espeak-ng's speech in the fixture, and numpy and soundfile to measure.
+  want+=(pipewire pipewire-bin libpipewire-0.3-modules libspa-0.2-modules wireplumber dbus-daemon
+         espeak-ng python3-numpy python3-soundfile)
 fi
 if [ "${1:-build}" = bench ]; then
-  want+=(libbenchmark-dev python3)
+  want+=(libbenchmark-dev python3 "${wasm[@]}")
 fi
 
 missing=()

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Runs every test: the Linux build, the sanitizer builds, the coverage build, the
-# fuzzers, the Windows build under wine, the ARM Linux build under qemu, the macOS
-# build's checks, the packages, the plug-in world's validators on all of them
-# (the LV2 ones among them), and the packages' reproducibility. Installs what is
-# missing first.
+# Runs every test: the Linux build, the WebAssembly build in node, the sanitizer
+# builds, the coverage build, the fuzzers, the Windows build under wine, the ARM
+# Linux build under qemu, the macOS build's checks, the packages, the plug-in
+# world's validators on all of them (the LV2 ones among them), and the packages'
+# reproducibility. Installs what is missing first.
 #   scripts/test.sh              all stages
 #   scripts/test.sh linux wine   only the stages named
 # QM_FUZZ_RUNS (default 1000000) is how many inputs each fuzz target runs.
@@ -66,6 +66,15 @@ build_linux() {
 
 stage_linux() {
   build_linux && ctest --test-dir build/linux --output-on-failure -j "$jobs"
+}
+
+# WebAssembly: the DSP built by cmake/wasm32-wasi.cmake, its module tested in
+# node (tests/web) against the Linux build's native engine for the same scripts.
+stage_web() {
+  build_linux && configure_and_build build/wasm -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/wasm32-wasi.cmake" \
+      -DQM_WEB_NATIVE_ENGINE="$root/build/linux/tests/web/web_native_engine" &&
+    ctest --test-dir build/wasm --output-on-failure -j "$jobs"
 }
 
 # The sanitizer builds compile at -O1 with line tables only: a report's stack
@@ -664,7 +673,7 @@ stage_validators() {
 
 mkdir -p build
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(linux sanitize thread coverage fuzz wine aarch64 macos package validators reproduce)
+[ ${#stages[@]} -gt 0 ] || stages=(linux web sanitize thread coverage fuzz wine aarch64 macos package validators reproduce)
 for stage in "${stages[@]}"; do
   run_stage "$stage" "stage_$stage"
 done

@@ -1,5 +1,7 @@
 // The path engineProcess takes: the processor's feature bits, read with CPUID and
-// XGETBV on x86-64. Every other processor takes the portable path.
+// XGETBV on x86-64. A WebAssembly module built with SIMD128 has it wherever it
+// loads at all (an engine without SIMD128 refuses the whole module). Every other
+// processor takes the portable path.
 #include "dsp/notch_dispatch.h"
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -33,8 +35,20 @@ NotchPath notch_dispatch_detail::findWidestPath()
 // x86-64 always has SSE2; AVX2 when the widest path is AVX2.
 bool notchPathAvailable(NotchPath path)
 {
-    return path != NotchPath::avx2 || notchDispatchedPath() == NotchPath::avx2;
+    switch (path) {
+    case NotchPath::reference:
+    case NotchPath::portable:
+    case NotchPath::sse2:
+        return true;
+    case NotchPath::avx2:
+        return notchDispatchedPath() == NotchPath::avx2;
+    default:
+        return false;
+    }
 }
 #else
-bool notchPathAvailable(NotchPath path) { return path == NotchPath::portable; }
+bool notchPathAvailable(NotchPath path)
+{
+    return path == NotchPath::reference || path == NotchPath::portable || path == notchDispatchedPath();
+}
 #endif

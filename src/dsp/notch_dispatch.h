@@ -28,6 +28,8 @@ inline NotchPath notchDispatchedPath()
 #if defined(__x86_64__) || defined(_M_X64)
     const int32_t path = notch_dispatch_detail::widestPath.load(std::memory_order_relaxed);
     return path < 0 ? notch_dispatch_detail::findWidestPath() : static_cast<NotchPath>(path);
+#elif defined(__wasm_simd128__)
+    return NotchPath::simd128;
 #else
     return NotchPath::portable;
 #endif

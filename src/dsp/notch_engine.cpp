@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "dsp/notch_dispatch.h"
+#include "dsp/notch_paths.h"
 #include "dsp/svf_run.h"
 
 // Engine parameter indices, as the parameter table's rows give them.
@@ -28,9 +29,6 @@ void engineSetParameter(NotchEngine& engine, int64_t index, float value)
     else if (index == engineQIndex)
         engine.filterCoeffs.q = value;
 }
-
-// The notch: lowpass plus highpass, summed as written (not x - k * bandpass).
-static float notchOf(const SvfOutputs& outputs) { return outputs.highpass + outputs.lowpass; }
 
 static int32_t smaller(int32_t a, int32_t b) { return a < b ? a : b; }
 
@@ -78,8 +76,8 @@ template <int32_t lanes, class Smoothers>
         smoothers.start(*ahead);
         // One sample: its tick and, while the run after next is not complete, a
         // smoothing step for it.
-        auto filterSample = [&](int32_t j) {
-            output[i] = notchOf(svfIntegrate(current->at(j), state, input[i]));
+        auto filterSample = [&](int32_t j) SVF_TICK_INLINE {
+            output[i] = notchOutput(svfIntegrate(current->at(j), state, input[i]));
             ++i;
             if (aheadTaken < aheadLength) {
                 if (smoothers.step(*ahead, aheadTaken))
@@ -137,14 +135,15 @@ template <int32_t lanes, class Smoothers>
     const SvfTickCoeffs atRest = svfTickCoeffs(coeffs);
     const float previousGain = state.previousCutoff * atRest.prewarpRatio;
     for (; i < count; ++i)
-        output[i] = notchOf(svfTickWithPreviousGain(atRest, previousGain, state, input[i]));
+        output[i] = notchOutput(svfTickWithPreviousGain(atRest, previousGain, state, input[i]));
     engine.filterCoeffs = coeffs;
     engine.filterState = state;
 }
 
-// The paths. Every lane of every path runs the operations of one sample in the
-// order the filter defines them, with no fused multiply-add, so every path gives
-// the same bits; they differ in how much they do at once.
+// The pipelined paths. Every lane of every path runs the operations of one
+// sample in the order the reference (notch_reference.cpp) takes them, with no
+// fused multiply-add, so every path gives its bits; they differ in how much they
+// do at once.
 //
 // The portable one is plain C++. It computes the coefficients of a whole run at
 // once, in loops the compiler turns into vectors as wide as the target has, and
@@ -171,15 +170,33 @@ static void notchBlockSse2(NotchEngine& engine, const float* input, float* outpu
 }
 #endif
 
+// WebAssembly's SIMD128 vectors are four floats wide, like SSE2's; two of them
+// for each step of the coefficients give the processor enough work to do while
+// the ticks wait.
+#if defined(__wasm_simd128__)
+static void notchBlockSimd128(NotchEngine& engine, const float* input, float* output, int32_t count)
+{
+    notchBlock<8, SvfSmoothersSimd128>(engine, input, output, count);
+}
+#endif
+
 void notchProcessWith(NotchPath path, NotchEngine& engine, const float* input, float* output, int32_t count)
 {
     switch (path) {
+    case NotchPath::reference:
+        notchProcessReference(engine, input, output, count);
+        return;
 #if defined(__x86_64__) || defined(_M_X64)
     case NotchPath::sse2:
         notchBlockSse2(engine, input, output, count);
         return;
     case NotchPath::avx2:
         notchBlockAvx2(engine, input, output, count);
+        return;
+#endif
+#if defined(__wasm_simd128__)
+    case NotchPath::simd128:
+        notchBlockSimd128(engine, input, output, count);
         return;
 #endif
     default:

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "dsp/fast_math.h"
+#include "dsp/flushed_float.h"
 #include "dsp/smoothing.h"
 
 struct SvfCoeffs {
@@ -154,27 +155,55 @@ struct SvfTickGains {
     float highpassScale;
 };
 
+// What the tick computes with. The process call filters with denormal numbers
+// flushed to zero: after the input stops, the filter's memory decays through
+// the denormal range, and there the flush mode decides the output bits. A
+// native build's processor has that mode, so the tick's numbers are plain
+// floats. WebAssembly has none: there the tick computes with floats that flush
+// in code exactly what x86-64's mode flushes (flushed_float.h), which no other
+// operation of the filter needs, since none of them meets a denormal number
+// for the targets a host can set (tests/dsp/flushed_float_test.cpp checks it).
+//
+// The tick with FlushedFloat is too long for WebAssembly's compiler to inline
+// by itself into the paths' loops, so there SVF_TICK_INLINE forces it (and the
+// loops' own per-sample steps); natively the compiler inlines them already, and
+// the mark is left out, so that the native code stays as it is.
+#if defined(__wasm__)
+using SvfTickFloat = FlushedFloat<FlushTininess::afterRounding>;
+// An input sample as the mode reads it.
+constexpr SvfTickFloat svfTickInput(float x) { return flushOperand(x); }
+#define SVF_TICK_INLINE __attribute__((always_inline))
+#else
+using SvfTickFloat = float;
+constexpr float svfTickInput(float x) { return x; }
+#define SVF_TICK_INLINE
+#endif
+
 // The integrators of one sample's tick, all of the tick but the copy of the
 // smoothed cutoff into previousCutoff. Each integrator adds the previous input
 // times the previous gain and the current input times the current gain, so a
 // gain that changes per sample enters without a jump; the highpass line solves
-// highpass = x - k * bandpass - lowpass for this sample.
-inline SvfOutputs svfIntegrate(const SvfTickGains& gains, SvfState& state, float x)
+// highpass = x - k * bandpass - lowpass for this sample. Every operation has a
+// Real operand, so it is the tick's.
+SVF_TICK_INLINE inline SvfOutputs svfIntegrate(const SvfTickGains& gains, SvfState& state, float input)
 {
-    const float bandpassCarry = (gains.previousGain * state.highpassMemory) + state.bandpassMemory;
-    const float lowpassCarry = (gains.previousGain * state.bandpassMemory) + state.lowpassMemory;
-    const float highpass = ((x - (gains.gainPlusDamping * bandpassCarry)) - lowpassCarry) * gains.highpassScale;
-    const float bandpass = (gains.integratorGain * highpass) + bandpassCarry;
-    const float lowpass = (gains.integratorGain * bandpass) + lowpassCarry;
-    state.highpassMemory = highpass;
-    state.lowpassMemory = lowpass;
-    state.bandpassMemory = bandpass;
-    return {lowpass, bandpass, highpass};
+    using Real = SvfTickFloat;
+    const Real x = svfTickInput(input);
+    const Real bandpassCarry = (gains.previousGain * Real(state.highpassMemory)) + state.bandpassMemory;
+    const Real lowpassCarry = (gains.previousGain * Real(state.bandpassMemory)) + state.lowpassMemory;
+    const Real highpass = ((x - (gains.gainPlusDamping * bandpassCarry)) - lowpassCarry) * gains.highpassScale;
+    const Real bandpass = (gains.integratorGain * highpass) + bandpassCarry;
+    const Real lowpass = (gains.integratorGain * bandpass) + lowpassCarry;
+    state.highpassMemory = float(highpass);
+    state.lowpassMemory = float(lowpass);
+    state.bandpassMemory = float(bandpass);
+    return {float(lowpass), float(bandpass), float(highpass)};
 }
 
 // One sample through the filter, after the sample's update, with its previous
 // gain given.
-inline SvfOutputs svfTickWithPreviousGain(const SvfTickCoeffs& coeffs, float previousGain, SvfState& state, float x)
+SVF_TICK_INLINE inline SvfOutputs svfTickWithPreviousGain(const SvfTickCoeffs& coeffs, float previousGain,
+                                                          SvfState& state, float x)
 {
     const SvfOutputs outputs =
         svfIntegrate({previousGain, coeffs.integratorGain, coeffs.gainPlusDamping, coeffs.highpassScale}, state, x);

@@ -22,6 +22,9 @@
 #if defined(__x86_64__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 inline constexpr int32_t svfRunCapacity = 16;
 
@@ -88,8 +91,7 @@ private:
     const float prewarpTarget;
 };
 
-#if defined(__x86_64__) || defined(_M_X64)
-// The same steps with the three values in the lanes of one SSE2 vector
+// The same steps with the three values in the lanes of one 128-bit vector
 // (cutoff, prewarp frequency, Q, and a fourth lane that never moves): every
 // lane takes the operations of its value's step (smoothingStep and the snap of
 // smoothRelative or smoothAbsolute) in the same order, so each gives the same
@@ -100,70 +102,122 @@ private:
 // Which lanes move is kept rather than compared anew before every step: a step
 // that does not snap never lands on the target (a step that lands on it is
 // within every snap distance), so a lane stops moving only when it snaps.
-class SvfSmoothersSse2 {
+//
+// Lanes is an instruction set's vector of four floats and the operations on it
+// (Sse2Lanes, Simd128Lanes below): lanewise +, - and ×, comparisons that give
+// all ones or zeros per lane (a NaN unequal to everything and in no order), a
+// bitwise and and select, the comparison's sign bits as the bits of an int, one
+// lane as a float.
+template <class Lanes>
+class SvfSmoothersVector {
+    using Vector = typename Lanes::Vector;
+
 public:
-    SvfSmoothersSse2(SvfCoeffs& record, float prewarpTarget)
+    SvfSmoothersVector(SvfCoeffs& record, float prewarpTarget)
         : coeffs(record),
-          smoothed(_mm_setr_ps(record.cutoffSmoothed, record.prewarpSmoothed, record.qSmoothed, 0.0f)),
-          target(_mm_setr_ps(record.cutoff, prewarpTarget, record.q, 0.0f)),
-          snapDistance(_mm_setr_ps((record.smoothing.snapThresholdSquared * record.cutoff) * record.cutoff,
+          smoothed(Lanes::make(record.cutoffSmoothed, record.prewarpSmoothed, record.qSmoothed, 0.0f)),
+          target(Lanes::make(record.cutoff, prewarpTarget, record.q, 0.0f)),
+          snapDistance(Lanes::make((record.smoothing.snapThresholdSquared * record.cutoff) * record.cutoff,
                                    (record.smoothing.snapThresholdSquared * prewarpTarget) * prewarpTarget,
                                    record.smoothing.snapThresholdSquared, 0.0f)),
-          smoothingCoeff(_mm_set1_ps(record.smoothing.smoothingCoeff)),
-          moves(_mm_cmpneq_ps(target, smoothed))  // a NaN on either side moves
+          smoothingCoeff(Lanes::splat(record.smoothing.smoothingCoeff)),
+          moves(Lanes::notEqual(target, smoothed))  // a NaN on either side moves
     {
     }
 
     void start(SvfRunSmoothing& run) const
     {
-        const int moving = _mm_movemask_ps(moves);
-        run.start({(moving & 1) != 0, (moving & 2) != 0, (moving & 4) != 0}, lane<0>(smoothed));
+        const int moving = Lanes::signBits(moves);
+        run.start({(moving & 1) != 0, (moving & 2) != 0, (moving & 4) != 0}, Lanes::template lane<0>(smoothed));
     }
 
     bool step(SvfRunSmoothing& run, int32_t i)
     {
-        if (_mm_movemask_ps(moves) == 0)
+        if (Lanes::signBits(moves) == 0)
             return false;
         // smoothingStep: ((state - target) × smoothingCoeff) + target
-        const __m128 next = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(smoothed, target), smoothingCoeff), target);
-        const __m128 distance = _mm_sub_ps(next, target);
-        const __m128 snaps = _mm_and_ps(_mm_cmple_ps(_mm_mul_ps(distance, distance), snapDistance), moves);
-        if (_mm_movemask_ps(snaps) == 0) [[likely]] {
-            smoothed = select(moves, next, smoothed);
+        const Vector next = Lanes::add(Lanes::multiply(Lanes::subtract(smoothed, target), smoothingCoeff), target);
+        const Vector distance = Lanes::subtract(next, target);
+        const Vector snaps =
+            Lanes::both(Lanes::lessOrEqual(Lanes::multiply(distance, distance), snapDistance), moves);
+        if (Lanes::signBits(snaps) == 0) [[likely]] {
+            smoothed = Lanes::select(moves, next, smoothed);
         } else {
-            smoothed = select(moves, select(snaps, target, next), smoothed);
-            moves = _mm_cmpneq_ps(target, smoothed);
+            smoothed = Lanes::select(moves, Lanes::select(snaps, target, next), smoothed);
+            moves = Lanes::notEqual(target, smoothed);
         }
-        run.set(i, lane<0>(smoothed), lane<1>(smoothed), lane<2>(smoothed));
+        run.set(i, Lanes::template lane<0>(smoothed), Lanes::template lane<1>(smoothed),
+                Lanes::template lane<2>(smoothed));
         return true;
     }
 
     // The smoothed values back into the record.
     void finish()
     {
-        coeffs.cutoffSmoothed = lane<0>(smoothed);
-        coeffs.prewarpSmoothed = lane<1>(smoothed);
-        coeffs.qSmoothed = lane<2>(smoothed);
+        coeffs.cutoffSmoothed = Lanes::template lane<0>(smoothed);
+        coeffs.prewarpSmoothed = Lanes::template lane<1>(smoothed);
+        coeffs.qSmoothed = Lanes::template lane<2>(smoothed);
     }
 
 private:
-    static __m128 select(__m128 mask, __m128 ifSet, __m128 ifClear)
+    SvfCoeffs& coeffs;
+    Vector smoothed;  // cutoffSmoothed, prewarpSmoothed, qSmoothed, 0
+    const Vector target;
+    const Vector snapDistance;
+    const Vector smoothingCoeff;
+    Vector moves;
+};
+
+#if defined(__x86_64__) || defined(_M_X64)
+// x86-64's SSE2, which every x86-64 processor has.
+struct Sse2Lanes {
+    using Vector = __m128;
+    static Vector make(float a, float b, float c, float d) { return _mm_setr_ps(a, b, c, d); }
+    static Vector splat(float a) { return _mm_set1_ps(a); }
+    static Vector add(Vector a, Vector b) { return _mm_add_ps(a, b); }
+    static Vector subtract(Vector a, Vector b) { return _mm_sub_ps(a, b); }
+    static Vector multiply(Vector a, Vector b) { return _mm_mul_ps(a, b); }
+    static Vector notEqual(Vector a, Vector b) { return _mm_cmpneq_ps(a, b); }
+    static Vector lessOrEqual(Vector a, Vector b) { return _mm_cmple_ps(a, b); }
+    static Vector both(Vector a, Vector b) { return _mm_and_ps(a, b); }
+    static Vector select(Vector mask, Vector ifSet, Vector ifClear)
     {
         return _mm_or_ps(_mm_and_ps(mask, ifSet), _mm_andnot_ps(mask, ifClear));
     }
+    static int signBits(Vector v) { return _mm_movemask_ps(v); }
     template <int index>
-    static float lane(__m128 v)
+    static float lane(Vector v)
     {
         return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(index, index, index, index)));
     }
-
-    SvfCoeffs& coeffs;
-    __m128 smoothed;  // cutoffSmoothed, prewarpSmoothed, qSmoothed, 0
-    const __m128 target;
-    const __m128 snapDistance;
-    const __m128 smoothingCoeff;
-    __m128 moves;
 };
+using SvfSmoothersSse2 = SvfSmoothersVector<Sse2Lanes>;
+#endif
+
+#if defined(__wasm_simd128__)
+// WebAssembly's SIMD128.
+struct Simd128Lanes {
+    using Vector = v128_t;
+    static Vector make(float a, float b, float c, float d) { return wasm_f32x4_make(a, b, c, d); }
+    static Vector splat(float a) { return wasm_f32x4_splat(a); }
+    static Vector add(Vector a, Vector b) { return wasm_f32x4_add(a, b); }
+    static Vector subtract(Vector a, Vector b) { return wasm_f32x4_sub(a, b); }
+    static Vector multiply(Vector a, Vector b) { return wasm_f32x4_mul(a, b); }
+    static Vector notEqual(Vector a, Vector b) { return wasm_f32x4_ne(a, b); }
+    static Vector lessOrEqual(Vector a, Vector b) { return wasm_f32x4_le(a, b); }
+    static Vector both(Vector a, Vector b) { return wasm_v128_and(a, b); }
+    static Vector select(Vector mask, Vector ifSet, Vector ifClear)
+    {
+        return wasm_v128_bitselect(ifSet, ifClear, mask);
+    }
+    static int signBits(Vector v) { return static_cast<int>(wasm_i32x4_bitmask(v)); }
+    template <int index>
+    static float lane(Vector v)
+    {
+        return wasm_f32x4_extract_lane(v, index);
+    }
+};
+using SvfSmoothersSimd128 = SvfSmoothersVector<Simd128Lanes>;
 #endif
 
 // A run of at most length samples: steps until it holds them or nothing moves.

@@ -2,7 +2,8 @@
 // memory decays toward zero after the input stops, and arithmetic on denormals
 // runs many times slower than normal. The switch is a setting of the calling
 // thread's floating-point unit, so each processor architecture has a header of
-// its own, chosen here while compiling, and each offers the same two calls:
+// its own, chosen here while compiling (WebAssembly's, which has no such unit
+// setting, among them), and each offers the same two calls:
 //
 //   FlushModeSaved flushModeEnter();       the mode on, what it replaced returned
 //   void flushModeLeave(FlushModeSaved);   the mode's bits back as they were
@@ -16,6 +17,8 @@
 #include "realtime/flush_mode_x86_64.h"
 #elif defined(__aarch64__) || defined(_M_ARM64)
 #include "realtime/flush_mode_aarch64.h"
+#elif defined(__wasm__)
+#include "realtime/flush_mode_wasm32.h"
 #else
-#error "the flush mode is written for x86-64 and AArch64"
+#error "the flush mode is written for x86-64, AArch64 and WebAssembly"
 #endif

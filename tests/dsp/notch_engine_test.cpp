@@ -224,15 +224,10 @@ std::vector<float> runScript(NotchEngine& engine, Script script, const std::vect
     return output;
 }
 
-// The filter's own calling order, one update and one tick per sample, as a block
-// process.
-void processSampleBySample(NotchEngine& engine, const float* input, float* output, int32_t count)
+// The filter's own calling order, one update and one tick per sample.
+void processReference(NotchEngine& engine, const float* input, float* output, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i) {
-        lv_svf_do_update_coeffs(engine.filterCoeffs, false);
-        const SvfOutputs out = svfTick(engine.filterCoeffs, engine.filterState, input[i]);
-        output[i] = out.highpass + out.lowpass;
-    }
+    notchProcessWith(NotchPath::reference, engine, input, output, count);
 }
 
 bool sameSamples(const std::vector<float>& a, const std::vector<float>& b)
@@ -244,7 +239,7 @@ TEST(NotchEngine, BlocksAndBuffersDoNotChangeTheOutput)
 {
     const std::vector<float> input = noise(scriptLength(sweepScript));
     NotchEngine reference = activeEngine();
-    const std::vector<float> expected = runScript(reference, sweepScript, input, 1, false, processSampleBySample);
+    const std::vector<float> expected = runScript(reference, sweepScript, input, 1, false, processReference);
     struct {
         int32_t blockSize;
         bool inPlace;
@@ -397,6 +392,7 @@ TEST(NotchEngine, TheWindowScriptStartsRunsWithEveryCombinationOfMoves)
 bool processorHasPath(NotchPath path)
 {
     switch (path) {
+    case NotchPath::reference:
     case NotchPath::portable:
         return true;
 #if defined(__x86_64__) || defined(_M_X64)
@@ -410,24 +406,29 @@ bool processorHasPath(NotchPath path)
     }
 }
 
-constexpr NotchPath everyPath[] = {NotchPath::portable, NotchPath::sse2, NotchPath::avx2};
+// The pipelined paths, narrowest first.
+constexpr NotchPath pipelinedPaths[] = {NotchPath::portable, NotchPath::sse2, NotchPath::avx2, NotchPath::simd128};
 
 const char* pathName(NotchPath path)
 {
     switch (path) {
+    case NotchPath::reference: return "reference";
     case NotchPath::portable: return "portable";
     case NotchPath::sse2: return "sse2";
     case NotchPath::avx2: return "avx2";
+    case NotchPath::simd128: return "simd128";
     }
     return "?";
 }
 
 // engineProcess takes the widest path the processor has, and no path it lacks;
-// and so on every later block.
+// and so on every later block. The reference is there on every processor, and
+// never taken.
 TEST(NotchDispatch, TakesTheWidestPathTheProcessorHas)
 {
+    EXPECT_TRUE(notchPathAvailable(NotchPath::reference));
     NotchPath widest = NotchPath::portable;
-    for (NotchPath path : everyPath) {
+    for (NotchPath path : pipelinedPaths) {
         EXPECT_EQ(notchPathAvailable(path), processorHasPath(path)) << pathName(path);
         if (processorHasPath(path))
             widest = path;
@@ -436,12 +437,12 @@ TEST(NotchDispatch, TakesTheWidestPathTheProcessorHas)
         EXPECT_STREQ(pathName(notchDispatchedPath()), pathName(widest)) << "block " << block;
 }
 
-// Every path this processor has, over every kind of move, the windows in which
-// runs start and the targets at the edges, in blocks of lengths around those of
-// a run and of a group of lanes, against one update and one tick per sample:
-// the same output bits, NaNs and signed zeros included, and the same record
-// after every step of the script.
-TEST(NotchEngine, EveryPathGivesTheBitsOfOneUpdatePerSample)
+// Every pipelined path this processor has, over every kind of move, the windows
+// in which runs start and the targets at the edges, in blocks of lengths around
+// those of a run and of a group of lanes, against the reference path: the same
+// output bits, NaNs and signed zeros included, and the same record after every
+// step of the script.
+TEST(NotchEngine, EveryPipelinedPathGivesTheBitsOfTheReference)
 {
     const int32_t blockSizes[] = {1, 3, 8, 15, 16, 17, 31, 32, 33, 100, 512, 100000};
     const struct {
@@ -454,8 +455,8 @@ TEST(NotchEngine, EveryPathGivesTheBitsOfOneUpdatePerSample)
         NotchEngine reference = activeEngine();
         std::vector<NotchEngine> expectedRecords;
         const std::vector<float> expected =
-            runScript(reference, s.script, input, 1, false, processSampleBySample, &expectedRecords);
-        for (NotchPath path : everyPath) {
+            runScript(reference, s.script, input, 1, false, processReference, &expectedRecords);
+        for (NotchPath path : pipelinedPaths) {
             if (!processorHasPath(path))
                 continue;
             const Process process = [path](NotchEngine& engine, const float* in, float* out, int32_t count) {
@@ -476,13 +477,22 @@ TEST(NotchEngine, EveryPathGivesTheBitsOfOneUpdatePerSample)
 TEST(NotchEngine, SweepsGiveTheSameBitsInEveryBuild)
 {
     // Noise through every kind of move; the fingerprint is the same on x86-64
-    // (Linux and Windows) and on AArch64.
-    NotchEngine engine = activeEngine();
-    const std::vector<float> output = runScript(engine, sweepScript, noise(scriptLength(sweepScript)), 512, false);
-    EXPECT_EQ(fingerprint(output), 0xab0e285fa819c87fu);
-    std::vector<float> records(sizeof engine / sizeof(float));
-    std::memcpy(records.data(), &engine, sizeof engine);
-    EXPECT_EQ(fingerprint(records), 0x50d8c3da321033e7u);
+    // (Linux and Windows) and on AArch64, through engineProcess and through the
+    // reference path alike.
+    const struct {
+        const char* name;
+        Process process;
+    } ways[] = {{"engineProcess", engineProcess}, {"reference", processReference}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        NotchEngine engine = activeEngine();
+        const std::vector<float> output =
+            runScript(engine, sweepScript, noise(scriptLength(sweepScript)), 512, false, way.process);
+        EXPECT_EQ(fingerprint(output), 0xab0e285fa819c87fu);
+        std::vector<float> records(sizeof engine / sizeof(float));
+        std::memcpy(records.data(), &engine, sizeof engine);
+        EXPECT_EQ(fingerprint(records), 0x50d8c3da321033e7u);
+    }
 }
 
 TEST(NotchEngine, AReactivationDropsTheSweepAndTheMemory)

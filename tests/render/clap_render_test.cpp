@@ -1,7 +1,7 @@
 // quillmere-render on the CLAP module: every command gives what it gives on the
 // VST3 bundle, file for file and bit for bit, whether the module is named with
-// --plugin or found with --format CLAP; and the CLAP module's own texts and
-// refusals reach the user as the VST3 controller's do.
+// --plugin or found with --plugin-format clap; and the CLAP module's own texts
+// and refusals reach the user as the VST3 controller's do.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,7 +78,7 @@ TEST_F(ClapRender, EveryCommandGivesWhatTheVst3BundleGives)
         {},  // the VST3 bundle in the build tree, found in its place
         {"--plugin", QM_CLAP_MODULE},
         {"--plugin", "quillmere.clap"},  // in the directory the tool runs in
-        {"--format", "clap"},
+        {"--plugin-format", "clap"},
     };
     const Command commands[] = {
         {"values set", {"in.wav", "-o", "OUT", "--set", "Cutoff=60,Q=8"}, {"a.wav"}},

@@ -346,6 +346,55 @@ TEST_F(RenderTool, BadInputIsToldInOneLineAndLeavesNoFile)
     EXPECT_EQ(bytesOf("in.wav"), input);
 }
 
+// An output that would replace a file the run reads is refused by whichever
+// name either is given: a link, a hard link, a path through another
+// directory, standard input redirected from the file; and so is a fifo that
+// would be both read and written, before the run waits on it. What is no input
+// (another file, a name where nothing is yet) is written.
+TEST_F(RenderTool, AnOutputThatIsAnInputByAnyNameIsRefused)
+{
+    monoNoise("in.wav", 4800);
+    ASSERT_EQ(symlink("in.wav", at("link.wav").c_str()), 0);
+    ASSERT_EQ(link(at("in.wav").c_str(), at("hard.wav").c_str()), 0);
+    fs::create_directory(at("sub"));
+    ASSERT_EQ(mkfifo(at("pipe.wav").c_str(), 0644), 0);
+    const std::string lost = ": is an input, and would be lost; write the output elsewhere\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string refused;  // the output named in the line
+        RunLimits limits;
+    };
+    const Case cases[] = {
+        {"a link to it", {"in.wav", "-o", "link.wav"}, "link.wav", {}},
+        {"a hard link to it", {"in.wav", "-o", "hard.wav"}, "hard.wav", {}},
+        {"through another directory", {"in.wav", "-o", "sub/../in.wav"}, "sub/../in.wav", {}},
+        {"read through a link", {"link.wav", "-o", "in.wav"}, "in.wav", {}},
+        {"standard input from it", {"-", "-o", "hard.wav"}, "hard.wav", {.stdinFile = "in.wav"}},
+        {"a fifo both ways", {"pipe.wav", "-o", "pipe.wav"}, "pipe.wav", {.killAfterSeconds = 60}},
+        {"a spectrum's file", {"response", "--spectrum", "link.wav", "-o", "hard.wav"}, "hard.wav", {}},
+        {"a state saved over it", {"in.wav", "-o", "out.wav", "--save-state", "hard.wav"}, "hard.wav", {}},
+    };
+    const std::vector<std::string> before = files();
+    const std::string input = bytesOf("in.wav");
+    for (const Case& c : cases) {
+        const ToolRun r = run(c.args, c.limits);
+        EXPECT_EQ(r.status, 2) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err, "quillmere-render: " + c.refused + lost) << c.what;
+        EXPECT_EQ(files(), before) << c.what;
+    }
+    EXPECT_EQ(bytesOf("in.wav"), input);
+    EXPECT_TRUE(fs::is_symlink(at("link.wav")));
+
+    // Another file, and one not there yet, from standard input too.
+    monoNoise("other.wav", 4800, 2);
+    for (const char* output : {"other.wav", "new.wav"}) {
+        const ToolRun r = run({"-", "-o", output, "-q"}, {.stdinFile = "in.wav"});
+        EXPECT_EQ(r.status, 0) << output << ": " << r.err;
+        EXPECT_TRUE(sameBits(engineOutput(noise(4800, 1), 1000.0f, 0.5f), readAudio(at(output)).samples)) << output;
+    }
+}
+
 TEST_F(RenderTool, AFailedFileLeavesTheRestOfTheBatchToRunAndTheStatusSaysSo)
 {
     monoNoise("a.wav", 2000, 1);

@@ -254,6 +254,77 @@ TEST_F(RenderTool, VersionNamesTheToolAndThePlugIn)
     EXPECT_EQ(r.err, "quillmere-render: " QM_EMPTY_BUNDLE ": has no audio effect class\n");
 }
 
+// Without --plugin, --plugin-format names the standard whose places are looked
+// in (the build tree's plug-ins, beside the tool, come first), in any case, for
+// every command; --format is its name of old, which the help leaves out.
+TEST_F(RenderTool, PluginFormatNamesTheStandardWhosePlacesAreLookedIn)
+{
+    const std::string built = fs::canonical(QM_RENDER_TOOL).parent_path().parent_path().string();
+    const std::string about = "plug-in: Lumivarden notch filter example ";
+    struct Case {
+        std::vector<std::string> given;
+        std::string plugin;  // the line --version names it in
+    };
+    std::vector<Case> cases = {
+        {{"--plugin-format", "vst3"}, about + QM_VERSION " by Corvanel (VST3, " + built + "/quillmere.vst3)"},
+        {{"--plugin-format", "CLAP"}, about + QM_VERSION " by Corvanel (CLAP, " + built + "/quillmere.clap)"},
+        {{"--format", "clap"}, about + QM_VERSION " by Corvanel (CLAP, " + built + "/quillmere.clap)"},
+    };
+#ifdef QM_LV2_BUNDLE
+    cases.push_back({{"--plugin-format", "lv2"}, about + "by Corvanel (LV2, " + built + "/quillmere.lv2)"});
+    cases.push_back({{"--format=LV2"}, about + "by Corvanel (LV2, " + built + "/quillmere.lv2)"});
+#endif
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--version"};
+        args.insert(args.end(), c.given.begin(), c.given.end());
+        const ToolRun r = run(args);
+        ASSERT_EQ(r.status, 0) << c.given[0] << ": " << r.err;
+        EXPECT_EQ(r.out, "quillmere-render " QM_VERSION "\n" + c.plugin + "\n") << c.given[0];
+    }
+
+    // Every command takes it, and the plug-in found is the one that runs.
+    const std::vector<float> samples = monoNoise("in.wav", 4800);
+    for (const char* format : {"vst3", "clap", "lv2"}) {
+#ifndef QM_LV2_BUNDLE
+        if (std::string(format) == "lv2")
+            continue;
+#endif
+        const ToolRun filtered = run({"in.wav", "-o", "out.wav", "--set", "Cutoff=50,Q=10", "--plugin-format", format});
+        ASSERT_EQ(filtered.status, 0) << format << ": " << filtered.err;
+        EXPECT_TRUE(sameBits(engineOutput(samples, applied(0, 50.0), applied(1, 10.0)), readAudio(at("out.wav")).samples))
+            << format;
+        const ToolRun params = run({"params", "--plugin-format", format});
+        ASSERT_EQ(params.status, 0) << format << ": " << params.err;
+        EXPECT_TRUE(contains(params.out, "/quillmere." + std::string(format) + ")\n")) << params.out;
+        const ToolRun measured = run({"response", "--plugin-format", format, "--notch", "50", "--set", "Q=10", "-o", "r.csv"});
+        ASSERT_EQ(measured.status, 0) << format << ": " << measured.err;
+        EXPECT_TRUE(contains(measured.out, "(Cutoff=50.009246 Hz for the notch at 50 Hz)")) << measured.out;
+    }
+
+    const std::string members = " not in {vst3,clap,lv2}\n";
+    const Case refusals[] = {
+        {{"--plugin-format", "au"}, "quillmere-render: --plugin-format: au" + members},
+        {{"--format", "vst2"}, "quillmere-render: --plugin-format: vst2" + members},
+        {{"--format", "clap", "--plugin-format", "lv2"}, "quillmere-render: --plugin-format: At Most 1 required but received 2\n"},
+    };
+    for (const Case& c : refusals) {
+        std::vector<std::string> args{"--version"};
+        args.insert(args.end(), c.given.begin(), c.given.end());
+        const ToolRun r = run(args);
+        EXPECT_EQ(r.status, 2) << c.given[1];
+        EXPECT_EQ(r.err, c.plugin) << c.given[1];
+        EXPECT_EQ(r.out, "") << c.given[1];
+    }
+    for (const char* command : {"", "response", "params"}) {
+        std::vector<std::string> args{"--help"};
+        if (*command != '\0')
+            args.insert(args.begin(), command);
+        const ToolRun help = run(args);
+        EXPECT_TRUE(contains(help.out, "  --plugin-format vst3|clap|lv2\n")) << command;
+        EXPECT_FALSE(contains(help.out, " --format")) << command;
+    }
+}
+
 // Every command's help ends with its own examples and exit statuses, and names
 // the values its options take in words.
 TEST_F(RenderTool, EachCommandsHelpEndsWithItsExamplesAndExitStatuses)
@@ -330,7 +401,7 @@ TEST_F(RenderRefusals, EveryFormatPlacesTheNotchAsTheVst3BundleDoes)
     std::vector<Format> formats = {
         {QM_CLAP_MODULE, "Lumivarden notch filter example " QM_VERSION " by Corvanel (CLAP, " QM_CLAP_MODULE ")\n"
                          "ID                       Title   Unit  Range        Default  Steps\n"
-                         "1784049613 (0x6a566fcd)  Cutoff  Hz    20 to 20000  999.99   continuous\n"
+                         "1784049613 (0x6a566fcd)  Cutoff  Hz    20 to 20000  1000     continuous\n"
                          "113 (0x71)               Q             0.5 to 10    0.5      continuous\n"},
     };
 #ifdef QM_LV2_BUNDLE

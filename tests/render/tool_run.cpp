@@ -124,6 +124,11 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
         dup2(err, STDERR_FILENO);
         if (inPipe[0] >= 0)
             readEndAt(inPipe[0], STDIN_FILENO);
+        if (!limits.stdinFile.empty()) {
+            const int in = open((dir + "/" + limits.stdinFile).c_str(), O_RDONLY);
+            if (in < 0 || dup2(in, STDIN_FILENO) < 0)
+                _exit(126);
+        }
         if (fd3Pipe[0] >= 0)
             readEndAt(fd3Pipe[0], 3);
         if (chdir(dir.c_str()) != 0)
@@ -163,10 +168,15 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
         piped = drain(outPipe[0]);
     }
     int status = 0;
-    if (!limits.signalOnFile.empty()) {
+    if (!limits.signalOnFile.empty() || limits.killAfterSeconds > 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.killAfterSeconds);
         while (waitpid(child, &status, WNOHANG) == 0) {
-            if (fileStartingWith(dir, limits.signalOnFile)) {
+            if (!limits.signalOnFile.empty() && fileStartingWith(dir, limits.signalOnFile)) {
                 kill(child, SIGTERM);
+                break;
+            }
+            if (limits.killAfterSeconds > 0 && std::chrono::steady_clock::now() > deadline) {
+                kill(child, SIGKILL);
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -25,9 +25,15 @@ struct RunLimits {
     // Standard input: this file's content through a pipe when not empty (else
     // /dev/null, or the test's own).
     std::string stdinFrom;
+    // Standard input: this file itself, opened for reading, as a shell's
+    // "< FILE" hands it over; when not empty.
+    std::string stdinFile;
     // Descriptor 3: this file's content through a pipe when not empty, for the
     // tool to read by the name /dev/fd/3, as a shell's <(...) hands it one.
     std::string fd3From;
+    // SIGKILL after this many seconds, for a case that would otherwise wait
+    // for ever when the tool is wrong; 0 for no limit.
+    int killAfterSeconds = 0;
     // Standard output as a pipe, read whole into ToolRun::out (else a file).
     bool stdoutPipe = false;
     // Variables set in the tool's environment, as NAME and value.

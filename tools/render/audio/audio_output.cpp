@@ -1,0 +1,82 @@
+#include "audio/audio_output.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "audio/output_format.h"
+#include "messages/failure.h"
+
+namespace {
+
+// What a stream's header says when the length is not known: as long as a
+// 32-bit size can say, which readers take as "to the end of the stream".
+constexpr int64_t unknownStreamLength = 0xffffffff;
+
+}  // namespace
+
+AudioOutput::AudioOutput(std::string name, int fd, const SF_INFO& input, const OutputSetup& setup)
+    : shown(std::move(name)), frameBytes(bytesPerSample(setup.format) * input.channels), expected(setup.frames)
+{
+    io.fd = fd;
+    io.writing = true;
+    io.stream = setup.stream || !seekable(fd);
+    SF_INFO info = input;
+    info.format = setup.format;
+    std::string reason;
+    file = openAudio(io, SFM_WRITE, info, reason);
+    if (file == nullptr)
+        throw Failure(shown, "cannot write: " + reason);
+    if (storesIntegers(setup.format))
+        sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);  // full scale, not wrapped round
+    if (setup.rf64Downgrade)
+        sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    double level = setup.compression;
+    if (level >= 0.0 && sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level) != SF_TRUE)
+        throw Failure(shown, "cannot set the compression level: " + std::string(sf_strerror(file)));
+}
+
+AudioOutput::~AudioOutput()
+{
+    if (file != nullptr)
+        sf_close(file);
+}
+
+// A stream's header is sent once, before the samples, so it must hold the
+// sizes of everything to come. libsndfile makes them from the frames it holds,
+// which the truncation command sets (and then, finding no file to cut, fails);
+// the write position is put back after it. When the frames to come are not
+// known, the header says as many as its sizes can, which readers take as "to
+// the end of the stream".
+void AudioOutput::promiseRest()
+{
+    if (frameBytes == 0)
+        return;  // compressed: the header holds no sizes that readers need
+    sf_count_t total = expected >= 0 ? expected : (unknownStreamLength - io.extent) / frameBytes + written;
+    io.promised = std::max<int64_t>(0, (total - written) * frameBytes);  // the length the I/O reports, for the outer sizes
+    sf_command(file, SFC_FILE_TRUNCATE, &total, sizeof total);
+    sf_seek(file, written, SEEK_SET);
+    sf_command(file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+}
+
+void AudioOutput::write(const float* interleaved, sf_count_t frames)
+{
+    if (sf_writef_float(file, interleaved, frames) != frames || io.error != 0)
+        throw Failure(shown, "cannot write: " + reasonOf(io, file));
+    written += frames;
+    if (io.stream && !io.sending) {
+        promiseRest();
+        if (!sendHead(io))
+            throw Failure(shown, "cannot write: " + reasonOf(io, file));
+        io.promised = 0;
+    }
+}
+
+void AudioOutput::finish()
+{
+    const int closing = sf_close(file);
+    file = nullptr;
+    if (io.stream)
+        sendHead(io);
+    if (io.error != 0 || closing != 0)
+        throw Failure(shown, "cannot write: " + (io.error != 0 ? systemReason(io.error) : std::string(sf_error_number(closing))));
+}

@@ -1,0 +1,88 @@
+#include "batch/batch.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "audio/audio_input.h"
+#include "batch/closing_line.h"
+#include "batch/progress.h"
+#include "files/output_file.h"
+#include "messages/failure.h"
+
+namespace {
+
+// The frames of the inputs that are regular files, for the progress bar: only
+// those can be opened twice. Standard input, a pipe by name (/dev/fd/N) or a
+// fifo gives what it holds once, to the job that reads it.
+int64_t framesOf(const std::vector<FileJob>& jobs)
+{
+    int64_t total = 0;
+    for (const FileJob& job : jobs) {
+        struct stat status;
+        if (job.input == standardStream || stat(job.input.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        SF_INFO info{};
+        if (SNDFILE* file = sf_open(job.input.c_str(), SFM_READ, &info)) {
+            total += info.frames;
+            sf_close(file);
+        }
+    }
+    return total;
+}
+
+}  // namespace
+
+BatchResult renderBatch(const PluginSettings& given, const std::vector<FileJob>& jobs, const BatchOptions& options)
+{
+    SettingsByRate settings(given);
+    const bool toStdout = std::any_of(jobs.begin(), jobs.end(), [](const FileJob& j) { return j.output == standardStream; });
+    std::FILE* const closing = toStdout ? stderr : stdout;
+    Progress progress(!options.quiet, options.quiet ? 0 : framesOf(jobs), static_cast<int>(jobs.size()));
+    std::atomic<size_t> next{0};
+    std::atomic<int> failed{0}, unwritten{0};
+    auto tell = [&](const std::string& line) { progress.print(stderr, "quillmere-render: " + line); };
+    auto work = [&] {
+        for (size_t i = next++; i < jobs.size(); i = next++) {
+            const FileJob& job = jobs[i];
+            const std::string input = job.input == standardStream ? standardInputName : job.input;
+            try {
+                if (job.output != standardStream)
+                    refuseReplacingFilesOf(jobs, i, job.output, options.alsoRead);
+                const FileResult result = renderFile(settings, job, options.file,
+                                                     [&](int64_t frames) { progress.addFrames(frames); });
+                if (!result.conversion.empty() && !options.quiet)
+                    tell(input + " -> " + job.output + ": " + result.conversion);
+                if (!options.quiet)
+                    progress.print(closing, closingLine(job, result));
+                if (result.clipped > 0)
+                    tell(input + ": " + std::to_string(result.clipped) +
+                         (result.clipped == 1 ? " sample" : " samples") + " clipped at full scale");
+                if (!result.cutShort.empty()) {
+                    failed += options.allowShort ? 0 : 1;
+                    tell(input + ": " + result.cutShort);
+                }
+            } catch (const Failure& failure) {
+                ++failed;
+                ++unwritten;
+                tell(failure.what());
+            } catch (const std::exception& error) {
+                ++failed;
+                ++unwritten;
+                tell(input + ": " + error.what());
+            }
+            progress.fileDone();
+        }
+    };
+    const int threads = std::max(1, std::min<int>(options.jobs, static_cast<int>(jobs.size())));
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    return {failed, unwritten};
+}

@@ -1,0 +1,183 @@
+#include "batch/file_job.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+#include "audio/audio_input.h"
+#include "audio/audio_output.h"
+#include "audio/dither.h"
+#include "audio/metadata.h"
+#include "audio/output_format.h"
+#include "files/file_identity.h"
+#include "files/output_file.h"
+#include "measure/settings_at_rate.h"
+#include "messages/failure.h"
+#include "plugin/chain.h"
+
+// Frames read and written at once, at least.
+constexpr size_t chunkFrames = 16384;
+
+namespace {
+
+// One block of interleaved frames through the chain, channel by channel, in
+// place; channel is room for one channel of a block.
+void filterBlock(Chain& chain, float* frames, int channels, int32_t count, int64_t start, std::vector<float>& channel)
+{
+    if (channels == 1) {
+        const float* filtered = chain.process(0, frames, count, start);
+        std::copy(filtered, filtered + count, frames);
+        return;
+    }
+    for (int c = 0; c < channels; ++c) {
+        for (int32_t i = 0; i < count; ++i)
+            channel[static_cast<size_t>(i)] = frames[i * channels + c];
+        const float* filtered = chain.process(c, channel.data(), count, start);
+        for (int32_t i = 0; i < count; ++i)
+            frames[i * channels + c] = filtered[i];
+    }
+}
+
+// What step returns; a Failure of the plug-in's that it throws is told as one
+// of the file it was filtering.
+template <class Step>
+decltype(auto) forFile(const std::string& input, Step step)
+{
+    try {
+        return step();
+    } catch (const Failure& failure) {
+        throw Failure(input, failure.what());
+    }
+}
+
+// The frames an output will get: the input's, where they are known.
+int64_t framesToCome(const AudioInput& in)
+{
+    if (in.isStream())
+        return in.promisedFrames();
+    return in.endMissing() ? -1 : in.info().frames;
+}
+
+// Whether an input ended before its header said, and how; empty when it did not.
+std::string shortfallOf(const AudioInput& in, int64_t frames)
+{
+    const std::string count = ", there were " + std::to_string(frames) + (frames == 1 ? " sample" : " samples");
+    const std::string reason = in.failure().empty() ? "" : " (" + in.failure() + ")";
+    if (in.promisedFrames() > frames)
+        return "cut short: the header promises " + std::to_string(in.promisedFrames()) + " samples" + count + reason;
+    if (in.endMissing())
+        return "cut short: its end is missing" + count + reason;
+    if (!in.failure().empty())
+        throw Failure(in.name(), "cannot read: " + in.failure());
+    return {};
+}
+
+// What the output kept of the input's metadata, read back from the file it
+// wrote (a stream cannot be read back: what libsndfile took is taken as kept).
+std::vector<std::string> metadataLost(const Metadata& wanted, const OutputFile& file, const AudioOutput& out,
+                                      int channels)
+{
+    if (out.isStream())
+        return {};
+    FileIo io;
+    io.fd = file.fd();
+    SF_INFO info{};
+    std::string reason;
+    SNDFILE* written = openAudio(io, SFM_READ, info, reason);
+    if (written == nullptr)
+        return {};
+    const Metadata kept = readMetadata(written, channels);
+    sf_close(written);
+    return notKept(wanted, kept);
+}
+
+}  // namespace
+
+ContainerChoice containerOf(const FileJob& job, const FileOptions& options)
+{
+    if (options.type.major != 0)
+        return options.type;
+    const ContainerChoice named = job.output == standardStream ? containerNamed("wav") : containerForPath(job.output);
+    if (named.major == 0)
+        throw Failure(job.output, "no container has this name; name the output with one of " + containerNames() +
+                                      ", or give --type");
+    return named;
+}
+
+void refuseReplacingFilesOf(const std::vector<FileJob>& jobs, size_t earlier, const std::string& output,
+                            const std::vector<std::string>& alsoRead)
+{
+    std::vector<std::string> reads = alsoRead;
+    for (const FileJob& job : jobs)
+        reads.push_back(job.input);
+    std::vector<OtherOutput> outputs;
+    for (size_t i = 0; i < earlier; ++i)
+        outputs.push_back({jobs[i].output, "is also the output of " + jobs[i].input});
+    refuseReplacing(output, reads, outputs);
+}
+
+FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const FileOptions& options,
+                      const std::function<void(int64_t)>& progress)
+{
+    const auto began = std::chrono::steady_clock::now();
+    const ContainerChoice container = containerOf(job, options);
+    AudioInput in(job.input);
+    const SF_INFO& info = in.info();
+    const PluginSettings& settings = forFile(in.name(), [&]() -> const PluginSettings& {
+        return settingsByRate.at(info.samplerate);
+    });
+    const auto chain =
+        forFile(in.name(), [&] { return std::make_unique<Chain>(settings, info.channels, info.samplerate); });
+    const Metadata metadata = readMetadata(in.handle(), info.channels);
+    OutputRequest request{container, options.sampleFormat, framesToCome(in), streamsTo(job.output)};
+    const OutputFormat format = outputFormatFor(info, job.output, request);
+    if (options.compression >= 0.0 && !takesCompression(format.format))
+        throw Failure(job.output, "--compression is for FLAC, Vorbis, Opus and MP3 outputs, and this is " +
+                                      containerName(format.format & SF_FORMAT_TYPEMASK));
+    OutputFile file(job.output, options.keepExisting);
+    const std::string& shown = job.output == standardStream ? standardOutputName : job.output;
+    AudioOutput out(shown, file.fd(), info,
+                    {format.format, format.rf64Downgrade, request.frames, options.compression, request.stream});
+    writeMetadata(out.handle(), metadata, out.isStream());
+    Dither dither(format.format, options.dither);
+
+    // The file is read and written a chunk of whole blocks at a time, so that the
+    // system calls stay few at any block size; the blocks start where they would
+    // if it were read block by block.
+    const int channels = info.channels;
+    const auto block = static_cast<size_t>(settings.blockSize);
+    const size_t chunk = block * ((chunkFrames + block - 1) / block);
+    std::vector<float> interleaved(chunk * static_cast<size_t>(channels));
+    std::vector<float> channel(block);
+    const bool clips = storesIntegers(format.format);
+    FileResult result;
+    result.channels = channels;
+    result.placements = placementsOf(settings);
+    while (const auto got = static_cast<size_t>(in.readWhatIsThere(interleaved.data(), static_cast<sf_count_t>(chunk)))) {
+        for (size_t first = 0; first < got; first += block)
+            forFile(in.name(), [&] {
+                filterBlock(*chain, interleaved.data() + first * static_cast<size_t>(channels), channels,
+                            static_cast<int32_t>(std::min(block, got - first)),
+                            result.frames + static_cast<int64_t>(first), channel);
+            });
+        const auto samples = got * static_cast<size_t>(channels);
+        if (clips)
+            result.clipped += std::count_if(interleaved.begin(), interleaved.begin() + static_cast<long>(samples),
+                                            [](float x) { return std::fabs(x) > 1.0f; });
+        dither.apply(interleaved.data(), samples);
+        out.write(interleaved.data(), static_cast<sf_count_t>(got));
+        result.frames += static_cast<int64_t>(got);
+        if (progress)
+            progress(static_cast<int64_t>(got));
+    }
+    result.cutShort = shortfallOf(in, result.frames);
+    out.finish();
+    result.notKept = metadataLost(metadata, file, out, channels);
+    file.commit();
+    result.conversion = format.note;
+    result.container = containerName(format.format & SF_FORMAT_TYPEMASK);
+    result.audioSeconds = static_cast<double>(result.frames) / info.samplerate;
+    result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    return result;
+}

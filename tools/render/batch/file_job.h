@@ -1,0 +1,55 @@
+// Filtering one audio file: its input through a chain of its own, on the
+// settings as its rate takes them, into its output, with what it gave.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "audio/containers.h"
+#include "batch/settings_by_rate.h"
+
+struct FileJob {
+    std::string input;   // "-": standard input
+    std::string output;  // "-": standard output
+};
+
+// How each output is written.
+struct FileOptions {
+    ContainerChoice type;      // --type; major 0: the output's name chooses
+    int sampleFormat = 0;      // libsndfile subtype of the outputs; 0 keeps the input's (or the nearest)
+    bool dither = true;        // TPDF dither for integer outputs of 24 bits or fewer
+    double compression = -1.0; // libsndfile's level, 0 to 1; < 0 for its default
+    bool keepExisting = false; // --no-clobber: an output that exists is refused
+};
+
+// What one file gave.
+struct FileResult {
+    int64_t frames = 0;
+    int channels = 0;
+    double audioSeconds = 0.0;
+    double wallSeconds = 0.0;
+    int64_t clipped = 0;        // output samples beyond full scale, in an integer format
+    std::string cutShort;       // why the input ended early ("the header promises ..."); empty when it did not
+    std::string conversion;     // how the samples changed to fit the output; empty when they did not
+    std::string container;      // the output's container ("FLAC")
+    std::vector<std::string> notKept;  // the input's metadata the output could not keep
+    std::string placements;     // where the notches were placed for the file's rate
+};
+
+// The container a job's output is written in: --type's, else its name's (WAV
+// for standard output). Throws a Failure naming the output, with the names
+// there are, when there is none.
+ContainerChoice containerOf(const FileJob& job, const FileOptions& options);
+
+// Refuses output, with a Failure naming it, when it would replace an input of
+// jobs or a file of alsoRead, or is the output of one of the first earlier jobs.
+void refuseReplacingFilesOf(const std::vector<FileJob>& jobs, size_t earlier, const std::string& output,
+                            const std::vector<std::string>& alsoRead = {});
+
+// Filters one file, on the settings as its rate takes them; throws a Failure
+// naming the file that failed. progress is called with the frames of each
+// block done (may be empty).
+FileResult renderFile(SettingsByRate& settings, const FileJob& job, const FileOptions& options,
+                      const std::function<void(int64_t)>& progress = {});

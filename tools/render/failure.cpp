@@ -1,8 +1,0 @@
-#include "failure.h"
-
-#include <cstring>
-
-std::string systemReason(int number)
-{
-    return std::strerror(number);
-}

@@ -1,0 +1,97 @@
+#include "measure/settings_at_rate.h"
+
+#include <charconv>
+#include <cstdio>
+#include <map>
+
+#include "measure/notch_placement.h"
+#include "messages/failure.h"
+#include "messages/number_text.h"
+#include "plugin/settings_text.h"
+
+namespace {
+
+void refuseAtOrAboveHalf(const std::string& given, double hz, double sampleRate)
+{
+    if (hz >= sampleRate / 2.0)
+        throw Failure(given, numberText(hz) + " Hz is at or above half the sample rate of " + numberText(sampleRate) +
+                                 " Hz");
+}
+
+}  // namespace
+
+void refuseUnreachableFrequencies(const PluginSettings& settings, double sampleRate)
+{
+    for (const std::vector<Assignment>& stage : settings.stages) {
+        for (const Assignment& a : stage) {
+            if (a.notchHz)
+                refuseAtOrAboveHalf(a.given, *a.notchHz, sampleRate);
+            else if (isHertz(a.unit))
+                refuseAtOrAboveHalf(a.given, a.plain, sampleRate);
+        }
+    }
+    for (const Automation& automation : settings.automation) {
+        if (!isHertz(automation.unit))
+            continue;
+        for (const AutomationPoint& point : automation.points)
+            refuseAtOrAboveHalf(automation.given, point.plain, sampleRate);
+    }
+}
+
+namespace {
+
+// What a placement depends on besides the effect, its state and the rate, which
+// the stages of one settings share: the notch and the other values of its stage.
+std::string keyOf(const std::vector<Assignment>& stage, const Assignment& notch)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%u %a", notch.id, *notch.notchHz);
+    std::string key = text;
+    for (const Assignment& a : stage) {
+        if (a.id != notch.id) {
+            std::snprintf(text, sizeof text, " %u=%a", a.id, a.normalized);
+            key += text;
+        }
+    }
+    return key;
+}
+
+}  // namespace
+
+PluginSettings settingsAt(const PluginSettings& settings, double sampleRate)
+{
+    refuseUnreachableFrequencies(settings, sampleRate);
+    PluginSettings at = settings;
+    std::map<std::string, Placement> placed;
+    for (std::vector<Assignment>& stage : at.stages) {
+        for (Assignment& a : stage) {
+            if (!a.notchHz || a.placed)
+                continue;
+            const std::string key = keyOf(stage, a);
+            auto known = placed.find(key);
+            if (known == placed.end())
+                known = placed.emplace(key, placeNotch(settings, stage, a, sampleRate)).first;
+            const Placement& placement = known->second;
+            a.normalized = placement.normalized;
+            a.plain = placement.plain;
+            a.placed = true;
+        }
+    }
+    return at;
+}
+
+std::string placementsOf(const PluginSettings& placed)
+{
+    std::string text;
+    char value[64];
+    for (const std::vector<Assignment>& stage : placed.stages) {
+        for (const Assignment& a : stage) {
+            if (!a.notchHz)
+                continue;
+            *std::to_chars(value, value + sizeof value - 1, a.plain).ptr = 0;
+            text += (text.empty() ? "" : ", ") + a.title + "=" + value + (a.unit.empty() ? "" : " " + a.unit) +
+                    " for the notch at " + numberText(*a.notchHz) + " Hz";
+        }
+    }
+    return text;
+}
