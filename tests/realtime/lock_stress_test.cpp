@@ -26,7 +26,14 @@
 
 namespace {
 
+// Rounds enough for the two sides to meet at the lock many times over. A
+// thread-sanitized build runs each round some ten times slower, and there a
+// meeting that lets both sides in is a reported race besides, so a tenth do.
+#if defined(__SANITIZE_THREAD__)
+constexpr int rounds = 10000;
+#else
 constexpr int rounds = 100000;
+#endif
 constexpr int savesPerRound = 2;
 constexpr int states = 8;
 constexpr int batch = 100;
