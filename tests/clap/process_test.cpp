@@ -339,26 +339,14 @@ TEST_F(Process, RunsWithDenormalsFlushedAndGivesTheCallersModeBack)
 }
 
 // Both things the mode does, whatever the caller's flush bits: each case's
-// output has the bits of the filter run under the whole mode, and without the
-// bit the case rests on the filter gives other bits.
+// output has the bits of the filter run under the whole mode.
 TEST_F(Process, ReadsDenormalInputsAsZeroAndFlushesDenormalResults)
 {
-    const uint64_t entry = fpControl();
-    for (const FlushCase& c : flushCases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<float> input = flushCaseInput(c);
-        const std::vector<uint32_t> expected = bitsOf(filteredUnder(flushBits, input));
-        ASSERT_NE(bitsOf(filteredUnder(flushBits & ~c.restsOn, input)), expected) << "the case rests on its bit";
-        for (uint64_t mode : entryFlushModes()) {
-            SCOPED_TRACE(testing::Message() << "flush bits on entry: " << std::hex << mode);
-            renew();
-            startProcessing();
-            setFpControl((entry & ~flushBits) | mode);
-            const std::vector<float> output = run(input, flushCaseBlock);
-            setFpControl(entry);
-            EXPECT_EQ(bitsOf(output), expected);
-        }
-    }
+    expectEachCaseAsTheWholeModeGivesIt([this](const std::vector<float>& input) {
+        renew();
+        startProcessing();
+        return run(input, flushCaseBlock);
+    });
 }
 
 }  // namespace

@@ -228,31 +228,20 @@ TEST_F(Lv2FlushModeTest, DenormalsAreFlushedDuringTheCallOnly)
 }
 
 // Both things the mode does, whatever the host's flush bits: each case's
-// output, run in blocks of a fresh instance, has the bits of the filter run
-// under the whole mode, and without the bit the case rests on the filter gives
-// other bits.
+// output, run in blocks, has the bits of the filter run under the whole mode.
 TEST_F(Lv2FlushModeTest, ReadsDenormalInputsAsZeroAndFlushesDenormalResults)
 {
-    for (const FlushCase& c : flushCases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<float> samples = flushCaseInput(c);
-        const std::vector<uint32_t> expected = bitsOf(filteredUnder(flushBits, samples));
-        ASSERT_NE(bitsOf(filteredUnder(flushBits & ~c.restsOn, samples)), expected) << "the case rests on its bit";
-        for (uint64_t mode : entryFlushModes()) {
-            SCOPED_TRACE(testing::Message() << "flush bits on entry: " << std::hex << mode);
-            make();
-            activate();
-            std::vector<float> filtered;
-            for (std::size_t start = 0; start < samples.size(); start += flushCaseBlock) {
-                input.assign(samples.begin() + start, samples.begin() + start + flushCaseBlock);
-                setFpControl((entryMode & ~flushBits) | mode);
-                run(flushCaseBlock);
-                setFpControl(entryMode);
-                filtered.insert(filtered.end(), output.begin(), output.end());
-            }
-            EXPECT_EQ(bitsOf(filtered), expected);
+    expectEachCaseAsTheWholeModeGivesIt([this](const std::vector<float>& samples) {
+        make();
+        activate();
+        std::vector<float> filtered;
+        for (std::size_t start = 0; start < samples.size(); start += flushCaseBlock) {
+            input.assign(samples.begin() + start, samples.begin() + start + flushCaseBlock);
+            run(flushCaseBlock);
+            filtered.insert(filtered.end(), output.begin(), output.end());
         }
-    }
+        return filtered;
+    });
 }
 
 }  // namespace

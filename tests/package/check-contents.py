@@ -57,32 +57,25 @@ def universal_macos(data):
     return None if struct.unpack_from(">I", data, 4)[0] == 2 else "not two slices"
 
 
-def json_file(data):
-    try:
-        json.loads(data)
-    except ValueError as error:
-        return f"not JSON: {error}"
-    return None
+def parses(load, what):
+    """Whether load reads the file without an error."""
+    def check(data):
+        try:
+            load(data)
+        except Exception as error:  # each loader raises kinds of its own
+            return f"not {what}: {error}"
+        return None
+
+    return check
 
 
-def plist(data):
-    try:
-        plistlib.loads(data)
-    except Exception as error:  # plistlib raises several kinds
-        return f"not a property list: {error}"
-    return None
+json_file = parses(json.loads, "JSON")
+plist = parses(plistlib.loads, "a property list")
+gzipped = parses(gzip.decompress, "gzip data")
 
 
 def turtle(data):
     return None if b"@prefix" in data else "no Turtle prefixes"
-
-
-def gzipped(data):
-    try:
-        gzip.decompress(data)
-    except OSError as error:
-        return f"not gzip data: {error}"
-    return None
 
 
 def text(data):

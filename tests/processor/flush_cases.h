@@ -7,6 +7,8 @@
 // fault in that header cannot reach the reference.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -89,4 +91,28 @@ inline std::vector<uint64_t> entryFlushModes()
     std::vector<uint64_t> modes = {0};
     modes.insert(modes.end(), std::begin(flushBitsOnEntry), std::end(flushBitsOnEntry));
     return modes;
+}
+
+// Each case through a binding: filter(input) gives the binding's output for the
+// case's input, from an instance just activated at 48 kHz with the defaults.
+// It is called with each set of flush bits a host may enter with, and must give
+// the bits of the filter run under the whole mode; each case is first shown to
+// rest on its bit.
+template <class Filter>
+void expectEachCaseAsTheWholeModeGivesIt(Filter filter)
+{
+    const uint64_t entry = fpControl();
+    for (const FlushCase& c : flushCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> input = flushCaseInput(c);
+        const std::vector<uint32_t> expected = bitsOf(filteredUnder(flushBits, input));
+        ASSERT_NE(bitsOf(filteredUnder(flushBits & ~c.restsOn, input)), expected) << "the case rests on its bit";
+        for (uint64_t mode : entryFlushModes()) {
+            SCOPED_TRACE(testing::Message() << "flush bits on entry: " << std::hex << mode);
+            setFpControl((entry & ~flushBits) | mode);
+            const std::vector<float> output = filter(input);
+            setFpControl(entry);
+            EXPECT_EQ(bitsOf(output), expected);
+        }
+    }
 }
