@@ -112,7 +112,6 @@ uint32_t qmWebParameterCount()
     return parameterCount;
 }
 
-// A row past the last has id 0, which names no parameter, and NaN values.
 uint32_t qmWebParameterId(uint32_t row)
 {
     return row < parameterCount ? parameterInData[row].id : 0;

@@ -47,9 +47,9 @@ std::string closingLine(const FileJob& job, const FileResult& r)
         std::snprintf(speed, sizeof speed, ", %.0f times real time", r.audioSeconds / r.wallSeconds);
         line += speed;
     }
+    if (!r.settings.empty())
+        line += "; " + r.settings;
     if (!r.notKept.empty())
         line += "; not kept in " + r.container + ": " + joined(r.notKept);
-    if (!r.placements.empty())
-        line += "; " + r.placements;
     return line;
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "audio/audio_input.h"
 #include "audio/audio_output.h"
@@ -12,6 +14,7 @@
 #include "audio/output_format.h"
 #include "files/file_identity.h"
 #include "files/output_file.h"
+#include "measure/hum_removal.h"
 #include "measure/settings_at_rate.h"
 #include "messages/failure.h"
 #include "plugin/chain.h"
@@ -73,6 +76,16 @@ std::string shortfallOf(const AudioInput& in, int64_t frames)
     return {};
 }
 
+// "; gain -3 dB": the level change after the plug-in, for the closing line.
+std::string gainText(double db)
+{
+    if (db == 0.0)
+        return {};
+    char text[48];
+    std::snprintf(text, sizeof text, "; gain %+g dB", db);
+    return text;
+}
+
 // What the output kept of the input's metadata, read back from the file it
 // wrote (a stream cannot be read back: what libsndfile took is taken as kept).
 std::vector<std::string> metadataLost(const Metadata& wanted, const OutputFile& file, const AudioOutput& out,
@@ -124,7 +137,10 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
     const ContainerChoice container = containerOf(job, options);
     AudioInput in(job.input);
     const SF_INFO& info = in.info();
-    const PluginSettings& settings = forFile(in.name(), [&]() -> const PluginSettings& {
+    std::optional<PluginSettings> ownHum;  // --hum auto: this file's chain
+    if (settingsByRate.settings().findHum)
+        ownHum = humRemovalFor(settingsByRate.settings(), job.input);
+    const PluginSettings& settings = ownHum ? *ownHum : forFile(in.name(), [&]() -> const PluginSettings& {
         return settingsByRate.at(info.samplerate);
     });
     const auto chain =
@@ -151,9 +167,10 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
     std::vector<float> interleaved(chunk * static_cast<size_t>(channels));
     std::vector<float> channel(block);
     const bool clips = storesIntegers(format.format);
+    const auto gain = static_cast<float>(std::pow(10.0, options.gainDb / 20.0));
     FileResult result;
     result.channels = channels;
-    result.placements = placementsOf(settings);
+    result.settings = forFile(in.name(), [&] { return settingsUsed(settings); }) + gainText(options.gainDb);
     while (const auto got = static_cast<size_t>(in.readWhatIsThere(interleaved.data(), static_cast<sf_count_t>(chunk)))) {
         for (size_t first = 0; first < got; first += block)
             forFile(in.name(), [&] {
@@ -161,10 +178,14 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
                             static_cast<int32_t>(std::min(block, got - first)),
                             result.frames + static_cast<int64_t>(first), channel);
             });
+        // One pass: the gain (at 0 dB a multiplication by 1, which keeps every
+        // bit), the peak and the samples an integer output clips.
         const auto samples = got * static_cast<size_t>(channels);
-        if (clips)
-            result.clipped += std::count_if(interleaved.begin(), interleaved.begin() + static_cast<long>(samples),
-                                            [](float x) { return std::fabs(x) > 1.0f; });
+        for (size_t i = 0; i < samples; ++i) {
+            const float level = std::fabs(interleaved[i] *= gain);
+            result.peak = std::max(result.peak, level);
+            result.clipped += clips && level > 1.0f ? 1 : 0;
+        }
         dither.apply(interleaved.data(), samples);
         out.write(interleaved.data(), static_cast<sf_count_t>(got));
         result.frames += static_cast<int64_t>(got);
