@@ -293,20 +293,14 @@ check_packed_lv2() {
 # The web packages as users get them: the site unpacked from its zip and the
 # node's files from the npm tarball, each served and run through the browser
 # tests (web/tests) against the Linux build's quillmere-render (the bundles'
-# tests above have built it); the tarball holds the node's files and nothing
-# else: check_web_packages DIST VERSION.
+# tests above have built it); check-contents.py has checked what they hold:
+# check_web_packages DIST VERSION.
 check_web_packages() {
-  local dist=$1 version=$2 unpacked ok=0 listed
-  local npm_version=${version%.*}-${version##*.}
+  local dist=$1 version=$2 unpacked ok=0
   echo "--- the web packages, in Chromium"
   unpacked=$(mktemp -d)
-  unzip -q "$dist/quillmere-web-$version.zip" -d "$unpacked/zip" &&
-    mkdir "$unpacked/npm" && tar -xzf "$dist/quillmere-web-$npm_version.tgz" -C "$unpacked/npm" || ok=1
-  listed=$(cd "$unpacked/npm" && find . -type f | sort | tr '\n' ' ')
-  [ "$listed" = "./package/LICENSE ./package/README.md ./package/package.json ./package/quillmere.d.ts ./package/quillmere.js ./package/quillmere.wasm " ] ||
-    { echo "FAIL: the npm tarball holds $listed"; ok=1; }
-  grep -q "\"version\": \"$npm_version\"" "$unpacked/npm/package/package.json" ||
-    { echo "FAIL: the npm package's version is not $npm_version"; ok=1; }
+  unzip -q "$dist/quillmere-web-$version.zip" -d "$unpacked/zip" && mkdir "$unpacked/npm" &&
+    tar -xzf "$dist/quillmere-web-${version%.*}-${version##*.}.tgz" -C "$unpacked/npm" || ok=1
   (cd web && npm ci --no-audit --no-fund --loglevel=error) || ok=1
   QM_WEB_SITE=$unpacked/zip/quillmere-web QM_RENDER=$root/build/linux/bin/quillmere-render \
     node --test web/tests/page.test.mjs || ok=1
