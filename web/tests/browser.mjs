@@ -85,3 +85,17 @@ export async function openPage(browser, url) {
   await page.goto(url);
   return { page, problems };
 }
+
+// file opened on the page through its file input, once the page has looked
+// for hum in it: what it found (the body's data-hum, with the file's name).
+export async function openOnPage(page, file) {
+  const name = path.basename(file);
+  await (await page.$('#file')).uploadFile(file);
+  await page.waitForFunction((name) => document.body.dataset.hum && JSON.parse(document.body.dataset.hum).file === name,
+    { timeout: 60000 }, name);
+  return page.evaluate(() => JSON.parse(document.body.dataset.hum));
+}
+
+// The page's chain as its rows show it: each notch's kind, frequency and Q.
+export const chainOnPage = (page) => page.$$eval('.notch', (rows) => rows.map((row) =>
+  [row.querySelector('.kind').value, row.querySelector('.frequency').valueAsNumber, row.querySelector('.q').valueAsNumber]));

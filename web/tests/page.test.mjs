@@ -1,9 +1,10 @@
 // The page in a real browser (headless Chromium), as a person uses it: a test
-// recording with 50 Hz hum and its harmonics opened through the file input, a
-// chain of notches at the hum and its harmonics, the whole file filtered and
-// taken from the download link, which must be quillmere-render's output for
-// the same chain bit for bit, with the hum gone and the tone kept; again with
-// the network gone; listening from a position, dry or filtered; a file dropped;
+// recording with 50 Hz hum and its harmonics opened through the file input,
+// the hum found and a notch proposed at it and at each harmonic, the whole
+// file filtered and taken from the download link, which must be
+// quillmere-render's output for the same file with --hum auto (the same chain,
+// found by the tool) bit for bit, with the hum gone and the tone kept; again
+// with the network gone; listening from a position, dry or filtered; a file dropped;
 // the microphone (Chromium's fake capture device playing a hummed recording)
 // heard through the chain; and the page's keyboard reach, labels and contrast.
 // The screenshot goes where QM_WEB_SCREENSHOT names (the README shows it).
@@ -15,7 +16,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { chromiumPath, launch, openPage, serve, siteDir } from './browser.mjs';
+import { chainOnPage, chromiumPath, launch, openOnPage, openPage, serve, siteDir } from './browser.mjs';
 import { assertSameChannels, levelAt, readWavFile, render, renderPath, workDir } from './fixtures.mjs';
 import { readWav } from '../page/audio-file.js';
 import { WaveFile } from '../page/wave-file.js';
@@ -24,6 +25,8 @@ const missing = !siteDir ? 'QM_WEB_SITE names no site' : !renderPath ? 'QM_RENDE
   : !chromiumPath() ? 'no chromium on PATH, and QM_CHROMIUM names none' : false;
 
 const harmonics = [50, 100, 150, 200];
+// quillmere-render's arguments for the chain the page proposes for the hum.
+const placedHarmonics = ['--notch', harmonics.join(',')];
 
 // The download the page offers: its name and its bytes.
 async function download(page) {
@@ -76,22 +79,20 @@ describe('the page in Chromium', { skip: missing }, () => {
     fs.rmSync(dir, { recursive: true, force: true });
   });
 
-  test('a hummed recording: notches at the hum and its harmonics, the clean file quillmere-render\'s', async () => {
-    const input = await page.$('#file');
-    await input.uploadFile(recording);
-    await page.waitForFunction(() => /hum\.wav: mono, 48000 Hz/.test(document.getElementById('source-status').textContent));
-    await page.click('#add-harmonics');
-    const chain = await page.$$eval('.notch', (rows) =>
-      rows.map((row) => [row.querySelector('.cutoff').valueAsNumber, row.querySelector('.q').valueAsNumber]));
-    assert.deepEqual(chain, harmonics.map((f) => [f, 10]));
+  test('a hummed recording: the hum found, the clean file quillmere-render\'s --hum auto', async () => {
+    const hum = await openOnPage(page, recording);
+    assert.ok(hum.found);
+    assert.match(await page.$eval('#source-status', (e) => e.textContent), /^hum\.wav: mono, 48000 Hz/);
+    assert.match(await page.$eval('#hum-status', (e) => e.textContent),
+      /^Hum at 50 Hz \(50 Hz mains\) in the first 4\.00 s; 4 notches at it and its harmonics, proposed below\.$/);
+    assert.deepEqual(await chainOnPage(page), harmonics.map((f) => ['at', f, 10]));
     await waitForSpectrum(page);
 
     const { name, bytes } = await renderOnPage(page);
     assert.equal(name, 'hum-clean.wav');
     const ours = readWav(Uint8Array.from(bytes));
     const reference = path.join(dir, 'reference.wav');
-    render(recording, '-o', reference, '--set', 'Q=10', ...harmonics.flatMap((f) => ['--stage', `Cutoff=${f}`]),
-      '--sample-format', 'float');
+    render(recording, '-o', reference, '--hum', 'auto', '--sample-format', 'float');
     const theirs = readWavFile(reference);
     assert.equal(ours.rate, 48000);
     assertSameChannels(ours.channels, theirs.channels, 'the download');
@@ -140,8 +141,7 @@ describe('the page in Chromium', { skip: missing }, () => {
         {}, `coded-${depth}.wav: ${channels === 1 ? 'mono' : '2 channels'}, 48000 Hz`);
       const { bytes } = await renderOnPage(page);
       const reference = path.join(dir, `coded-${depth}-reference.wav`);
-      render(file, '-o', reference, '--set', 'Q=10', ...harmonics.flatMap((f) => ['--stage', `Cutoff=${f}`]),
-        '--sample-format', 'float');
+      render(file, '-o', reference, ...placedHarmonics, '--sample-format', 'float');
       assertSameChannels(readWav(Uint8Array.from(bytes)).channels, readWavFile(reference).channels,
         `the clean ${depth}-bit file`);
     }
@@ -155,8 +155,7 @@ describe('the page in Chromium', { skip: missing }, () => {
       const { bytes } = await renderOnPage(page);
       const offline = readWav(Uint8Array.from(bytes));
       const reference = path.join(dir, 'offline-reference.wav');
-      render(recording, '-o', reference, '--set', 'Q=10',
-        ...[100, 150, 200, 400].flatMap((f) => ['--stage', `Cutoff=${f}`]), '--sample-format', 'float');
+      render(recording, '-o', reference, '--notch', '100,150,200,400', '--sample-format', 'float');
       assertSameChannels(offline.channels, readWavFile(reference).channels, 'the download made offline');
     } finally {
       await page.setOfflineMode(false);
@@ -217,7 +216,7 @@ describe('the page in Chromium', { skip: missing }, () => {
     // Tab reaches every control, in the page's order, each visibly focused.
     await page.focus('body');
     const reached = [];
-    for (let i = 0; i < 40; ++i) {
+    for (let i = 0; i < 60; ++i) {
       await page.keyboard.press('Tab');
       const focused = await page.evaluate(() => {
         const e = document.activeElement;
@@ -231,14 +230,14 @@ describe('the page in Chromium', { skip: missing }, () => {
       reached.push(focused);
     }
     const keys = reached.map((r) => r.key);
-    for (const key of ['file', 'microphone', 'cutoff', 'cutoff-slider', 'q', 'button remove', 'add-notch',
-                       'add-harmonics', 'play', 'hear-filtered', 'position', 'render'])
+    for (const key of ['file', 'microphone', 'kind', 'frequency', 'frequency-slider', 'q', 'button remove', 'add-notch',
+                       'add-harmonics', 'use-hum', 'play', 'hear-filtered', 'position', 'render'])
       assert.ok(keys.includes(key), `Tab reaches ${key} (reached ${keys.join(', ')})`);
     for (const { key, outline } of reached)
       assert.notEqual(outline, 'none', `${key} shows its focus`);
 
     // Text against the background it lies on.
-    const pairs = await page.$$eval('h1, h2, p, label, button, .button, legend, figcaption, output, .name', (elements) =>
+    const pairs = await page.$$eval('h1, h2, p, label, button, .button, legend, figcaption, output, .name, th, td, select', (elements) =>
       elements.filter((e) => e.offsetParent !== null && !e.disabled && e.textContent.trim() !== '').map((e) => {
         let back = e;
         while (back && getComputedStyle(back).backgroundColor.match(/rgba\(.*, 0\)|transparent/))
