@@ -7,9 +7,12 @@
 #include <limits>
 
 #include "controller/controller_object.h"
+#include "host/host_context.h"
+#include "host/host_stream.h"
 #include "params_vst3/parameter_info.h"
 #include "support/host_doubles.h"
 #include "support/param_ids.h"
+#include "support/stream_bytes.h"
 #include "vst3/component.h"
 
 namespace {
@@ -24,7 +27,7 @@ protected:
     // to initialize.
     void SetUp() override
     {
-        countingContextInit(context);
+        hostContextInit(context);
         record = static_cast<ControllerObject*>(std::malloc(sizeof(ControllerObject)));
         ASSERT_NE(record, nullptr);
         controllerWire(*record);
@@ -62,7 +65,7 @@ protected:
         EXPECT_EQ(record->plainValues[1], q);
     }
 
-    CountingContext context;
+    HostContext context;
     ControllerObject* record = nullptr;
     IEditController* controller = nullptr;
     IMidiMapping* midiMapping = nullptr;
@@ -123,8 +126,8 @@ TEST_F(ControllerTest, InitializeLoadsTheDefaultsOnce)
     EXPECT_EQ(record->context, asUnknown(context));
 
     setValues(50.0, 2.0);
-    CountingContext other;
-    countingContextInit(other);
+    HostContext other;
+    hostContextInit(other);
     EXPECT_EQ(ops().initialize(controller, asUnknown(other)), kResultFalse);
     EXPECT_EQ(record->context, asUnknown(context));
     expectValues(50.0, 2.0);
@@ -302,7 +305,8 @@ TEST_F(ControllerTest, SetComponentStateTakesTheBlobClamped)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setValues(123.0, 4.0);
-        MemoryStream stream = memoryStreamHolding(c.blob);
+        HostStream stream;
+        hostStreamInit(stream, bytesOf(c.blob));
         EXPECT_EQ(ops().setComponentState(controller, asStream(stream)), kResultOk);
         expectValues(c.cutoff, c.q);
     }
@@ -359,9 +363,9 @@ TEST_F(ControllerTest, HasNoStateOfItsOwn)
 
 TEST_F(ControllerTest, HoldsOneReferenceOnTheHandlerItIsGiven)
 {
-    CountingHandler first, second;
-    countingHandlerInit(first);
-    countingHandlerInit(second);
+    HostHandler first, second;
+    hostHandlerInit(first);
+    hostHandlerInit(second);
     EXPECT_EQ(ops().setComponentHandler(controller, asHandler(first)), kResultOk);
     EXPECT_EQ(ops().setComponentHandler(controller, asHandler(first)), kResultOk);
     EXPECT_EQ(first.refCount, 2);
@@ -378,8 +382,8 @@ TEST_F(ControllerTest, HoldsOneReferenceOnTheHandlerItIsGiven)
 
 TEST_F(ControllerTest, TheLastReleaseLetsGoOfTheHandler)
 {
-    CountingHandler handler;
-    countingHandlerInit(handler);
+    HostHandler handler;
+    hostHandlerInit(handler);
     initialize();
     ASSERT_EQ(ops().setComponentHandler(controller, asHandler(handler)), kResultOk);
     EXPECT_EQ(ops().terminate(controller), kResultOk);
@@ -392,6 +396,8 @@ TEST_F(ControllerTest, TheLastReleaseLetsGoOfTheHandler)
     EXPECT_EQ(handler.refCount, 1);
 }
 
+// Neither an edit nor a gesture nor a restart request: the tests' handler counts
+// every one of them.
 TEST_F(ControllerTest, NeverTellsTheHandlerAboutChanges)
 {
     CountingHandler handler;
@@ -399,8 +405,8 @@ TEST_F(ControllerTest, NeverTellsTheHandlerAboutChanges)
     initialize();
     ASSERT_EQ(ops().setComponentHandler(controller, asHandler(handler)), kResultOk);
     ops().setParamNormalized(controller, cutoffId, 0.25);
-    const float blob[] = {440.0f, 2.0f};
-    MemoryStream stream = memoryStreamHolding(blob);
+    HostStream stream;
+    hostStreamInit(stream, blobBytes(440.0f, 2.0f));
     ops().setComponentState(controller, asStream(stream));
     EXPECT_EQ(handler.editCalls, 0);
     ops().setComponentHandler(controller, nullptr);

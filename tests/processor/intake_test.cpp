@@ -246,19 +246,13 @@ TEST_F(IntakeTest, AValueEqualToTheCurrentOneWritesNothing)
 
 TEST_F(IntakeTest, ARestoredStateAppliesAheadOfTheBlockAndAPointAtZeroOverridesIt)
 {
-    MemoryStream stream;
-    memoryStreamInitFloats(stream, 5000.0f, 2.0f);
+    HostStream stream;
+    hostStreamInit(stream, blobBytes(5000.0f, 2.0f));
     ASSERT_EQ(setState(stream), kResultOk);
     EXPECT_EQ(plugin->core.paramValues[0], 1000.0f) << "setState leaves the audio side alone";
     EXPECT_EQ(engineCutoff(), 1000.0f);
 
-    MonoBlock block;
-    monoBlockInit(block, 32);
-    ParamQueue queue;
-    paramQueueInit(queue, qId);
-    paramQueueAdd(queue, 0, 0.5);
-    paramChangesAdd(block.changes, &queue);
-    process(block);
+    automate(qId, 0.5);
     expectValues(5000.0f, 5.25f);
 }
 

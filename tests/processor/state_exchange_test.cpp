@@ -26,26 +26,22 @@ protected:
 
     tresult restore(float cutoff, float q)
     {
-        MemoryStream stream;
-        memoryStreamInitFloats(stream, cutoff, q);
+        HostStream stream;
+        hostStreamInit(stream, blobBytes(cutoff, q));
         return setState(stream);
     }
 
-    void saveInto(MemoryStream& stream, tresult expected = kResultOk)
+    void save(HostStream& stream)
     {
-        memoryStreamInit(stream);
-        EXPECT_EQ(getState(stream), expected);
+        hostStreamInit(stream);
+        EXPECT_EQ(getState(stream), kResultOk);
     }
 
     void expectSaved(float cutoff, float q)
     {
-        MemoryStream stream;
-        saveInto(stream);
-        ASSERT_EQ(stream.size, 8);
-        float values[2];
-        std::memcpy(values, stream.bytes, sizeof values);
-        EXPECT_EQ(values[0], cutoff);
-        EXPECT_EQ(values[1], q);
+        HostStream stream;
+        save(stream);
+        EXPECT_EQ(stream.bytes, blobBytes(cutoff, q));
     }
 
     void holdLock() { plugin->core.syncLock = 1; }
@@ -64,7 +60,8 @@ protected:
 TEST_F(StateExchangeTest, GetStateAfterInitializeWritesTheDefaultBlobInOneWrite)
 {
     MemoryStream stream;
-    saveInto(stream);
+    memoryStreamInit(stream);
+    EXPECT_EQ(getState(stream), kResultOk);
     const unsigned char expected[8] = {0x00, 0x00, 0x7a, 0x44, 0x00, 0x00, 0x00, 0x3f};
     ASSERT_EQ(stream.size, 8);
     EXPECT_EQ(std::memcmp(stream.bytes, expected, 8), 0);
@@ -174,8 +171,8 @@ TEST_F(StateExchangeTest, StateCallsGiveBackEveryBlockTheyTake)
         GTEST_SKIP() << "the heap is counted only where the link can wrap malloc";
     const long before = heapBlocksInUse();
     for (int i = 0; i < 1000; ++i) {
-        MemoryStream stream;
-        saveInto(stream);
+        HostStream stream;
+        save(stream);
         EXPECT_EQ(restore(static_cast<float>(100 + i), 1.0f), kResultOk);
     }
     for (const RefusedCase& c : refusedCases) {
@@ -217,9 +214,9 @@ TEST_F(StateExchangeTest, EachEventMovesTheFlagsAsTheProtocolSays)
         SCOPED_TRACE(testing::Message() << "from (" << int{t.synced} << ", " << int{t.changed}
                                         << "), event " << static_cast<int>(t.event));
         setFlags(t.synced, t.changed);
-        MemoryStream stream;
+        HostStream stream;
         switch (t.event) {
-        case Event::GetState: saveInto(stream); break;
+        case Event::GetState: save(stream); break;
         case Event::SetState: EXPECT_EQ(restore(2000.0f, 2.0f), kResultOk); break;
         case Event::IntakeWithLock: processQuietly(); break;
         case Event::IntakeWithoutLock:
@@ -306,8 +303,8 @@ TEST_F(StateExchangeTest, ARestoredStateReplacesAChangeTakenWithoutTheLock)
 // intake that gets it, and the next getState saves it.
 TEST_F(StateExchangeTest, AChangeTakenDuringASaveReachesTheEngineAndTheNextSave)
 {
-    MemoryStream stream;
-    saveInto(stream);
+    HostStream stream;
+    save(stream);
     holdLock();
     automate(qId, 1.0);
     EXPECT_EQ(plugin->core.stateValues[1], 0.5f);
@@ -340,7 +337,7 @@ public:
 
     Restoring() : plugin(createPlugin())
     {
-        countingContextInit(context);
+        hostContextInit(context);
         EXPECT_EQ(component()->vtbl->initialize(component(), asUnknown(context)), kResultOk);
     }
     ~Restoring() { finishPlugin(plugin); }
@@ -355,17 +352,17 @@ public:
     void activate(TBool state) { EXPECT_EQ(component()->vtbl->setActive(component(), state), kResultOk); }
     void load(const unsigned char (&blob)[8])
     {
-        MemoryStream stream;
-        memoryStreamInit(stream, blob, sizeof blob);
+        HostStream stream;
+        hostStreamInit(stream, bytesOf(blob));
         EXPECT_EQ(component()->vtbl->setState(component(), asStream(stream)), kResultOk);
     }
     void save(unsigned char (&blob)[8])
     {
-        MemoryStream stream;
-        memoryStreamInit(stream);
+        HostStream stream;
+        hostStreamInit(stream);
         EXPECT_EQ(component()->vtbl->getState(component(), asStream(stream)), kResultOk);
-        ASSERT_EQ(stream.size, 8);
-        std::memcpy(blob, stream.bytes, sizeof blob);
+        ASSERT_EQ(stream.bytes.size(), 8u);
+        std::memcpy(blob, stream.bytes.data(), sizeof blob);
     }
     // A block of no samples: the intake alone.
     void flush()
@@ -382,12 +379,11 @@ public:
         for (int32 b = 0; b < blocks; ++b) {
             MonoBlock block;
             monoBlockInit(block, maxBlock);
-            ParamQueue queues[2];
-            for (int k = 0; k < 2 && b == 0 && cutoffAndQ != nullptr; ++k) {
-                paramQueueInit(queues[k], k == 0 ? cutoffId : qId);
-                paramQueueAdd(queues[k], 0, cutoffAndQ[k]);
-                paramChangesAdd(block.changes, &queues[k]);
-            }
+            HostParamChanges changes;
+            hostChangesInit(changes, 2);
+            for (int k = 0; k < 2 && b == 0 && cutoffAndQ != nullptr; ++k)
+                hostChangesAddPoint(changes, k == 0 ? cutoffId : qId, 0, cutoffAndQ[k]);
+            block.data.inputParameterChanges = asChanges(changes);
             for (int32 i = 0; i < maxBlock; ++i)
                 block.input[i] = sample(b * maxBlock + i);
             EXPECT_EQ(processor()->vtbl->process(processor(), &block.data), kResultOk);
@@ -407,7 +403,7 @@ private:
     IAudioProcessor* processor() { return audioProcessorOf(plugin); }
 
     PluginObject* plugin;
-    CountingContext context;
+    HostContext context;
 };
 
 // Cutoff about 50 Hz, Q 10: normalised values, and the state they leave. The
