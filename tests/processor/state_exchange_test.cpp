@@ -41,7 +41,11 @@ protected:
     {
         HostStream stream;
         save(stream);
-        EXPECT_EQ(stream.bytes, blobBytes(cutoff, q));
+        ASSERT_EQ(stream.bytes.size(), 8u);
+        float values[2];
+        std::memcpy(values, stream.bytes.data(), sizeof values);
+        EXPECT_EQ(values[0], cutoff);
+        EXPECT_EQ(values[1], q);
     }
 
     void holdLock() { plugin->core.syncLock = 1; }
