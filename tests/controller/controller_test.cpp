@@ -21,7 +21,7 @@ constexpr ParamID unknownId = 114;
 constexpr double cutoffDefaultNormalized = 0.5663233347786729;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-class ControllerTest : public ::testing::Test {
+class Vst3Controller : public ::testing::Test {
 protected:
     // The record as the factory hands it out: allocated and wired, the values left
     // to initialize.
@@ -74,7 +74,7 @@ protected:
 // ---------------------------------------------------------------------------
 // FUnknown through both tables.
 
-TEST_F(ControllerTest, QueryInterfaceOffersBothInterfacesFromEitherTable)
+TEST_F(Vst3Controller, QueryInterfaceOffersBothInterfacesFromEitherTable)
 {
     struct Case {
         const char* name;
@@ -106,7 +106,7 @@ TEST_F(ControllerTest, QueryInterfaceOffersBothInterfacesFromEitherTable)
     record->refCount = 1;
 }
 
-TEST_F(ControllerTest, BothTablesShareOneCountAndTheLastReleaseFrees)
+TEST_F(Vst3Controller, BothTablesShareOneCountAndTheLastReleaseFrees)
 {
     EXPECT_EQ(ops().addRef(controller), 2u);
     EXPECT_EQ(midiMapping->vtbl->addRef(midiMapping), 3u);
@@ -119,7 +119,7 @@ TEST_F(ControllerTest, BothTablesShareOneCountAndTheLastReleaseFrees)
 // ---------------------------------------------------------------------------
 // initialize and terminate.
 
-TEST_F(ControllerTest, InitializeLoadsTheDefaultsOnce)
+TEST_F(Vst3Controller, InitializeLoadsTheDefaultsOnce)
 {
     initialize();
     expectValues(1000.0, 0.5);
@@ -134,7 +134,7 @@ TEST_F(ControllerTest, InitializeLoadsTheDefaultsOnce)
     EXPECT_EQ(context.calls, 0) << "the context is only stored";
 }
 
-TEST_F(ControllerTest, TerminateKeepsValuesAndAllowsANewInitialize)
+TEST_F(Vst3Controller, TerminateKeepsValuesAndAllowsANewInitialize)
 {
     initialize();
     setValues(50.0, 2.0);
@@ -146,7 +146,7 @@ TEST_F(ControllerTest, TerminateKeepsValuesAndAllowsANewInitialize)
     expectValues(1000.0, 0.5);
 }
 
-TEST_F(ControllerTest, InitializeWithANullContextLeavesTheObjectUninitialised)
+TEST_F(Vst3Controller, InitializeWithANullContextLeavesTheObjectUninitialised)
 {
     EXPECT_EQ(ops().initialize(controller, nullptr), kResultOk);
     expectValues(1000.0, 0.5);
@@ -158,7 +158,7 @@ TEST_F(ControllerTest, InitializeWithANullContextLeavesTheObjectUninitialised)
 // ---------------------------------------------------------------------------
 // Parameter descriptions.
 
-TEST_F(ControllerTest, ListsTwoParametersAndCopiesTheirWholeRecords)
+TEST_F(Vst3Controller, ListsTwoParametersAndCopiesTheirWholeRecords)
 {
     EXPECT_EQ(ops().getParameterCount(controller), 2);
     for (int32 position : {0, 1}) {
@@ -169,7 +169,7 @@ TEST_F(ControllerTest, ListsTwoParametersAndCopiesTheirWholeRecords)
     }
 }
 
-TEST_F(ControllerTest, GetParameterInfoRefusesPositionsOutsideTheTable)
+TEST_F(Vst3Controller, GetParameterInfoRefusesPositionsOutsideTheTable)
 {
     for (int32 position : {-1, 2, std::numeric_limits<int32>::min(), std::numeric_limits<int32>::max()}) {
         ParameterInfo info;
@@ -183,7 +183,7 @@ TEST_F(ControllerTest, GetParameterInfoRefusesPositionsOutsideTheTable)
 // ---------------------------------------------------------------------------
 // Values: stored, converted, shown and parsed.
 
-TEST_F(ControllerTest, GetParamNormalizedAfterInitializeGivesTheDefaults)
+TEST_F(Vst3Controller, GetParamNormalizedAfterInitializeGivesTheDefaults)
 {
     initialize();
     EXPECT_EQ(ops().getParamNormalized(controller, cutoffId), cutoffDefaultNormalized);
@@ -191,7 +191,7 @@ TEST_F(ControllerTest, GetParamNormalizedAfterInitializeGivesTheDefaults)
     EXPECT_EQ(ops().getParamNormalized(controller, qId), 0.0);
 }
 
-TEST_F(ControllerTest, SetParamNormalizedStoresTheRoundedAndClampedPlainValue)
+TEST_F(Vst3Controller, SetParamNormalizedStoresTheRoundedAndClampedPlainValue)
 {
     struct Case {
         ParamID id;
@@ -220,7 +220,7 @@ TEST_F(ControllerTest, SetParamNormalizedStoresTheRoundedAndClampedPlainValue)
     }
 }
 
-TEST_F(ControllerTest, AnUnknownIdIsRefusedOrAnsweredWithoutReadingTheTables)
+TEST_F(Vst3Controller, AnUnknownIdIsRefusedOrAnsweredWithoutReadingTheTables)
 {
     initialize();
     EXPECT_EQ(ops().setParamNormalized(controller, unknownId, 0.25), kResultFalse);
@@ -239,7 +239,7 @@ TEST_F(ControllerTest, AnUnknownIdIsRefusedOrAnsweredWithoutReadingTheTables)
     EXPECT_EQ(normalized, -7.0);
 }
 
-TEST_F(ControllerTest, ConversionsMapWithoutClampingOrStoring)
+TEST_F(Vst3Controller, ConversionsMapWithoutClampingOrStoring)
 {
     struct Case {
         ParamID id;
@@ -265,7 +265,7 @@ TEST_F(ControllerTest, ConversionsMapWithoutClampingOrStoring)
     expectValues(1000.0, 0.5);
 }
 
-TEST_F(ControllerTest, ShowsAndParsesTexts)
+TEST_F(Vst3Controller, ShowsAndParsesTexts)
 {
     String128 text;
     ASSERT_EQ(ops().getParamStringByValue(controller, cutoffId, 0.5, text), kResultOk);
@@ -285,7 +285,7 @@ TEST_F(ControllerTest, ShowsAndParsesTexts)
 // ---------------------------------------------------------------------------
 // The processor's state.
 
-TEST_F(ControllerTest, SetComponentStateTakesTheBlobClamped)
+TEST_F(Vst3Controller, SetComponentStateTakesTheBlobClamped)
 {
     struct Case {
         const char* name;
@@ -312,7 +312,7 @@ TEST_F(ControllerTest, SetComponentStateTakesTheBlobClamped)
     }
 }
 
-TEST_F(ControllerTest, SetComponentStateRefusesABadStreamAndChangesNothing)
+TEST_F(Vst3Controller, SetComponentStateRefusesABadStreamAndChangesNothing)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float good[] = {1000.0f, 0.5f};
@@ -346,7 +346,7 @@ TEST_F(ControllerTest, SetComponentStateRefusesABadStreamAndChangesNothing)
     expectValues(123.0, 4.0);
 }
 
-TEST_F(ControllerTest, HasNoStateOfItsOwn)
+TEST_F(Vst3Controller, HasNoStateOfItsOwn)
 {
     MemoryStream stream;
     memoryStreamInit(stream);
@@ -361,7 +361,7 @@ TEST_F(ControllerTest, HasNoStateOfItsOwn)
 // ---------------------------------------------------------------------------
 // The host's component handler.
 
-TEST_F(ControllerTest, HoldsOneReferenceOnTheHandlerItIsGiven)
+TEST_F(Vst3Controller, HoldsOneReferenceOnTheHandlerItIsGiven)
 {
     HostHandler first, second;
     hostHandlerInit(first);
@@ -380,7 +380,7 @@ TEST_F(ControllerTest, HoldsOneReferenceOnTheHandlerItIsGiven)
     EXPECT_EQ(record->componentHandler, nullptr);
 }
 
-TEST_F(ControllerTest, TheLastReleaseLetsGoOfTheHandler)
+TEST_F(Vst3Controller, TheLastReleaseLetsGoOfTheHandler)
 {
     HostHandler handler;
     hostHandlerInit(handler);
@@ -398,7 +398,7 @@ TEST_F(ControllerTest, TheLastReleaseLetsGoOfTheHandler)
 
 // Neither an edit nor a gesture nor a restart request: the tests' handler counts
 // every one of them.
-TEST_F(ControllerTest, NeverTellsTheHandlerAboutChanges)
+TEST_F(Vst3Controller, NeverTellsTheHandlerAboutChanges)
 {
     CountingHandler handler;
     countingHandlerInit(handler);
@@ -415,13 +415,13 @@ TEST_F(ControllerTest, NeverTellsTheHandlerAboutChanges)
 // ---------------------------------------------------------------------------
 // No view, no MIDI mapping.
 
-TEST_F(ControllerTest, CreatesNoView)
+TEST_F(Vst3Controller, CreatesNoView)
 {
     EXPECT_EQ(ops().createView(controller, "editor"), nullptr);
     EXPECT_EQ(ops().createView(controller, nullptr), nullptr);
 }
 
-TEST_F(ControllerTest, AssignsNoMidiController)
+TEST_F(Vst3Controller, AssignsNoMidiController)
 {
     ParamID id = 0xDEADBEEF;
     for (int16 controllerNumber : {0, 1, 7, 127}) {

@@ -17,6 +17,8 @@
 
 namespace {
 
+using Lv2SameBitsAsVst3 = Lv2InstanceTest;
+
 struct ScriptBlock {
     uint32_t frames;
     float cutoff;
@@ -82,7 +84,7 @@ private:
     PluginObject* plugin;
 };
 
-TEST_F(Lv2InstanceTest, AScriptAtBlockEdgesGivesTheVst3ProcessorsBits)
+TEST_F(Lv2SameBitsAsVst3, AScriptAtBlockEdgesGivesTheVst3ProcessorsBits)
 {
     Vst3Side vst3;
     // The first values reach the processor in a block of no samples before its

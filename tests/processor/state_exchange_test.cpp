@@ -14,7 +14,7 @@ namespace {
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 
-class StateExchangeTest : public StartedProcessorTest {
+class Vst3State : public StartedProcessorTest {
 protected:
     // A block without parameter changes: only the reconciliation can act.
     void processQuietly()
@@ -61,7 +61,7 @@ protected:
 // ---------------------------------------------------------------------------
 // getState
 
-TEST_F(StateExchangeTest, GetStateAfterInitializeWritesTheDefaultBlobInOneWrite)
+TEST_F(Vst3State, GetStateAfterInitializeWritesTheDefaultBlobInOneWrite)
 {
     MemoryStream stream;
     memoryStreamInit(stream);
@@ -76,7 +76,7 @@ TEST_F(StateExchangeTest, GetStateAfterInitializeWritesTheDefaultBlobInOneWrite)
     EXPECT_EQ(plugin->core.syncLock, 0);
 }
 
-TEST_F(StateExchangeTest, GetStateFailsForANullStreamAndAShortWrite)
+TEST_F(Vst3State, GetStateFailsForANullStreamAndAShortWrite)
 {
     EXPECT_EQ(component()->vtbl->getState(component(), nullptr), kResultFalse);
     EXPECT_EQ(plugin->synced, 1) << "refused before the lock";
@@ -90,7 +90,7 @@ TEST_F(StateExchangeTest, GetStateFailsForANullStreamAndAShortWrite)
     EXPECT_EQ(plugin->core.syncLock, 0);
 }
 
-TEST_F(StateExchangeTest, GetStateFailsWhenItsBufferCannotBeAllocated)
+TEST_F(Vst3State, GetStateFailsWhenItsBufferCannotBeAllocated)
 {
     if (!heapCounting())
         GTEST_SKIP() << "no allocation failures without the wrapped heap";
@@ -117,7 +117,7 @@ const RestoreCase restoreCases[] = {
     {-inf, inf, 20.0f, 10.0f},      {5.0f, 0.1f, 20.0f, 0.5f},      {30000.0f, 12.0f, 20000.0f, 10.0f},
 };
 
-TEST_F(StateExchangeTest, SetStateStoresTheClampedBlobForTheAudioSideOnly)
+TEST_F(Vst3State, SetStateStoresTheClampedBlobForTheAudioSideOnly)
 {
     for (const RestoreCase& c : restoreCases) {
         SCOPED_TRACE(testing::Message() << c.cutoff << ", " << c.q);
@@ -152,7 +152,7 @@ const RefusedCase refusedCases[] = {
     {"short read", {0x00, 0x00, 0x7a, 0x44, 0x00, 0x00, 0x00, 0x3f}, 8, 4},
 };
 
-TEST_F(StateExchangeTest, ARefusedBlobChangesNothing)
+TEST_F(Vst3State, ARefusedBlobChangesNothing)
 {
     ASSERT_EQ(component()->vtbl->setState(component(), nullptr), kResultFalse);
     for (const RefusedCase& c : refusedCases) {
@@ -169,7 +169,7 @@ TEST_F(StateExchangeTest, ARefusedBlobChangesNothing)
     }
 }
 
-TEST_F(StateExchangeTest, StateCallsGiveBackEveryBlockTheyTake)
+TEST_F(Vst3State, StateCallsGiveBackEveryBlockTheyTake)
 {
     if (!heapCounting())
         GTEST_SKIP() << "the heap is counted only where the link can wrap malloc";
@@ -212,7 +212,7 @@ const Transition transitions[] = {
     {0, 0, Event::IntakeWithoutLock, 0, 0}, {0, 1, Event::IntakeWithoutLock, 0, 1},
 };
 
-TEST_F(StateExchangeTest, EachEventMovesTheFlagsAsTheProtocolSays)
+TEST_F(Vst3State, EachEventMovesTheFlagsAsTheProtocolSays)
 {
     for (const Transition& t : transitions) {
         SCOPED_TRACE(testing::Message() << "from (" << int{t.synced} << ", " << int{t.changed}
@@ -253,7 +253,7 @@ const Reconciliation reconciliations[] = {
     {"restored: both values are pulled", 0, 1, {1000, 2}, {1000, 0.5f}, {1000, 0.5f}, {1000, 0.5f}, {1000, 0.5f}},
 };
 
-TEST_F(StateExchangeTest, AnIntakeWithTheLockReconcilesByTheFlags)
+TEST_F(Vst3State, AnIntakeWithTheLockReconcilesByTheFlags)
 {
     for (const Reconciliation& r : reconciliations) {
         SCOPED_TRACE(r.name);
@@ -274,7 +274,7 @@ TEST_F(StateExchangeTest, AnIntakeWithTheLockReconcilesByTheFlags)
     }
 }
 
-TEST_F(StateExchangeTest, WithoutTheLockAChangeLandsInParamValuesAlone)
+TEST_F(Vst3State, WithoutTheLockAChangeLandsInParamValuesAlone)
 {
     holdLock();
     automate(qId, 1.0);
@@ -287,7 +287,7 @@ TEST_F(StateExchangeTest, WithoutTheLockAChangeLandsInParamValuesAlone)
 
 // setState's values win over a change the audio side took while the state side
 // held the lock.
-TEST_F(StateExchangeTest, ARestoredStateReplacesAChangeTakenWithoutTheLock)
+TEST_F(Vst3State, ARestoredStateReplacesAChangeTakenWithoutTheLock)
 {
     ASSERT_EQ(restore(3000.0f, 4.0f), kResultOk);
     holdLock();
@@ -305,7 +305,7 @@ TEST_F(StateExchangeTest, ARestoredStateReplacesAChangeTakenWithoutTheLock)
 
 // After a getState, a change taken without the lock is pushed by the next
 // intake that gets it, and the next getState saves it.
-TEST_F(StateExchangeTest, AChangeTakenDuringASaveReachesTheEngineAndTheNextSave)
+TEST_F(Vst3State, AChangeTakenDuringASaveReachesTheEngineAndTheNextSave)
 {
     HostStream stream;
     save(stream);
@@ -482,7 +482,7 @@ const OrderCase orderCases[] = {
     {"state after setActive, before the first block", Restore::AfterActivation, false},
 };
 
-TEST(StateBeforeActivation, SoundsSettledFromTheFirstSampleAndAfterActivationGlides)
+TEST(Vst3StateBeforeActivation, SoundsSettledFromTheFirstSampleAndAfterActivationGlides)
 {
     const Glide glide = automatedFromDefaults();
     const std::vector<float> settled = settledOn(glide.blob);

@@ -155,7 +155,7 @@ bool known(const std::vector<Pair>& pairs, Pair p)
     return false;
 }
 
-TEST(StateExchangeStress, SavesAndRestoresDuringPlaybackKeepPairsWholeAndTheHeapAsItWas)
+TEST(Vst3StateStress, SavesAndRestoresDuringPlaybackKeepPairsWholeAndTheHeapAsItWas)
 {
     HostContext context;
     hostContextInit(context);
