@@ -14,12 +14,11 @@
 //     QM_HUM_FINDER=build/linux/tests/web/web_hum_finder node --test web/tests/hum.test.mjs
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { chainOnPage, chromiumPath, launch, openOnPage, openPage, serve, siteDir } from './browser.mjs';
-import { noise, renderPath, renderSays, speech, withHum, workDir, writeFloatWav } from './fixtures.mjs';
+import { chainOnPage, chromiumPath, openOnPage, siteDir, siteSuite } from './browser.mjs';
+import { noise, renderPath, renderSays, speech, withHum, writeFloatWav } from './fixtures.mjs';
 
 const missing = !siteDir ? 'QM_WEB_SITE names no site' : !renderPath ? 'QM_RENDER names no quillmere-render'
   : !chromiumPath() ? 'no chromium on PATH, and QM_CHROMIUM names none' : false;
@@ -64,23 +63,12 @@ function assertSameFinding(ours, file, what) {
 }
 
 describe('the page finds the hum as quillmere-render does', { skip: missing }, () => {
-  let server, browser, close, page, problems, dir;
-  before(async () => {
-    dir = workDir();
-    server = await serve(siteDir);
-    ({ browser, close } = await launch());
-    ({ page, problems } = await openPage(browser, server.url));
-  });
-  after(async () => {
-    await close?.();
-    server?.close();
-    fs.rmSync(dir, { recursive: true, force: true });
-  });
+  const site = siteSuite();
 
   // Each a recording (one Float32Array a channel) at its rate, written as a
   // 32-bit float WAV file that both read.
   const recordings = () => {
-    const speech44 = speech(dir, 44100), speech48 = speech(dir, 48000);
+    const speech44 = speech(site.dir, 44100), speech48 = speech(site.dir, 48000);
     const quiet = noise(speech48.length, 8, 0.01);
     const low = noise(70 * 8000, 9, 0.01);
     return [
@@ -102,33 +90,33 @@ describe('the page finds the hum as quillmere-render does', { skip: missing }, (
   test('in speech with hum, and none in speech and noise without', async () => {
     const found = [];
     for (const [what, rate, channels] of recordings()) {
-      const file = path.join(dir, `${what.replace(/[^\w.-]+/g, '_')}.wav`);
+      const file = path.join(site.dir, `${what.replace(/[^\w.-]+/g, '_')}.wav`);
       writeFloatWav(file, rate, channels);
-      const ours = await openOnPage(page, file);
+      const ours = await openOnPage(site.page, file);
       assertSameFinding(ours, file, what);
       found.push(ours.found);
 
       // A notch proposed at each harmonic worth one, Q 10; without hum the
       // chain stays as it was.
-      const notches = await chainOnPage(page);
+      const notches = await chainOnPage(site.page);
       const proposed = ours.harmonics.filter((h) => h.notch).map((h) => ['at', h.hz, 10]);
       if (ours.found)
         assert.deepEqual(notches, proposed, `${what}: the chain proposed`);
-      assert.match(await page.$eval('#hum-status', (e) => e.textContent),
+      assert.match(await site.page.$eval('#hum-status', (e) => e.textContent),
         ours.found ? new RegExp(`^Hum at ${ours.fundamentalHz} Hz \\(${ours.mainsHz} Hz mains\\)`) : /^No mains hum in the first/);
     }
     assert.deepEqual(found, [true, true, true, true, true, true, true, true, false, false, false, false]);
-    assert.deepEqual(problems, []);
+    assert.deepEqual(site.problems, []);
   });
 
   test('a recording too short to tell is said to be, the chain kept', async () => {
-    const file = path.join(dir, 'blip.wav');
+    const file = path.join(site.dir, 'blip.wav');
     writeFloatWav(file, 48000, [noise(24000, 3, 0.1)]);
-    const chain = await chainOnPage(page);
-    const ours = await openOnPage(page, file);
+    const chain = await chainOnPage(site.page);
+    const ours = await openOnPage(site.page, file);
     assert.equal(ours.failure, 'it holds less than the second that finding hum needs');
-    assert.equal(await page.$eval('#hum-status', (e) => e.textContent),
+    assert.equal(await site.page.$eval('#hum-status', (e) => e.textContent),
       'No hum can be looked for in blip.wav: it holds less than the second that finding hum needs.');
-    assert.deepEqual(await chainOnPage(page), chain);
+    assert.deepEqual(await chainOnPage(site.page), chain);
   });
 });

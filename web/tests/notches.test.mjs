@@ -10,13 +10,12 @@
 //   QM_WEB_SITE=build/wasm/web/site/quillmere-web QM_RENDER=build/linux/bin/quillmere-render \
 //     node --test web/tests/notches.test.mjs
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { chainOnPage, chromiumPath, launch, openOnPage, openPage, serve, siteDir } from './browser.mjs';
+import { chainOnPage, chromiumPath, openOnPage, siteDir, siteSuite } from './browser.mjs';
 import {
-  assertSameChannels, noise, placedCutoffs, readWavFile, renderPath, renderSays, workDir, writeFloatWav,
+  assertSameChannels, noise, placedCutoffs, readWavFile, renderPath, renderSays, writeFloatWav,
 } from './fixtures.mjs';
 import { readWav } from '../page/audio-file.js';
 
@@ -27,36 +26,25 @@ const rates = [44100, 48000, 96000];
 const frequencies = [50, 60, 100, 120, 150, 1000];
 
 describe('the page places notches as quillmere-render does', { skip: missing }, () => {
-  let server, browser, close, page, problems, dir;
-  before(async () => {
-    dir = workDir();
-    server = await serve(siteDir);
-    ({ browser, close } = await launch());
-    ({ page, problems } = await openPage(browser, server.url));
-  });
-  after(async () => {
-    await close?.();
-    server?.close();
-    fs.rmSync(dir, { recursive: true, force: true });
-  });
+  const site = siteSuite();
 
   // A recording of noise at rate (no hum in it, so the chain stays), opened
   // through the file input.
   async function open(rate) {
-    const file = path.join(dir, `noise-${rate}.wav`);
+    const file = path.join(site.dir, `noise-${rate}.wav`);
     writeFloatWav(file, rate, [noise(Math.round(1.5 * rate), rate, 0.1)]);
-    await openOnPage(page, file);
+    await openOnPage(site.page, file);
     return file;
   }
 
   // Row index's field and what it says it does: its Cutoff (the 32-bit
   // float's value) and its text.
-  const setRow = (index, selector, value) => page.$$eval('.notch', (rows, index, selector, value) => {
+  const setRow = (index, selector, value) => site.page.$$eval('.notch', (rows, index, selector, value) => {
     const field = rows[index].querySelector(selector);
     field.value = value;
     field.dispatchEvent(new Event(field.tagName === 'SELECT' ? 'change' : 'input'));
   }, index, selector, String(value));
-  const placed = () => page.$$eval('.notch .placed', (outputs) =>
+  const placed = () => site.page.$$eval('.notch .placed', (outputs) =>
     outputs.map((o) => ({ cutoff: Number(o.dataset.cutoff), text: o.textContent })));
 
   function assertPlacedAs(ours, theirs, what) {
@@ -68,12 +56,12 @@ describe('the page places notches as quillmere-render does', { skip: missing }, 
   }
 
   test('a notch at a frequency, and the hum chains, at each rate', async () => {
-    while ((await page.$$('.notch')).length > 1)
-      await page.click('.notch .remove');
+    while ((await site.page.$$('.notch')).length > 1)
+      await site.page.click('.notch .remove');
     await setRow(0, '.kind', 'at');
     for (const rate of rates) {
       const file = await open(rate);
-      const out = path.join(dir, 'out.wav');
+      const out = path.join(site.dir, 'out.wav');
       const theirs = placedCutoffs(renderSays(file, '-o', out, '--notch', frequencies.join(',')));
       for (const [i, hz] of frequencies.entries()) {
         await setRow(0, '.frequency', hz);
@@ -81,11 +69,11 @@ describe('the page places notches as quillmere-render does', { skip: missing }, 
       }
       for (const hum of [49.93, 60.02]) {
         await setRow(0, '.frequency', hum);
-        await page.click('#add-harmonics');
+        await site.page.click('#add-harmonics');
         assertPlacedAs(await placed(), placedCutoffs(renderSays(file, '-o', out, '--hum', String(hum))),
           `hum at ${hum} Hz with 3 harmonics, at ${rate} Hz`);
-        while ((await page.$$('.notch')).length > 1)
-          await page.click('.notch .remove');
+        while ((await site.page.$$('.notch')).length > 1)
+          await site.page.click('.notch .remove');
       }
     }
 
@@ -95,30 +83,30 @@ describe('the page places notches as quillmere-render does', { skip: missing }, 
     const [{ cutoff, text }] = await placed();
     assert.equal(cutoff, 20000);
     assert.match(text, /^Beyond the filter's reach at 96000 Hz: Cutoff 20000 Hz, where the notch lies at 19953\.54 Hz\.$/);
-    assert.deepEqual(problems, []);
+    assert.deepEqual(site.problems, []);
   });
 
   test('placed notches beside a free Cutoff and Q: the clean file quillmere-render\'s', async () => {
     const file = await open(44100);
     await setRow(0, '.frequency', 49.93);
-    await page.click('#add-harmonics');
+    await site.page.click('#add-harmonics');
     await setRow(2, '.kind', 'cutoff');
     await setRow(2, '.q', 4.5);
     await setRow(3, '.frequency', 201.5);
-    assert.deepEqual(await chainOnPage(page), [['at', 49.93, 10], ['at', 99.86, 10], ['cutoff', 149.79, 4.5], ['at', 201.5, 10]]);
+    assert.deepEqual(await chainOnPage(site.page), [['at', 49.93, 10], ['at', 99.86, 10], ['cutoff', 149.79, 4.5], ['at', 201.5, 10]]);
     const [, , free] = await placed();
     assert.match(free.text, /^At 44100 Hz the notch lies at 149\.\d+ Hz\.$/);
     assert.equal(free.cutoff, 49.93 * 3, 'a free Cutoff as the first notch\'s harmonic gave it');
 
-    await page.click('#render');
-    await page.waitForSelector('#download:not([hidden])', { timeout: 60000 });
-    const bytes = await page.$eval('#download', async (link) =>
+    await site.page.click('#render');
+    await site.page.waitForSelector('#download:not([hidden])', { timeout: 60000 });
+    const bytes = await site.page.$eval('#download', async (link) =>
       Array.from(new Uint8Array(await (await fetch(link.href)).arrayBuffer())));
-    const reference = path.join(dir, 'reference.wav');
+    const reference = path.join(site.dir, 'reference.wav');
     renderSays(file, '-o', reference, '-q', '--sample-format', 'float', '--set', 'Q=10',
       '--stage', `notch=${49.93}`, '--stage', `notch=${49.93 * 2}`, '--stage', `Cutoff=${49.93 * 3},Q=4.5`,
       '--stage', 'notch=201.5');
     assertSameChannels(readWav(Uint8Array.from(bytes)).channels, readWavFile(reference).channels, 'the clean file');
-    assert.deepEqual(problems, []);
+    assert.deepEqual(site.problems, []);
   });
 });
