@@ -1,7 +1,8 @@
 // The page filtering a whole recording offline beside quillmere-render
 // filtering the same file: a test recording of 10 minutes at 48000 Hz (mono,
 // 32-bit float, from quillmere-render test-recording), four notches at 50 Hz
-// and its harmonics, Q 10. The page's time runs from the click on "Filter the
+// and its harmonics, Q 10 (those the page's hum finder proposes, placed as
+// --notch places them). The page's time runs from the click on "Filter the
 // whole file" to the download link, the WAV file's making included, in
 // headless Chromium; quillmere-render's is the wall-clock time of the command
 // (reading, filtering and writing the file, on one core: -j 1). Medians.
@@ -15,7 +16,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { launch, openPage, serve } from '../web/tests/browser.mjs';
+import { launch, openOnPage, openPage, serve } from '../web/tests/browser.mjs';
 
 const [site, render, repetitionsText = '3'] = process.argv.slice(2);
 const repetitions = Number(repetitionsText);
@@ -41,15 +42,13 @@ try {
   run(['test-recording', '-o', recording, '--seconds', '600']);
   const native = [], page = [];
   const { page: tab } = await openPage(browser, server.url);
-  await (await tab.$('#file')).uploadFile(recording);
-  await tab.waitForFunction(() => /ten-minutes\.wav: mono/.test(document.getElementById('source-status').textContent),
-    { timeout: 120000 });
-  await tab.click('#add-harmonics');
+  const hum = await openOnPage(tab, recording);
+  if (hum.harmonics.filter((h) => h.notch).length !== 4)
+    throw new Error(`the page proposes no four notches for the test recording: ${JSON.stringify(hum)}`);
   await tab.waitForFunction(() => document.body.dataset.spectrum === 'ready', { timeout: 300000 });
   for (let r = 0; r < repetitions; ++r) {
-    native.push(run([recording, '-o', path.join(dir, 'clean.wav'), '--set', 'Q=10', '--stage', 'Cutoff=50',
-      '--stage', 'Cutoff=100', '--stage', 'Cutoff=150', '--stage', 'Cutoff=200', '--sample-format', 'float',
-      '-j', '1', '-q']));
+    native.push(run([recording, '-o', path.join(dir, 'clean.wav'), '--notch', '50,100,150,200',
+      '--sample-format', 'float', '-j', '1', '-q']));
     await tab.evaluate(() => {
       document.getElementById('download').hidden = true;
       delete document.body.dataset.renderSeconds;

@@ -95,7 +95,7 @@ export async function openOnPage(page, file) {
   const name = path.basename(file);
   await (await page.$('#file')).uploadFile(file);
   await page.waitForFunction((name) => document.body.dataset.hum && JSON.parse(document.body.dataset.hum).file === name,
-    { timeout: 60000 }, name);
+    { timeout: 120000 }, name);
   return page.evaluate(() => JSON.parse(document.body.dataset.hum));
 }
 
