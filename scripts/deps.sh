@@ -31,14 +31,14 @@ if [ "${1:-build}" = test ]; then
   want+=("${wasm[@]}")
   # One LLVM, 19: the fuzzers and the coverage stage (clang-19 with its sanitizer,
   # fuzzer and profile runtimes, llvm-cov, llvm-profdata and the symbolizer), and
-  # the macOS cross build (with lld-19 and libc++-19). sox: the yardstick of
-  # quillmere-render's dither test and the far ends of its pipes.
+  # the macOS cross build (with lld-19 and libc++-19). sox and ffmpeg: the
+  # yardstick of quillmere-render's dither test and the far ends of its pipes.
   want+=(googletest libgtest-dev libbenchmark-dev
          mingw-w64 wine wine64 binutils python3 ardour
          clang-19 libclang-rt-19-dev llvm-19 lld-19 libc++-19-dev
          g++-aarch64-linux-gnu qemu-user
          "${packaging[@]}" python3-json5 lintian unzip
-         lilv-utils sordi sox)
+         lilv-utils sordi sox ffmpeg)
   # The live PipeWire test (tests/pipewire): PipeWire, its programs (pw-cli,
   # pw-play, pw-record, pw-link), its modules with the filter-chain, which
   # hosts LV2 plug-ins through lilv, and the SPA plug-ins its nodes are made

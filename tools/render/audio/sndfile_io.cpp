@@ -215,3 +215,15 @@ bool sendHead(FileIo& io)
     io.head.shrink_to_fit();
     return io.error == 0;
 }
+
+size_t readAhead(FileIo& io, size_t bytes)
+{
+    std::vector<char> chunk(65536);
+    while (io.head.size() < bytes && io.extent < keptHead) {
+        const auto wanted = std::min<sf_count_t>(static_cast<sf_count_t>(bytes - io.head.size()), 65536);
+        if (readOn(io, chunk.data(), wanted) < wanted)
+            break;
+    }
+    io.position = 0;
+    return io.head.size();
+}

@@ -7,7 +7,6 @@
 
 #include "audio/audio_input.h"
 #include "audio/audio_output.h"
-#include "audio/dither.h"
 #include "audio/metadata.h"
 #include "audio/output_format.h"
 #include "files/file_identity.h"
@@ -138,9 +137,9 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
     OutputFile file(job.output, options.keepExisting);
     const std::string& shown = job.output == standardStream ? standardOutputName : job.output;
     AudioOutput out(shown, file.fd(), info,
-                    {format.format, format.rf64Downgrade, request.frames, options.compression, request.stream});
+                    {format.format, format.rf64Downgrade, request.frames, options.compression, request.stream,
+                     options.dither});
     writeMetadata(out.handle(), metadata, out.isStream());
-    Dither dither(format.format, options.dither);
 
     // The file is read and written a chunk of whole blocks at a time, so that the
     // system calls stay few at any block size; the blocks start where they would
@@ -150,7 +149,6 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
     const size_t chunk = block * ((chunkFrames + block - 1) / block);
     std::vector<float> interleaved(chunk * static_cast<size_t>(channels));
     std::vector<float> channel(block);
-    const bool clips = storesIntegers(format.format);
     FileResult result;
     result.channels = channels;
     result.placements = placementsOf(settings);
@@ -161,17 +159,13 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
                             static_cast<int32_t>(std::min(block, got - first)),
                             result.frames + static_cast<int64_t>(first), channel);
             });
-        const auto samples = got * static_cast<size_t>(channels);
-        if (clips)
-            result.clipped += std::count_if(interleaved.begin(), interleaved.begin() + static_cast<long>(samples),
-                                            [](float x) { return std::fabs(x) > 1.0f; });
-        dither.apply(interleaved.data(), samples);
         out.write(interleaved.data(), static_cast<sf_count_t>(got));
         result.frames += static_cast<int64_t>(got);
         if (progress)
             progress(static_cast<int64_t>(got));
     }
     result.cutShort = shortfallOf(in, result.frames);
+    result.clipped = out.clipped();
     out.finish();
     result.notKept = metadataLost(metadata, file, out, channels);
     file.commit();
