@@ -683,6 +683,7 @@ TEST_F(FileHandling, SamplesTheContainerCannotHoldBecomeTheNearestItHoldsAndTheT
 {
     input("float.wav");
     writeAudio(at("lossy.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, rate, 1, ramp(3000));
+    writeAudio(at("lossy.mp3"), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, rate, 1, ramp(3000));
     const struct {
         std::vector<std::string> args;
         int format;
@@ -692,6 +693,15 @@ TEST_F(FileHandling, SamplesTheContainerCannotHoldBecomeTheNearestItHoldsAndTheT
          "float.wav -> out.flac: 32 bit float samples written as Signed 24 bit PCM, the nearest FLAC holds"},
         {{"lossy.ogg", "-o", "out.wav"}, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT,
          "lossy.ogg -> out.wav: Vorbis samples written as 32 bit float, the nearest WAV holds"},
+        // MP3's coding goes into no other container, whatever libsndfile's
+        // check of the pair says.
+        {{"lossy.mp3", "-o", "out.wav"}, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT,
+         "lossy.mp3 -> out.wav: MPEG Layer III samples written as 32 bit float, the nearest WAV holds"},
+        {{"lossy.mp3", "-o", "out.aiff"}, SF_FORMAT_AIFF | SF_FORMAT_FLOAT,
+         "lossy.mp3 -> out.aiff: MPEG Layer III samples written as 32 bit float, the nearest AIFF holds"},
+        {{"lossy.mp3", "-o", "out.flac"}, SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+         "lossy.mp3 -> out.flac: MPEG Layer III samples written as Signed 24 bit PCM, the nearest FLAC holds"},
+        {{"lossy.mp3", "-o", "out.mp3"}, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, ""},
         {{"float.wav", "-o", "out.wav", "--sample-format", "u8"}, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, ""},
         {{"float.wav", "-o", "out.wav", "--sample-format", "ulaw"}, SF_FORMAT_WAV | SF_FORMAT_ULAW, ""},
         {{"float.wav", "-o", "out.wav", "--sample-format", "alaw"}, SF_FORMAT_WAV | SF_FORMAT_ALAW, ""},
