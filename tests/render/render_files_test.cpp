@@ -568,7 +568,7 @@ TEST_F(FileHandling, APipeByNameIsReadOnceByItsJob)
         const char* output;
     } cases[] = {
         {"alone", {"/dev/fd/3", "-o", "piped.wav"}, "piped.wav"},
-        {"in a batch", {"in.wav", "/dev/fd/3", "--out-dir", "out", "--type", "wav"}, "out/3"},
+        {"in a batch", {"in.wav", "/dev/fd/3", "--out-dir", "out", "--type", "wav"}, "out/3.wav"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
@@ -666,6 +666,29 @@ TEST_F(FileHandling, OutputsAreNamedBySuffixAndOutDirAndExistingOnesKeptOnReques
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readAudio(at("new/deeper/take1.x.wav")).info.frames, 3000);
     EXPECT_TRUE(fs::exists(at("new/deeper/take2.x.wav")));
+
+    // With --type, the name's extension is the container's, unless it names it already.
+    writeAudio(at("take3.aif"), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, rate, 1, ramp(3000));
+    writeAudio(at("take4"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 1, ramp(3000));
+    const struct {
+        std::vector<std::string> args;
+        const char* output;
+        int major;
+    } typed[] = {
+        {{"take1.wav", "--type", "flac", "--out-dir", "flac"}, "flac/take1.flac", SF_FORMAT_FLAC},
+        {{"take1.wav", "--type", "FLAC", "--suffix", "-x"}, "take1-x.flac", SF_FORMAT_FLAC},
+        {{"take1.wav", "--type", "opus", "--suffix", "-x"}, "take1-x.opus", SF_FORMAT_OGG},
+        {{"take3.aif", "--type", "aiff", "--suffix", "-x"}, "take3-x.aif", SF_FORMAT_AIFF},
+        {{"take1.wav", "--type", "wav", "--out-dir", "wav"}, "wav/take1.wav", SF_FORMAT_WAVEX},
+        {{"take4", "--type", "caf", "--suffix", "-x"}, "take4-x.caf", SF_FORMAT_CAF},
+    };
+    for (const auto& t : typed) {
+        r = run(t.args);
+        EXPECT_EQ(r.status, 0) << t.output << ": " << r.err;
+        ASSERT_TRUE(fs::exists(at(t.output))) << t.output << ": " << r.out;
+        EXPECT_EQ(readAudio(at(t.output)).info.format & SF_FORMAT_TYPEMASK, t.major) << t.output;
+    }
+    EXPECT_FALSE(fs::exists(at("flac/take1.wav")));
 
     r = run({"take1.wav", "--out-dir", "plain"});
     EXPECT_EQ(r.status, 2);

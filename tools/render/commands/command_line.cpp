@@ -164,7 +164,8 @@ void addOutputOptions(CLI::App& app, FilterOptions& filter)
     for (const SampleFormatName& format : sampleFormatNames)
         sampleFormats.emplace_back(format.name);
     app.add_option("--type", filter.type,
-                   "the outputs' container, whatever their names (standard output: wav by default): --type flac")
+                   "the outputs' container, whatever their names (standard output: wav by default); outputs "
+                   "named by --out-dir or --suffix take its extension: --type flac")
         ->type_name("NAME");
     app.add_option("--sample-format", filter.sampleFormat,
                    "the outputs' samples instead of the input's (or the nearest the container holds): " +

@@ -3,6 +3,8 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
@@ -103,6 +105,22 @@ void makeOutDir(const std::string& dir)
         throw Failure(dir, "cannot make the directory: " + error.message());
 }
 
+// The extension of an output named after input: the input's, or with --type
+// the container's own word, unless the input's already names that container
+// (take.aif stays .aif for --type aiff).
+std::string extensionFor(const fs::path& input, const FilterOptions& options)
+{
+    const std::string given = input.extension().string();
+    if (options.type.empty())
+        return given;
+    const ContainerChoice wanted = containerNamed(options.type), named = containerForPath(input.string());
+    if (named.major == wanted.major && named.subtype == wanted.subtype)
+        return given;
+    std::string word = options.type;
+    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return "." + word;
+}
+
 // An output's name for input: its own name with --suffix before the
 // extension, in --out-dir or beside the input.
 std::string outputFor(const std::string& input, const FilterOptions& options)
@@ -110,7 +128,7 @@ std::string outputFor(const std::string& input, const FilterOptions& options)
     if (input == standardStream)
         throw Failure(standardInputName, "has no name to name its output by; give -o OUT (-o - for standard output)");
     const fs::path path(input);
-    const fs::path name = path.stem().string() + options.suffix + path.extension().string();
+    const fs::path name = path.stem().string() + options.suffix + extensionFor(path, options);
     return (options.outDir.empty() ? path.parent_path() / name : fs::path(options.outDir) / name).string();
 }
 
