@@ -16,9 +16,10 @@
 namespace {
 
 constexpr int rate = 48000;
-// No whole number of ffmpeg's packets (4096 bytes), and of W64's 8-byte steps:
-// ffmpeg counts a W64's padding as samples.
-constexpr int64_t frames = 3 * rate + 122;
+// More than the first MiB of a stream, which the tool keeps to go back in; no
+// whole number of ffmpeg's packets (4096 bytes), and of W64's 8-byte steps
+// (ffmpeg counts a W64's padding as samples).
+constexpr int64_t frames = 8 * rate + 122;
 
 std::vector<float> tone(size_t count, int channels)
 {
