@@ -10,6 +10,7 @@
 
 #include <linux/capability.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,15 +38,6 @@ bool dropDacOverride()
         return true;
     return prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
            prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
-}
-
-bool fileStartingWith(const std::string& dir, const std::string& prefix)
-{
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (entry.path().filename().string().rfind(prefix, 0) == 0)
-            return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -110,7 +102,10 @@ std::string drain(int fd)
 
 ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, const RunLimits& limits)
 {
-    const std::string outPath = dir + "/.tool-stdout", errPath = dir + "/.tool-stderr";
+    // Names of each run's own: a test may run the tool again while one runs.
+    static std::atomic<int> runs{0};
+    const std::string count = std::to_string(runs++);
+    const std::string outPath = dir + "/.tool-stdout." + count, errPath = dir + "/.tool-stderr." + count;
     int inPipe[2] = {-1, -1}, fd3Pipe[2] = {-1, -1}, outPipe[2] = {-1, -1};
     if ((!limits.stdinFrom.empty() && pipe2(inPipe, O_CLOEXEC) != 0) ||
         (!limits.fd3From.empty() && pipe2(fd3Pipe, O_CLOEXEC) != 0) ||
@@ -162,20 +157,18 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
         close(fd3Pipe[0]);
         fd3Feeder = feedFrom(dir + "/" + limits.fd3From, fd3Pipe[1]);
     }
+    if (limits.meanwhile)
+        limits.meanwhile(child);
     std::string piped;
     if (outPipe[0] >= 0) {
         close(outPipe[1]);
         piped = drain(outPipe[0]);
     }
     int status = 0;
-    if (!limits.signalOnFile.empty() || limits.killAfterSeconds > 0) {
+    if (limits.killAfterSeconds > 0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.killAfterSeconds);
         while (waitpid(child, &status, WNOHANG) == 0) {
-            if (!limits.signalOnFile.empty() && fileStartingWith(dir, limits.signalOnFile)) {
-                kill(child, SIGTERM);
-                break;
-            }
-            if (limits.killAfterSeconds > 0 && std::chrono::steady_clock::now() > deadline) {
+            if (std::chrono::steady_clock::now() > deadline) {
                 kill(child, SIGKILL);
                 break;
             }

@@ -182,7 +182,9 @@ void addOutputOptions(CLI::App& app, FilterOptions& filter)
                    "each output beside its input (or in --out-dir), named with TEXT before the extension: "
                    "--suffix -clean makes take1-clean.wav of take1.wav")
         ->type_name("TEXT");
-    app.add_flag("--no-clobber", filter.noClobber, "refuses an output that exists, and keeps it");
+    app.add_flag("--no-clobber", filter.noClobber,
+                 "refuses an output that exists, and keeps it, also one that appears while the tool runs, and "
+                 "the state file of --save-state");
     app.add_flag("--allow-short", filter.allowShort,
                  "an input shorter than its header says is told, and written, but does not fail");
 }

@@ -74,8 +74,9 @@ PluginSettings settingsOf(OpenPlugin& plugin, const FilterOptions& options)
 
 // The state of one instance started on the settings, written to path, which
 // must replace none of the audio files the run reads or writes (the state it
-// loads it may: that is read first).
-void saveState(const PluginSettings& settings, const std::string& path, const std::vector<FileJob>& jobs)
+// loads it may: that is read first), and, with --no-clobber, no file at all.
+void saveState(const PluginSettings& settings, const std::string& path, const std::vector<FileJob>& jobs,
+               bool keepExisting)
 {
     refuseReplacingFilesOf(jobs, jobs.size(), path);
     if (settings.stages.size() > 1)
@@ -86,7 +87,7 @@ void saveState(const PluginSettings& settings, const std::string& path, const st
     std::string error;
     if (!instance->saveState(state, error))
         throw Failure(path, error);
-    writeWholeFile(path, state);
+    writeWholeFile(path, state, keepExisting);
 }
 
 // --out-dir names a directory, or a place for one.
@@ -187,7 +188,7 @@ int filterFiles(const FilterOptions& options)
     if (options.inputs.empty() && options.saveState.empty())
         throw Failure("give the audio files to filter (or --save-state alone); see --help");
     if (!options.saveState.empty())
-        saveState(settings, options.saveState, jobs);
+        saveState(settings, options.saveState, jobs, options.noClobber);
     if (jobs.empty())
         return 0;
 
