@@ -696,7 +696,7 @@ TEST_F(FileHandling, OutputsAreNamedBySuffixAndOutDirAndExistingOnesKeptOnReques
 
     r = run({"take1.wav"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(toolLines(r.err), std::vector<std::string>{"quillmere-render: give -o OUT, --out-dir DIR or --suffix TEXT for the filtered files"});
+    EXPECT_EQ(toolLines(r.err), std::vector<std::string>{"quillmere-render: give -o OUT, --out-dir DIR or --suffix TEXT for the filtered files (or -n for none)"});
     r = run({"-", "--suffix", "-clean"}, {.stdinFrom = "take1.wav"});
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(contains(r.err, "quillmere-render: standard input: has no name to name its output by")) << r.err;

@@ -111,6 +111,14 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
         (!limits.fd3From.empty() && pipe2(fd3Pipe, O_CLOEXEC) != 0) ||
         (limits.stdoutPipe && pipe2(outPipe, O_CLOEXEC) != 0))
         throw std::runtime_error("no pipe");
+    int terminal = -1;  // the pseudo-terminal's master side, kept open while the tool runs
+    std::string terminalName;
+    if (limits.stdinTerminal) {
+        terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        terminalName = ptsname(terminal);
+    }
     const pid_t child = fork();
     if (child == 0) {
         const int out = limits.stdoutPipe ? outPipe[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -121,6 +129,11 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
             readEndAt(inPipe[0], STDIN_FILENO);
         if (!limits.stdinFile.empty()) {
             const int in = open((dir + "/" + limits.stdinFile).c_str(), O_RDONLY);
+            if (in < 0 || dup2(in, STDIN_FILENO) < 0)
+                _exit(126);
+        }
+        if (!terminalName.empty()) {
+            const int in = open(terminalName.c_str(), O_RDWR | O_NOCTTY);
             if (in < 0 || dup2(in, STDIN_FILENO) < 0)
                 _exit(126);
         }
@@ -177,6 +190,8 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
     }
     rusage usage{};
     wait4(child, &status, 0, &usage);
+    if (terminal >= 0)
+        close(terminal);
     for (std::thread* t : {&feeder, &fd3Feeder}) {
         if (t->joinable())
             t->join();

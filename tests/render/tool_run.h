@@ -42,6 +42,9 @@ struct RunLimits {
     // it: to feed it, signal it or change its files while it runs. (Standard
     // output as a pipe is read after it returns.)
     std::function<void(pid_t)> meanwhile;
+    // Standard input: a terminal (a pseudo-terminal of the test's, on which
+    // nothing is typed).
+    bool stdinTerminal = false;
 };
 
 // Runs the tool with args in directory dir.

@@ -54,6 +54,11 @@ AudioInput::AudioInput(const std::string& path) : shown(path == standardStream ?
     io.stream = !seekable(io.fd);
     if (!io.stream && !ownsDescriptor)
         io.base = lseek(io.fd, 0, SEEK_CUR);
+    if (isatty(io.fd)) {
+        if (ownsDescriptor)
+            close(io.fd);
+        throw Failure(shown, "is a terminal; give an audio file, or send one in through a pipe");
+    }
     if (io.stream)
         readZeroSizeToTheEnd(io);
     std::string reason;

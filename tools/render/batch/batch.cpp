@@ -50,7 +50,7 @@ BatchResult renderBatch(const PluginSettings& given, const std::vector<FileJob>&
             const FileJob& job = jobs[i];
             const std::string input = job.input == standardStream ? standardInputName : job.input;
             try {
-                if (job.output != standardStream)
+                if (job.output != standardStream && !job.output.empty())
                     refuseReplacingFilesOf(jobs, i, job.output, options.alsoRead);
                 const FileResult result = renderFile(settings, job, options.file,
                                                      [&](int64_t frames) { progress.addFrames(frames); });

@@ -1,6 +1,7 @@
 // The line that tells of a file filtered: its input and output, its length,
 // how fast it went, the metadata its output could not keep and where its
-// notches were placed.
+// notches were placed; of a file only measured (-n), its peak and the samples
+// beyond full scale.
 #pragma once
 
 #include <string>

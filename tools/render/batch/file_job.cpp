@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "audio/audio_input.h"
 #include "audio/audio_output.h"
@@ -97,7 +98,9 @@ ContainerChoice containerOf(const FileJob& job, const FileOptions& options)
 {
     if (options.type.major != 0)
         return options.type;
-    const ContainerChoice named = job.output == standardStream ? containerNamed("wav") : containerForPath(job.output);
+    ContainerChoice named = containerForPath(job.output);
+    if (named.major == 0 && (job.output == standardStream || streamsTo(job.output)))
+        named = containerNamed("wav");  // a stream by a name that names no container: /dev/null, /dev/fd/1
     if (named.major == 0)
         throw Failure(job.output, "no container has this name; name the output with one of " + containerNames() +
                                       ", or give --type");
@@ -116,11 +119,46 @@ void refuseReplacingFilesOf(const std::vector<FileJob>& jobs, size_t earlier, co
     refuseReplacing(output, reads, outputs);
 }
 
+namespace {
+
+// Where a job's filtered samples go: its output, in the format chosen for it,
+// with the input's metadata. An output that cannot hold them is refused before
+// anything is written.
+struct Destination {
+    const OutputRequest request;
+    const OutputFormat format;
+    OutputFile file;
+    AudioOutput out;
+
+    Destination(const FileJob& job, const FileOptions& options, const AudioInput& in, const Metadata& metadata)
+        : request{containerOf(job, options), options.sampleFormat, framesToCome(in), streamsTo(job.output)},
+          format(checkedFormat(job, options, in.info(), request)), file(job.output, options.keepExisting),
+          out(job.output == standardStream ? standardOutputName : job.output, file.fd(), in.info(),
+              {format.format, format.rf64Downgrade, request.frames, options.compression, request.stream,
+               options.dither})
+    {
+        writeMetadata(out.handle(), metadata, out.isStream());
+    }
+
+    static OutputFormat checkedFormat(const FileJob& job, const FileOptions& options, const SF_INFO& info,
+                                      const OutputRequest& request)
+    {
+        OutputFormat format = outputFormatFor(info, job.output, request);
+        if (options.compression >= 0.0 && !takesCompression(format.format))
+            throw Failure(job.output, "--compression is for FLAC, Vorbis, Opus and MP3 outputs, and this is " +
+                                          containerName(format.format & SF_FORMAT_TYPEMASK));
+        return format;
+    }
+};
+
+}  // namespace
+
 FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const FileOptions& options,
                       const std::function<void(int64_t)>& progress)
 {
     const auto began = std::chrono::steady_clock::now();
-    const ContainerChoice container = containerOf(job, options);
+    if (!job.output.empty())
+        containerOf(job, options);  // a name that names no container is refused before the input is read
     AudioInput in(job.input);
     const SF_INFO& info = in.info();
     const PluginSettings& settings = forFile(in.name(), [&]() -> const PluginSettings& {
@@ -129,17 +167,9 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
     const auto chain =
         forFile(in.name(), [&] { return std::make_unique<Chain>(settings, info.channels, info.samplerate); });
     const Metadata metadata = readMetadata(in.handle(), info.channels);
-    OutputRequest request{container, options.sampleFormat, framesToCome(in), streamsTo(job.output)};
-    const OutputFormat format = outputFormatFor(info, job.output, request);
-    if (options.compression >= 0.0 && !takesCompression(format.format))
-        throw Failure(job.output, "--compression is for FLAC, Vorbis, Opus and MP3 outputs, and this is " +
-                                      containerName(format.format & SF_FORMAT_TYPEMASK));
-    OutputFile file(job.output, options.keepExisting);
-    const std::string& shown = job.output == standardStream ? standardOutputName : job.output;
-    AudioOutput out(shown, file.fd(), info,
-                    {format.format, format.rf64Downgrade, request.frames, options.compression, request.stream,
-                     options.dither});
-    writeMetadata(out.handle(), metadata, out.isStream());
+    std::optional<Destination> to;
+    if (!job.output.empty())
+        to.emplace(job, options, in, metadata);
 
     // The file is read and written a chunk of whole blocks at a time, so that the
     // system calls stay few at any block size; the blocks start where they would
@@ -159,18 +189,26 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
                             static_cast<int32_t>(std::min(block, got - first)),
                             result.frames + static_cast<int64_t>(first), channel);
             });
-        out.write(interleaved.data(), static_cast<sf_count_t>(got));
+        for (size_t i = 0; i < got * static_cast<size_t>(channels); ++i) {
+            const float magnitude = std::fabs(interleaved[i]);
+            result.peak = std::max(result.peak, magnitude);
+            result.beyondFullScale += magnitude > 1.0f;
+        }
+        if (to)
+            to->out.write(interleaved.data(), static_cast<sf_count_t>(got));
         result.frames += static_cast<int64_t>(got);
         if (progress)
             progress(static_cast<int64_t>(got));
     }
     result.cutShort = shortfallOf(in, result.frames);
-    result.clipped = out.clipped();
-    out.finish();
-    result.notKept = metadataLost(metadata, file, out, channels);
-    file.commit();
-    result.conversion = format.note;
-    result.container = containerName(format.format & SF_FORMAT_TYPEMASK);
+    if (to) {
+        result.clipped = to->out.clipped();
+        to->out.finish();
+        result.notKept = metadataLost(metadata, to->file, to->out, channels);
+        to->file.commit();
+        result.conversion = to->format.note;
+        result.container = containerName(to->format.format & SF_FORMAT_TYPEMASK);
+    }
     result.audioSeconds = static_cast<double>(result.frames) / info.samplerate;
     result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     return result;

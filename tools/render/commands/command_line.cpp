@@ -213,6 +213,12 @@ void addFilterOptions(CLI::App& app, FilterOptions& filter, const std::string& f
         ->type_name("N")
         ->check(bare(CLI::PositiveNumber));
     app.add_flag("-q,--quiet", filter.quiet, "no progress bar and no closing lines; failures are still told");
+    app.add_flag("-n,--null", filter.measureOnly,
+                 "no output: each file is filtered and measured, and its closing line tells the peak and the "
+                 "samples beyond full scale")
+        ->excludes(output)
+        ->excludes(app.get_option("--out-dir"))
+        ->excludes(app.get_option("--suffix"));
 }
 
 const std::string rateLimits = std::to_string(lowestSampleRate) + " to " + std::to_string(highestSampleRate);

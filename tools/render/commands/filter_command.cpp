@@ -138,7 +138,10 @@ std::string outputFor(const std::string& input, const FilterOptions& options)
 std::vector<FileJob> jobsOf(const FilterOptions& options)
 {
     std::vector<FileJob> jobs;
-    if (!options.output.empty()) {
+    if (options.measureOnly) {
+        for (const std::string& input : options.inputs)
+            jobs.push_back({input, ""});
+    } else if (!options.output.empty()) {
         if (options.inputs.size() > 1)
             throw Failure("-o " + options.output, "takes one input; use --out-dir DIR or --suffix TEXT for " +
                                                       std::to_string(options.inputs.size()) + " files");
@@ -149,7 +152,7 @@ std::vector<FileJob> jobsOf(const FilterOptions& options)
         for (const std::string& input : options.inputs)
             jobs.push_back({input, outputFor(input, options)});
     } else {
-        throw Failure("give -o OUT, --out-dir DIR or --suffix TEXT for the filtered files");
+        throw Failure("give -o OUT, --out-dir DIR or --suffix TEXT for the filtered files (or -n for none)");
     }
     return jobs;
 }
