@@ -11,16 +11,17 @@ set -euo pipefail
 # standard's headers (lv2-dev) and writes its Turtle with serd; the host library
 # opens LV2 bundles with lilv. quillmere-render finds a notch's centre with
 # Boost.Math's minimiser (libboost-math-dev; its headers alone, the same for
-# every architecture).
+# every architecture), and carries a FLAC's comments and pictures with libFLAC
+# (libflac-dev).
 want=(cmake ninja-build g++ make pkgconf nlohmann-json3-dev
-      libsndfile1-dev libfftw3-dev libcli11-dev python3-matplotlib
+      libsndfile1-dev libflac-dev libfftw3-dev libcli11-dev python3-matplotlib
       lv2-dev libserd-dev liblilv-dev libboost-math-dev)
 # The arm64 quillmere-render package links Debian's arm64 libraries, installed
 # beside the build machine's own (multiarch; the aarch64 tests under qemu take
 # the cross compiler's C library all the same); help2man makes its man page, and
 # dpkg-shlibdeps (dpkg-dev) its dependencies.
 packaging=(mingw-w64 g++-aarch64-linux-gnu clang-19 lld-19 libc++-19-dev llvm-19 binutils python3 git dpkg nsis
-           help2man dpkg-dev libsndfile1-dev:arm64 libfftw3-dev:arm64 liblilv-dev:arm64)
+           help2man dpkg-dev libsndfile1-dev:arm64 libflac-dev:arm64 libfftw3-dev:arm64 liblilv-dev:arm64)
 if [ "${1:-build}" = package ]; then
   want+=("${packaging[@]}")
 fi

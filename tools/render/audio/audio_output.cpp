@@ -96,6 +96,7 @@ void AudioOutput::write(const float* interleaved, sf_count_t frames)
     written += frames;
     if (io.stream && !io.sending) {
         promiseRest();
+        sentHeader = io.head;
         if (!sendHead(io))
             throw Failure(shown, "cannot write: " + reasonOf(io, file));
         io.promised = 0;
@@ -106,8 +107,10 @@ void AudioOutput::finish()
 {
     const int closing = sf_close(file);
     file = nullptr;
-    if (io.stream)
+    if (io.stream && !io.sending) {
+        sentHeader = io.head;
         sendHead(io);
+    }
     if (io.error != 0 || closing != 0)
         throw Failure(shown, "cannot write: " + (io.error != 0 ? systemReason(io.error) : std::string(sf_error_number(closing))));
 }

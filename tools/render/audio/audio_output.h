@@ -43,6 +43,9 @@ public:
     // Writes what libsndfile still holds (the last encoded blocks, the header)
     // and closes; throws a Failure when that fails.
     void finish();
+    // A stream's first bytes as they were sent, its header among them, for a
+    // look at what it holds (a stream cannot be read back).
+    const std::vector<char>& streamHeader() const { return sentHeader; }
 
 private:
     void promiseRest();
@@ -59,4 +62,5 @@ private:
     bool countsClips;  // an integer format libsndfile converts to (u-law, ADPCM, ...)
     std::vector<int32_t> converted;
     int64_t clips = 0;
+    std::vector<char> sentHeader;
 };

@@ -74,20 +74,25 @@ std::string shortfallOf(const AudioInput& in, int64_t frames)
 }
 
 // What the output kept of the input's metadata, read back from the file it
-// wrote (a stream cannot be read back: what libsndfile took is taken as kept).
-std::vector<std::string> metadataLost(const Metadata& wanted, const OutputFile& file, const AudioOutput& out,
-                                      int channels)
+// wrote, or from the header of a stream as it was sent; what libsndfile was
+// handed where that cannot be read.
+std::vector<std::string> metadataLost(const Metadata& wanted, const Metadata& handed, const OutputFile& file,
+                                      const AudioOutput& out)
 {
-    if (out.isStream())
-        return {};
     FileIo io;
-    io.fd = file.fd();
+    if (out.isStream()) {
+        io.stream = true;
+        io.head = out.streamHeader();
+        io.extent = static_cast<sf_count_t>(io.head.size());
+    } else {
+        io.fd = file.fd();
+    }
     SF_INFO info{};
     std::string reason;
     SNDFILE* written = openAudio(io, SFM_READ, info, reason);
     if (written == nullptr)
-        return {};
-    const Metadata kept = readMetadata(written, channels);
+        return notKept(wanted, handed);
+    const Metadata kept = readMetadata(written, info, out.isStream() ? InputBytes{} : InputBytes{file.fd(), 0, nullptr});
     sf_close(written);
     return notKept(wanted, kept);
 }
@@ -129,15 +134,31 @@ struct Destination {
     const OutputFormat format;
     OutputFile file;
     AudioOutput out;
+    Metadata handed;  // what libsndfile holds (and reads from) until it closes
 
     Destination(const FileJob& job, const FileOptions& options, const AudioInput& in, const Metadata& metadata)
         : request{containerOf(job, options), options.sampleFormat, framesToCome(in), streamsTo(job.output)},
           format(checkedFormat(job, options, in.info(), request)), file(job.output, options.keepExisting),
           out(job.output == standardStream ? standardOutputName : job.output, file.fd(), in.info(),
               {format.format, format.rf64Downgrade, request.frames, options.compression, request.stream,
-               options.dither})
+               options.dither}),
+          handed(writeMetadata(out.handle(), metadata, format.format, out.isStream()))
     {
-        writeMetadata(out.handle(), metadata, out.isStream());
+    }
+
+    // A FLAC's comments as written and its pictures, into a FLAC file once
+    // libsndfile has written it (a stream's header is gone by then).
+    void carryFlacBlocks(const Metadata& metadata)
+    {
+        const FlacBlocks& flac = metadata.flac;
+        if ((format.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC || out.isStream() || !flac.read ||
+            (flac.comments.empty() && flac.pictures.empty()))
+            return;
+        try {
+            file.rewrite([&](int fd, const std::function<int()>& fresh) { return writeFlacBlocks(fd, flac, fresh); });
+        } catch (const std::runtime_error& error) {
+            throw Failure(file.destination(), std::string("cannot write: ") + error.what());
+        }
     }
 
     static OutputFormat checkedFormat(const FileJob& job, const FileOptions& options, const SF_INFO& info,
@@ -166,7 +187,7 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
     });
     const auto chain =
         forFile(in.name(), [&] { return std::make_unique<Chain>(settings, info.channels, info.samplerate); });
-    const Metadata metadata = readMetadata(in.handle(), info.channels);
+    const Metadata metadata = readMetadata(in.handle(), info, in.bytes());
     std::optional<Destination> to;
     if (!job.output.empty())
         to.emplace(job, options, in, metadata);
@@ -204,7 +225,8 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
     if (to) {
         result.clipped = to->out.clipped();
         to->out.finish();
-        result.notKept = metadataLost(metadata, to->file, to->out, channels);
+        to->carryFlacBlocks(metadata);
+        result.notKept = metadataLost(metadata, to->handed, to->file, to->out);
         to->file.commit();
         result.conversion = to->format.note;
         result.container = containerName(to->format.format & SF_FORMAT_TYPEMASK);

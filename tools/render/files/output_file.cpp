@@ -128,24 +128,61 @@ void OutputFile::openStraight()
 // file systems), else named and locked; the dead runs' leftovers there go first.
 void OutputFile::createTemporary(const std::string& replaced, bool byName)
 {
-    const std::string dir = directoryOf(replaced);
-    removeDeadLeftovers(dir);
+    renamedOnto = replaced;
+    removeDeadLeftovers(directoryOf(replaced));
+    descriptor = makeTemporary(byName, temporary);
+}
+
+// A temporary file beside renamedOnto: without a name (name left empty), or
+// with one, registered for removal on a signal.
+int OutputFile::makeTemporary(bool byName, std::string& name) const
+{
+    const std::string dir = directoryOf(renamedOnto);
     if (!byName) {
-        descriptor = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (descriptor >= 0) {
-            lockAsOwn(descriptor);
-            renamedOnto = replaced;
-            return;
+        const int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            lockAsOwn(fd);
+            return fd;
         }
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             throw Failure(target, "cannot create a file in " + dir + ": " + systemReason(errno));
     }
     const auto hold = holdPendingFiles();
-    descriptor = createNamedTemporary(replaced, temporary);
-    if (descriptor < 0)
+    const int fd = createNamedTemporary(renamedOnto, name);
+    if (fd < 0)
         throw Failure(target, "cannot create a file in " + dir + ": " + systemReason(errno));
-    renamedOnto = replaced;
-    addPendingFile(temporary);
+    addPendingFile(name);
+    return fd;
+}
+
+void OutputFile::rewrite(const std::function<int(int fd, const std::function<int()>& fresh)>& writer)
+{
+    int made = -1;
+    std::string madeName;
+    const auto discard = [&](int fd, const std::string& name) {
+        close(fd);
+        if (!name.empty()) {
+            const auto hold = holdPendingFiles();
+            unlink(name.c_str());
+            dropPendingFile(name);
+        }
+    };
+    int holding;
+    try {
+        holding = writer(descriptor, [&] { return made = makeTemporary(!temporary.empty(), madeName); });
+    } catch (...) {
+        if (made >= 0)
+            discard(made, madeName);
+        throw;
+    }
+    if (holding == descriptor) {
+        if (made >= 0)
+            discard(made, madeName);
+        return;
+    }
+    discard(descriptor, temporary);
+    descriptor = made;
+    temporary = madeName;
 }
 
 OutputFile::~OutputFile()

@@ -19,6 +19,7 @@
 // stream; a directory, a socket, a block device or a link to nothing is refused.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,10 +62,16 @@ public:
     // place. Written straight: flushes and closes what the tool opened. Throws
     // a Failure naming the destination when any of it fails.
     void commit();
+    // A writer that writes the temporary file anew (libFLAC, its metadata
+    // grown): writer(fd, fresh) writes the file open as fd, or into the fresh
+    // temporary file beside it that fresh() makes, and returns the descriptor
+    // that holds it then; this keeps that one. Throws what the writer throws.
+    void rewrite(const std::function<int(int fd, const std::function<int()>& fresh)>& writer);
 
 private:
     void openStraight();
     void createTemporary(const std::string& replaced, bool byName);
+    int makeTemporary(bool byName, std::string& name) const;
     void keepOwnerAndMode();
     void putInPlace();
     void linkInPlace();
