@@ -63,7 +63,7 @@ const Chunk chunks[] = {
     {"the loop info", &Metadata::loop, SFC_GET_LOOP_INFO, 0, sizeof(SF_LOOP_INFO), whole<SF_LOOP_INFO>},
 };
 
-// A WAV's chunks that are carried as they are into a WAV, RF64 or W64 output:
+// A WAV's chunks that are carried as they are into a WAV or RF64 output:
 // what they hold needs no change for other samples. libsndfile reads the cart
 // chunk into a record as well, but writes it back changed (its texts padded,
 // a line end added), and into no extensible WAV.
