@@ -72,7 +72,7 @@ struct Host {
     // of block n set first.
     void engineBlock(uint64_t n, bool automated)
     {
-        NotchEngine& engine = clapPluginOf(plugin)->engine;
+        NotchEngine& engine = clapPluginOf(plugin)->core.engine;
         if (automated)
             engineSetParameter(engine, 0, automationTargets[n & 1]);
         engineProcess(engine, signal.input, signal.output, static_cast<int32_t>(process.frames_count));

@@ -25,7 +25,9 @@ CALLS = [
     ("processAutomated", "pluginProcess"),
     ("clapProcessAutomated", "clapProcess"),
 ]
-ENGINE = "engineProcess"
+# The engine's work inside the call: the instance core's filtering, which for
+# every block a host sends is the engine's call and a test of the count.
+ENGINE = "coreFilter"
 
 # A line of callgrind_annotate --tree=calling: the cost, its share, "*" for the
 # function itself or ">" for one it calls, the function's name, and the calls.

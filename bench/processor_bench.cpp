@@ -84,8 +84,8 @@ struct Host {
     void engineBlock(uint64_t n, bool automated)
     {
         if (automated)
-            engineSetParameter(plugin->engine, 0, automationTargets[n & 1]);
-        engineProcess(plugin->engine, signal.input, signal.output, data.numSamples);
+            engineSetParameter(plugin->core.engine, 0, automationTargets[n & 1]);
+        engineProcess(plugin->core.engine, signal.input, signal.output, data.numSamples);
     }
 
     // Block n through the process call; when automated, with its one point.

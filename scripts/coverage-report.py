@@ -7,8 +7,9 @@ The objects are the instrumented programs and the module file that ran the
 tests; PROFDATA is their merged counters. A tool for reading, with no
 threshold: it exits non-zero only when llvm-cov fails. A source file of the
 folders that the build did not compile (the other platforms' code; its
-compile_commands.json tells) is named as not built here. Each folder ends with
-its own count.
+compile_commands.json tells) is named as not built here, and one it compiled
+without counters (the programs the build runs, such as write_moduleinfo) as
+not counted. Each folder ends with its own count.
 """
 import json
 import os
@@ -66,15 +67,16 @@ def condition_text(source, where):
     return source[line - 1][column - 1:end_column - 1]
 
 
-def unbuilt_sources(folder, compiled, root):
-    """The .cpp files under folder that the build did not compile."""
-    unbuilt = []
+def uncounted_sources(folder, compiled, root):
+    """The .cpp files under folder that the build did not compile with counters,
+    each with why: (path, "not built here" or "not counted")."""
+    uncounted = []
     for directory, _, names in os.walk(folder):
         for name in names:
             path = os.path.join(directory, name)
-            if name.endswith(".cpp") and path not in compiled:
-                unbuilt.append(os.path.relpath(path, root))
-    return sorted(unbuilt)
+            if name.endswith(".cpp") and not compiled.get(path):
+                uncounted.append((os.path.relpath(path, root), "not counted" if path in compiled else "not built here"))
+    return sorted(uncounted)
 
 
 def report_folder(folder, root, lines, branches, compiled):
@@ -92,8 +94,8 @@ def report_folder(folder, root, lines, branches, compiled):
             never = "never reached" if not (taken or not_taken) else "never true" if not taken else "never false"
             print(f"{shown}:{where[0]}:{where[1]}: branch {never}: {condition_text(source, where)}")
             branch_total += 1
-    for path in unbuilt_sources(folder, compiled, root):
-        print(f"{path}: not built here")
+    for path, why in uncounted_sources(folder, compiled, root):
+        print(f"{path}: {why}")
     name = os.path.relpath(folder, root) + "/"
     print(f"coverage: {line_total} lines and {branch_total} branch directions of {name} not reached")
 
@@ -105,8 +107,12 @@ def main():
     lines = unreached_lines(export(llvm_cov, profdata, objects, "lcov"), folders)
     branches = untaken_branches(json.loads(export(llvm_cov, profdata, objects, "text")), folders)
 
+    # Each compiled file, and whether it was compiled with counters.
     with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as commands:
-        compiled = {os.path.realpath(os.path.join(c["directory"], c["file"])) for c in json.load(commands)}
+        compiled = {}
+        for command in json.load(commands):
+            path = os.path.realpath(os.path.join(command["directory"], command["file"]))
+            compiled[path] = compiled.get(path, False) or "-fcoverage-mapping" in command["command"]
     for folder in folders:
         report_folder(folder, root, lines, branches, compiled)
 

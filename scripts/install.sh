@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Builds the Linux plug-in and installs the VST3 bundle into ~/.vst3, the LV2
-# bundle into ~/.lv2, the CLAP module into ~/.clap and quillmere-render into
-# ~/.local/bin (or every plug-in into the folder given as the first argument and
-# the tool into its bin/).
+# Builds the Linux plug-in and installs it where one user's hosts look: the VST3
+# bundle into ~/.vst3, the CLAP module into ~/.clap, the LV2 bundle into ~/.lv2
+# and quillmere-render into ~/.local/bin. Given a folder, it installs into that
+# prefix instead, laid out as the Debian package lays out /usr:
+# DIR/lib/vst3/quillmere.vst3, DIR/lib/clap/quillmere.clap,
+# DIR/lib/lv2/quillmere.lv2 and DIR/bin/quillmere-render.
+#   scripts/install.sh [DIR]
 set -euo pipefail
+# A relative DIR is the caller's, not the project's.
+[ $# -eq 0 ] || prefix=$(realpath -m -- "$1")
 cd "$(dirname "$0")/.."
 scripts/deps.sh build
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF
-cmake --build build/release
-if [ $# -gt 0 ]; then
-  cmake --install build/release --prefix "$1"
-  cmake --install build/release --component clap --prefix "$1"
+if [ -n "${prefix:-}" ]; then
+  # The places left at CMakeLists.txt's defaults, the layout of a prefix.
+  places=(-DCMAKE_INSTALL_PREFIX="$prefix" -U 'QM_INSTALL_*')
 else
-  cmake --install build/release
-  cmake --install build/release --component clap --prefix "$HOME/.clap"
+  # One user's places, in the home folder.
+  places=(-DCMAKE_INSTALL_PREFIX="$HOME" -DQM_INSTALL_VST3_DIR=.vst3 -DQM_INSTALL_CLAP_DIR=.clap
+          -DQM_INSTALL_LV2_DIR=.lv2 -DQM_INSTALL_BIN_DIR=.local/bin)
+fi
+cmake --preset release "${places[@]}"
+cmake --build --preset release
+cmake --install build/release
+if [ -z "${prefix:-}" ]; then
   case ":$PATH:" in
     *":$HOME/.local/bin:"*) ;;
     *) echo "install.sh: quillmere-render is in $HOME/.local/bin, which is not on your PATH:" \

@@ -25,35 +25,36 @@
 # same bytes wherever and whenever it is packed: every build starts afresh, and
 # every time stamp is the commit's (SOURCE_DATE_EPOCH).
 #
-# Each format has its functions: zip_<format> puts the staged files of every
-# system into the zip's tree, and stage_<format>, where the format has one,
-# installs one system's build of it (stripped) into $work/stage/<system> (the
-# VST3 install stages the LV2 bundle too). A Debian package takes each format's
-# staged quillmere.<format> as it is, into /usr/lib/<format>.
+# Each system's build is the configure and build preset package-<system>
+# (CMakePresets.json), installed stripped into $work/stage/<system>, where each
+# format's quillmere.<format> lies in lib/<format> as in an installed prefix.
+# Each format has its function zip_<format>, which puts the staged files of
+# every system into the zip's tree; a Debian package takes each format's staged
+# quillmere.<format> as it is, into /usr/lib/<format>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-# One line per system: the build's name, its toolchain file ("-": the build
-# machine's own compiler), its VST3 module's path in the bundle, the folder of
-# its CLAP module in the zip (CLAP/<folder>/quillmere.clap), the folder of its
-# LV2 bundle in the zip (LV2/<folder>/quillmere.lv2; "-": it builds none), and
-# the Debian architecture of the package made from its build ("-": none).
+# One line per system: the build's name (its presets are package-<name>), its
+# VST3 module's path in the bundle, the folder of its CLAP module in the zip
+# (CLAP/<folder>/quillmere.clap), the folder of its LV2 bundle in the zip
+# (LV2/<folder>/quillmere.lv2; "-": it builds none), and the Debian
+# architecture of the package made from its build ("-": none).
 systems=(
-  "linux    -                          Contents/x86_64-linux/quillmere.so   x86_64-linux   x86_64-linux   amd64"
-  "aarch64  cmake/aarch64-linux.cmake  Contents/aarch64-linux/quillmere.so  aarch64-linux  aarch64-linux  arm64"
-  "windows  cmake/mingw-w64.cmake      Contents/x86_64-win/quillmere.vst3   x86_64-win     -              -"
-  "macos    cmake/macos-cross.cmake    Contents/MacOS/quillmere             macos          -              -"
+  "linux    Contents/x86_64-linux/quillmere.so   x86_64-linux   x86_64-linux   amd64"
+  "aarch64  Contents/aarch64-linux/quillmere.so  aarch64-linux  aarch64-linux  arm64"
+  "windows  Contents/x86_64-win/quillmere.vst3   x86_64-win     -              -"
+  "macos    Contents/MacOS/quillmere             macos          -              -"
 )
 formats=(vst3 clap lv2)
 maintainer="Corvanel <info@corvanel.example>"
 
-# quillmere-render, per Debian architecture: its toolchain file ("-": the build
-# machine's own compiler; arm64 takes its libraries from Debian's arm64
-# packages through multiarch) and its strip.
+# quillmere-render, per Debian architecture (its presets are
+# package-render-<arch>; arm64 takes its libraries from Debian's arm64 packages
+# through multiarch), and its strip.
 tools=(
-  "amd64  -                                    strip"
-  "arm64  cmake/aarch64-linux-multiarch.cmake  aarch64-linux-gnu-strip"
+  "amd64  strip"
+  "arm64  aarch64-linux-gnu-strip"
 )
 
 fail() {
@@ -79,15 +80,22 @@ work=build/package
 rm -rf "$work"
 mkdir -p "$work/dist" "$work/zip"
 
-# ---------------------------------------------------------------------------
-# VST3: each system's bundle, merged into one.
-
-# stage_vst3 NAME MODULE: the bundle as cmake --install puts it.
-stage_vst3() {
+# stage NAME MODULE: the build NAME as cmake --install puts it, stripped: its
+# VST3 bundle, which holds MODULE, its CLAP module and, on Linux, its LV2 bundle.
+stage() {
   local name=$1 module=$2
   cmake --install "$work/$name" --prefix "$work/stage/$name" --strip >/dev/null
-  [ -f "$work/stage/$name/quillmere.vst3/$module" ] || fail "the $name build made no $module"
+  [ -f "$(staged "$name" vst3)/$module" ] || fail "the $name build made no $module"
+  [ -e "$(staged "$name" clap)" ] || fail "the $name build made no quillmere.clap"
 }
+
+# staged NAME FORMAT: where the build NAME's quillmere.FORMAT lies once staged.
+staged() {
+  echo "$work/stage/$1/lib/$2/quillmere.$2"
+}
+
+# ---------------------------------------------------------------------------
+# VST3: each system's bundle, merged into one.
 
 # One bundle of all of them. The files every system has (moduleinfo.json) must be
 # the same in each.
@@ -95,7 +103,7 @@ zip_vst3() {
   local bundle=$work/zip/VST3/quillmere.vst3 line name stage file
   for line in "${systems[@]}"; do
     read -r name _ <<<"$line"
-    stage=$work/stage/$name/quillmere.vst3
+    stage=$(staged "$name" vst3)
     while IFS= read -r file; do
       if [ -e "$bundle/$file" ]; then
         cmp -s "$stage/$file" "$bundle/$file" || fail "the builds disagree on $file"
@@ -111,25 +119,17 @@ zip_vst3() {
 # ---------------------------------------------------------------------------
 # CLAP: each system's module on its own (a bundle directory on macOS).
 
-# stage_clap NAME: the module as cmake --install puts its component.
-stage_clap() {
-  local name=$1
-  cmake --install "$work/$name" --component clap --prefix "$work/stage/$name" --strip >/dev/null
-  [ -e "$work/stage/$name/quillmere.clap" ] || fail "the $name build made no quillmere.clap"
-}
-
 zip_clap() {
   local line name folder
   for line in "${systems[@]}"; do
-    read -r name _ _ folder _ <<<"$line"
+    read -r name _ folder _ <<<"$line"
     mkdir -p "$work/zip/CLAP/$folder"
-    cp -R "$work/stage/$name/quillmere.clap" "$work/zip/CLAP/$folder/"
+    cp -R "$(staged "$name" clap)" "$work/zip/CLAP/$folder/"
   done
 }
 
 # ---------------------------------------------------------------------------
-# LV2: the bundle of each Linux build (the others build none), which
-# cmake --install puts beside the VST3 one.
+# LV2: the bundle of each Linux build (the others build none).
 
 # The bundles side by side, as LV2/<processor>-linux/quillmere.lv2, each in the
 # folder the systems table gives it; every system with a folder there must have
@@ -138,9 +138,9 @@ zip_clap() {
 zip_lv2() {
   local line name folder stage turtle first=""
   for line in "${systems[@]}"; do
-    read -r name _ _ _ folder _ <<<"$line"
+    read -r name _ _ folder _ <<<"$line"
     [ "$folder" != - ] || continue
-    stage=$work/stage/$name/quillmere.lv2
+    stage=$(staged "$name" lv2)
     [ -d "$stage" ] || fail "the $name build made no quillmere.lv2 (LV2/$folder/quillmere.lv2 in the zip)"
     for turtle in manifest.ttl quillmere.ttl; do
       [ -f "$stage/$turtle" ] || fail "the $name build's LV2 bundle has no $turtle"
@@ -156,16 +156,18 @@ zip_lv2() {
 # ---------------------------------------------------------------------------
 # Each system built and staged in every format.
 
+# build PRESET: the configure and build presets of that name.
+build() {
+  cmake --preset "$1" >"$work/$1.configure.log" 2>&1 ||
+    { cat "$work/$1.configure.log"; fail "configuring the build $1 failed"; }
+  cmake --build --preset "$1"
+}
+
 for line in "${systems[@]}"; do
-  read -r name toolchain module _ <<<"$line"
-  options=(-DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF -DQM_RENDER=OFF)  # the packages hold the plug-ins alone
-  [ "$toolchain" = - ] || options+=(-DCMAKE_TOOLCHAIN_FILE="$root/$toolchain")
+  read -r name module _ <<<"$line"
   echo "=== building for $name"
-  cmake -S . -B "$work/$name" -G Ninja "${options[@]}" >"$work/$name.configure.log" 2>&1 ||
-    { cat "$work/$name.configure.log"; fail "configuring the $name build failed"; }
-  cmake --build "$work/$name"
-  stage_vst3 "$name" "$module"
-  stage_clap "$name"
+  build "package-$name"
+  stage "$name" "$module"
 done
 read -r first _ <<<"${systems[0]}"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/$first/CMakeCache.txt")
@@ -178,15 +180,11 @@ packaging/zip-tree.py "$work/dist/quillmere-$version.zip" "$work/zip/VST3" "$SOU
   "$work/zip/LV2"
 
 # quillmere-render for each architecture, built on its own (the packages above
-# hold the bundle alone) and stripped, into $work/stage/render-<arch>.
+# hold the plug-ins alone) and stripped, into $work/stage/render-<arch>.
 for line in "${tools[@]}"; do
-  read -r arch toolchain strip <<<"$line"
-  options=(-DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF -DQM_RENDER=ON)
-  [ "$toolchain" = - ] || options+=(-DCMAKE_TOOLCHAIN_FILE="$root/$toolchain" -DQM_RENDER_CROSS=ON)
+  read -r arch strip <<<"$line"
   echo "=== building quillmere-render for $arch"
-  cmake -S . -B "$work/render-$arch" -G Ninja "${options[@]}" >"$work/render-$arch.configure.log" 2>&1 ||
-    { cat "$work/render-$arch.configure.log"; fail "configuring quillmere-render for $arch failed"; }
-  cmake --build "$work/render-$arch" --target quillmere-render
+  build "package-render-$arch"
   mkdir -p "$work/stage/render-$arch"
   "$strip" --strip-all -o "$work/stage/render-$arch/quillmere-render" "$work/render-$arch/bin/quillmere-render"
 done
@@ -250,7 +248,7 @@ make_deb() {
   local deb=$work/deb-quillmere-$arch format
   for format in "${formats[@]}"; do
     mkdir -p "$deb/usr/lib/$format"
-    cp -R "$work/stage/$name/quillmere.$format" "$deb/usr/lib/$format/"
+    cp -R "$(staged "$name" "$format")" "$deb/usr/lib/$format/"
   done
 
   # The oldest C library that has every symbol version the modules ask for.
@@ -267,7 +265,7 @@ make_deb() {
 }
 
 for line in "${systems[@]}"; do
-  read -r name _ _ _ _ arch <<<"$line"
+  read -r name _ _ _ arch <<<"$line"
   [ "$arch" = - ] || make_deb "$name" "$arch"
 done
 
@@ -314,8 +312,8 @@ make_windows_setup() {
   local name=$1
   local stage=$work/setup
   mkdir -p "$stage/VST3" "$stage/CLAP"
-  cp -r "$work/stage/$name/quillmere.vst3" "$stage/VST3/"
-  cp "$work/stage/$name/quillmere.clap" "$stage/CLAP/"
+  cp -r "$(staged "$name" vst3)" "$stage/VST3/"
+  cp "$(staged "$name" clap)" "$stage/CLAP/"
   # The licence page shows a text file as Windows writes one, with CR LF.
   sed 's/$/\r/' packaging/copyright >"$stage/licence.txt"
   # makensis keeps each file's time, for setup to give the installed file.

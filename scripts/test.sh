@@ -12,8 +12,14 @@ cd "$(dirname "$0")/.."
 root=$PWD
 scripts/deps.sh test || exit 1
 
+# Each stage is the workflow preset of its name in CMakePresets.json (cmake
+# --workflow --preset <stage>: the configure, build and test steps of its
+# build), and what the stage checks beyond it. Every build and every test run
+# takes every core.
 jobs=$(nproc)
-fuzz_runs=${QM_FUZZ_RUNS:-1000000}
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
+# The wine prefix and quiet of the Windows test presets, for the stages' own
+# runs of those tests too.
 export WINEDEBUG=-all
 export WINEPREFIX=$root/build/wine-prefix
 
@@ -37,22 +43,33 @@ run_stage() {
   fi
 }
 
-# configure_and_build DIR CMAKE-OPTION...: configures DIR with Ninja, or with
-# the generator that generator= names (empty: CMake's default, as a user's
-# plain cmake -S . -B build gets it), and builds it with every core. A
-# directory made by another generator is made afresh.
-configure_and_build() {
-  local dir=$1 chosen=${generator-Ninja}
-  shift
-  local -a generator_option=()
-  [ -z "$chosen" ] || generator_option=(-G "$chosen")
-  if [ -f "$dir/CMakeCache.txt" ] &&
-    ! grep -qxF "CMAKE_GENERATOR:INTERNAL=${chosen:-${CMAKE_GENERATOR:-Unix Makefiles}}" "$dir/CMakeCache.txt"; then
-    rm -rf "$dir"
+# workflow STAGE: the stage's workflow preset. Its build directory (each
+# configure preset's is build/<its name>) is made afresh where another
+# generator made it, which CMake refuses; so for build_preset.
+workflow() {
+  local log=build/$1.workflow.log status preset
+  cmake --workflow --preset "$1" 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  preset=$(sed -n 's/^Executing workflow step 1 of [0-9]*: configure preset "\(.*\)"$/\1/p' "$log")
+  if [ "$status" -ne 0 ] && [ -n "$preset" ] && grep -q 'Does not match the generator used previously' "$log"; then
+    echo "build/$preset was made by another generator: made afresh"
+    rm -rf "build/$preset"
+    cmake --workflow --preset "$1"
+    status=$?
   fi
-  cmake -S "$root" -B "$dir" "${generator_option[@]}" "$@" >"$dir.configure.log" 2>&1 ||
-    { cat "$dir.configure.log"; return 1; }
-  cmake --build "$dir" -j "$jobs"
+  return "$status"
+}
+
+# build_preset PRESET: the configure and build presets of that name, for a
+# stage that runs the build's tests on other files (its configure output in
+# build/PRESET.configure.log, shown when it fails).
+build_preset() {
+  local log=build/$1.configure.log
+  if ! cmake --preset "$1" >"$log" 2>&1; then
+    grep -q 'Does not match the generator used previously' "$log" && rm -rf "build/$1" &&
+      cmake --preset "$1" >"$log" 2>&1 || { cat "$log"; return 1; }
+  fi
+  cmake --build --preset "$1"
 }
 
 # The project's version, as CMake has it in a configured build directory.
@@ -60,160 +77,74 @@ project_version() {
   sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt"
 }
 
-build_linux() {
-  configure_and_build build/linux -DCMAKE_BUILD_TYPE=Release -DQM_BENCH=ON
-}
-
 stage_linux() {
-  build_linux && ctest --test-dir build/linux --output-on-failure -j "$jobs"
+  workflow linux
 }
 
 # WebAssembly: the DSP built by cmake/wasm32-wasi.cmake, its module tested in
-# node (tests/web) against the Linux build's native engine for the same scripts.
+# node (tests/web) against the Linux build's native engine for the same scripts,
+# which the wasm preset names in build/linux.
 stage_web() {
-  build_linux && configure_and_build build/wasm -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/wasm32-wasi.cmake" \
-      -DQM_WEB_NATIVE_ENGINE="$root/build/linux/tests/web/web_native_engine" &&
-    ctest --test-dir build/wasm --output-on-failure -j "$jobs"
+  build_preset linux && workflow web
 }
 
-# The sanitizer builds compile at -O1 with line tables only: a report's stack
-# needs no more, and it halves the time the heaviest test files take to build.
-sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
-                 "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
-                 "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
-
+# The sanitizer builds compile at -O1 with line tables only (the presets): a
+# report's stack needs no more, and it halves the time the heaviest test files
+# take to build.
 stage_sanitize() {
-  configure_and_build build/asan "${sanitizer_flags[@]}" \
-      -DQM_SANITIZE=address,undefined,float-divide-by-zero &&
-    ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build/asan --output-on-failure -j "$jobs"
+  workflow sanitize
 }
 
 # Built with CMake's default generator (Unix Makefiles here), as a user's
 # first build is, so that every generator keeps working; the other stages use
 # Ninja. ThreadSanitizer waits a second at every process exit by default, for
 # threads still running to be reported; every test joins its threads before it
-# exits, and the render tests start the tool hundreds of times, so it waits not.
+# exits, and the render tests start the tool hundreds of times, so its test
+# preset has it wait not.
 stage_thread() {
-  generator="" configure_and_build build/tsan "${sanitizer_flags[@]}" -DQM_SANITIZE=thread &&
-    TSAN_OPTIONS=atexit_sleep_ms=0 ctest --test-dir build/tsan --output-on-failure -j "$jobs"
+  workflow thread
 }
 
 # Which lines and branches of src/ and tools/ no test reaches: the Linux tests
 # built by clang 19 with source-based coverage, every process writing its
 # counters (quillmere-render too, run by its tests), and llvm-cov's view of them,
-# file by file. A tool for reading, with no threshold: the stage fails only when
-# a test or a tool does.
+# file by file, built as the workflow's last step. A tool for reading, with no
+# threshold: the stage fails only when a test or a tool does. Each run counts
+# afresh.
 stage_coverage() {
-  local dir=build/coverage
-  configure_and_build "$dir" -DCMAKE_BUILD_TYPE=Debug -DQM_COVERAGE=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-      -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 || return 1
-  rm -rf "$dir/profiles"
-  LLVM_PROFILE_FILE="$root/$dir/profiles/%p-%m.profraw" \
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" || return 1
-  llvm-profdata-19 merge -sparse -o "$dir/tests.profdata" "$dir"/profiles/*.profraw || return 1
-  local objects
-  mapfile -t objects < <(find "$dir/tests" -type f -name '*_tests' -perm -u+x | sort)
-  python3 scripts/coverage-report.py llvm-cov-19 "$dir/tests.profdata" "$root" "$dir" \
-    "$dir/quillmere.vst3/Contents/x86_64-linux/quillmere.so" "$dir/quillmere.clap" "$dir/bin/quillmere-render" \
-    "${objects[@]}"
+  rm -rf build/coverage/profiles
+  workflow coverage
 }
 
-# Every fuzz target runs fuzz_runs inputs, all targets at once, each from a copy
-# of its seed corpus in tests/fuzz/corpus (the inputs it finds go to the copy, a
-# finding to build/fuzz/findings).
+# Every fuzz target runs QM_FUZZ_RUNS inputs (tests/fuzz/run-fuzzer.sh), CTest
+# running them side by side.
 stage_fuzz() {
-  mkdir -p build
-  cmake -S "$root" -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19 \
-      -DQM_TESTS=OFF -DQM_FUZZ=ON -DQM_SANITIZE=address,undefined >build/fuzz.configure.log 2>&1 ||
-    { cat build/fuzz.configure.log; return 1; }
-  cmake --build build/fuzz -j "$jobs" --target qm_fuzzers || return 1
-  mkdir -p build/fuzz/findings
-  local fuzzer name corpora=() names=() pids=()
-  for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
-    [ -x "$fuzzer" ] || continue
-    name=${fuzzer##*/fuzz_}
-    [ -d "tests/fuzz/corpus/$name" ] || { echo "$name: no seed corpus in tests/fuzz/corpus/$name"; return 1; }
-    corpora+=("$(mktemp -d)")
-    cp -R "tests/fuzz/corpus/$name/." "${corpora[-1]}"
-    names+=("$name")
-    # The sanitizers' reports name functions and lines through LLVM 19's symbolizer.
-    PATH=/usr/lib/llvm-19/bin:$PATH "$fuzzer" -runs="$fuzz_runs" -print_final_stats=1 \
-      -artifact_prefix="build/fuzz/findings/$name-" "${corpora[-1]}" >"$fuzzer.log" 2>&1 &
-    pids+=($!)
-  done
-  local ok=0 i executions log
-  for i in "${!pids[@]}"; do
-    name=${names[$i]}
-    log=build/fuzz/tests/fuzz/fuzz_$name.log
-    if wait "${pids[$i]}"; then
-      executions=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
-      if [ "${executions:-0}" -ge "$fuzz_runs" ]; then
-        echo "fuzz_$name: $executions executions, no finding"
-      else
-        echo "fuzz_$name: only ${executions:-no} executions of $fuzz_runs"
-        ok=1
-      fi
-    else
-      tail -n 60 "$log"
-      echo "fuzz_$name: FINDING (build/fuzz/findings)"
-      ok=1
-    fi
-    rm -rf "${corpora[$i]}"
-  done
-  return $ok
-}
-
-build_windows() {
-  [ -d "$WINEPREFIX" ] || wineboot -i >/dev/null 2>&1
-  configure_and_build build/windows -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
+  workflow fuzz
 }
 
 stage_wine() {
-  build_windows && ctest --test-dir build/windows --output-on-failure -j "$jobs"
+  workflow wine
 }
 
 # The macOS bundles as the loader and a host see them, each with the exports of
 # its format, and the stand-in system library listing exactly what the two
 # import: check_macos_bundles VST3 CLAP VERSION.
 check_macos_bundles() {
-  local stub=cmake/macos-layer/usr/lib/libSystem.B.tbd
-  python3 tests/linkage/check-macos-bundle.py "$1" "$3" --stub "$stub" --stub-shared-with "$2" \
-      GetPluginFactory bundleEntry bundleExit TCharToD &&
-    python3 tests/linkage/check-macos-bundle.py "$2" "$3" --stub "$stub" --stub-shared-with "$1" clap_entry
+  bash tests/linkage/check-macos-bundles.sh "$1" "$2" "$3" cmake/macos-layer/usr/lib/libSystem.B.tbd
 }
 
 # 64-bit ARM Linux, cross-built; CTest runs every test program under qemu's
 # user-mode emulator (cmake/aarch64-linux.cmake), the module's own check among them.
-build_aarch64() {
-  configure_and_build build/aarch64 -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux.cmake"
-}
-
 stage_aarch64() {
-  build_aarch64 && ctest --test-dir build/aarch64 --output-on-failure -j "$jobs"
+  workflow aarch64
 }
 
 # No Mac is here to load the macOS bundle: it is cross-built with clang and LLVM's
 # Mach-O linker against the project's stand-in for Apple's SDK (cmake/macos-layer),
-# installed, and inspected as the loader and a host would see it.
-build_macos() {
-  configure_and_build build/macos -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/macos-cross.cmake"
-}
-
+# and its test installs it and inspects it as the loader and a host would see it
+# (tests/linkage).
 stage_macos() {
-  build_macos || return 1
-  local prefix ok
-  prefix=$(mktemp -d)
-  cmake --install build/macos --prefix "$prefix" >/dev/null &&
-    cmake --install build/macos --component clap --prefix "$prefix" >/dev/null &&
-    check_macos_bundles "$prefix/quillmere.vst3" "$prefix/quillmere.clap" "$(project_version build/macos)"
-  ok=$?
-  rm -rf "$prefix"
-  return $ok
+  workflow macos
 }
 
 # ---------------------------------------------------------------------------
@@ -244,20 +175,22 @@ pack() {
 packed=$root/build/ship/one/quillmere
 packed_now=no
 
-# The systems whose test builds load the packed modules, one word each (a
-# build_<name> function and a build/<name> directory), with the folder of each
-# one's CLAP module in the zip.
+# The systems whose test builds load the packed modules, one word each (the
+# configure and build presets of the build in build/<name>), with the folder of
+# each one's CLAP module in the zip.
 bundle_test_systems=(linux windows aarch64)
 declare -A clap_folders=([linux]=x86_64-linux [windows]=x86_64-win [aarch64]=aarch64-linux)
 
-# What users get, checked as they get it: the checksums, the zip's form, the one
-# VST3 bundle and each CLAP module from the zip on every system, the Windows
-# setup program as it installs and uninstalls, and the Debian package as it
-# installs.
+# What users get, checked as they get it: the layout cmake --install makes (the
+# stage's workflow), the checksums, the zip's form, the one VST3 bundle and
+# each CLAP module from the zip on every system, the Windows setup program as it
+# installs and uninstalls, and the Debian package as it installs.
 stage_package() {
+  local ok=0
+  workflow package || ok=1
   pack "$packed" || return 1
   packed_now=yes
-  local dist=$packed/dist version ok=0
+  local dist=$packed/dist version
   version=$(project_version "$packed/build/package/linux")
   local zip=$dist/quillmere-$version.zip
   (cd "$dist" && sha256sum --quiet -c SHA256SUMS) && echo "ok: SHA256SUMS" || ok=1
@@ -268,7 +201,7 @@ stage_package() {
   unzip -q "$zip" -d "$unpacked" || ok=1
   for system in "${bundle_test_systems[@]}"; do
     echo "--- the modules from the zip, in the $system tests"
-    "build_$system" && QM_TEST_BUNDLE=$unpacked/VST3/quillmere.vst3 \
+    build_preset "$system" && QM_TEST_BUNDLE=$unpacked/VST3/quillmere.vst3 \
       QM_TEST_CLAP=$unpacked/CLAP/${clap_folders[$system]}/quillmere.clap ctest --test-dir "build/$system" \
         --output-on-failure -R '^(module_load_tests|module_moduleinfo|e2e_tests)$' || ok=1
   done
@@ -419,114 +352,28 @@ compare_packings() {
 }
 
 # ---------------------------------------------------------------------------
-# The plug-in world's own validators, ready-built in ../shared/tools (its
-# README says what each is), run on what the builds and the packages make.
-# One small function per tool: it runs the tool on one bundle and, when the
-# tool fails, names the tool, the bundle and each test that failed.
-# stage_validators calls them on every bundle they apply to.
+# The plug-in world's own validators, each a test with the label validators
+# (tests/validators): the ready-built ones of ../shared/tools (its README says
+# what each is), which skip themselves where that is not here, and the LV2
+# world's, Debian's, which every machine has. The stage runs them on what the
+# builds make and, through QM_TEST_BUNDLE, QM_TEST_CLAP and
+# QM_TEST_LV2_BUNDLE, on the packages' bundles; and beside them the checks
+# that span two builds.
 
-validator_tools=$root/../shared/tools
-# Fixed seeds, so that a failure can be run again as it was.
-pluginval_seeds=(1 2 42 1234567)
-pluginval_rates=22050,44100,48000,96000,192000,384000
-pluginval_blocks=1,7,32,64,512,1024,4096,8192
+validator_tools=${QM_VALIDATOR_TOOLS:-$root/../shared/tools}
+export QM_VALIDATOR_TOOLS=$validator_tools
 
-# failed_vst3_tests LOG: the tests the VST3 validator marked failed in LOG, each
-# with the first error it printed.
-failed_vst3_tests() {
-  awk '/^\[/ && !/(Succeeded|Failed)\]$/ { test = $0; error = "" }
-       /^ERROR:/ && error == "" { error = $0 }
-       /Failed\]$/ { print "  " test (error == "" ? "" : ": " error) }' "$1"
-}
-
-# vst3_validator SYSTEM BUNDLE OPTION...: the VST3 validator on the bundle's
-# module for SYSTEM: linux, the validator's Linux build on the Linux module, or
-# wine, its Windows build under wine on the Windows module (-e: the extensive set).
-vst3_validator() {
-  local system=$1 bundle=$2 log name
-  shift 2
-  local -a run
-  case $system in
-    linux) name="vst3-validator ${*:+$* }$bundle"
-           run=("$validator_tools/x86_64-linux/vst3-validator" "$@" "$bundle") ;;
-    wine) name="vst3-validator.exe ${*:+$* }$bundle (wine)"
-          run=(wine "$validator_tools/x86_64-win/vst3-validator.exe" "$@" "$(winepath -w "$bundle")") ;;
-    *) echo "FAIL: vst3_validator: no system $system"; return 1 ;;
-  esac
-  log=$(mktemp)
-  # The Windows build ends its lines with CR LF.
-  if "${run[@]}" 2>&1 | tr -d '\r' >"$log"; then
-    echo "ok: $name: $(grep -m1 -o '[0-9]* tests passed' "$log")"
-  else
-    echo "FAIL: $name:"
-    failed_vst3_tests "$log" | grep . || tail -n 20 "$log"
-    rm -f "$log"
-    return 1
-  fi
-  rm -f "$log"
-}
-
-# moduleinfo_validate BUNDLE: the bundle's moduleinfo.json against what the
-# SDK's tool reads from its Linux module; it stops at the first field that differs.
-moduleinfo_validate() {
-  local output
-  if output=$("$validator_tools/x86_64-linux/vst3-moduleinfotool" -validate -path "$1" 2>&1); then
-    echo "ok: vst3-moduleinfotool -validate $1"
-  else
-    echo "FAIL: vst3-moduleinfotool -validate $1: $(grep -v -e '^Usage:' -e '^  moduleinfotool' <<<"$output" | tr '\n' ' ')"
-    return 1
-  fi
-}
-
-# failed_pluginval_tests LOG: each pluginval test with a failed check in LOG,
-# with the settings of its first failure, its message and how often it failed.
-failed_pluginval_tests() {
-  awk '/^Starting tests in: / { test = $0; sub(/^Starting tests in: (pluginval \/ )?/, "", test); sub(/\.\.\.$/, "", test) }
-       /^Testing with / { setting = $0; sub(/^Testing with /, "", setting) }
-       /^!!! / { if (!(test in count)) { order[++n] = test; first[test] = $0; at[test] = setting }
-                 count[test]++ }
-       END { for (i = 1; i <= n; i++) { t = order[i]
-               print "  " t (at[t] == "" ? "" : " (" at[t] ")") ": " substr(first[t], 5) " (" count[t] " times)" } }' "$1"
-}
-
-# pluginval_bundle BUNDLE: pluginval at its strictest, without the editor tests
-# (headless), over the sample rates and block sizes hosts use, once per seed.
-pluginval_bundle() {
-  local bundle=$1 seed log ok=0
-  log=$(mktemp)
-  for seed in "${pluginval_seeds[@]}"; do
-    if "$validator_tools/x86_64-linux/pluginval" --strictness-level 10 --skip-gui-tests --random-seed "$seed" \
-        --sample-rates "$pluginval_rates" --block-sizes "$pluginval_blocks" --validate "$bundle" >"$log" 2>&1; then
-      echo "ok: pluginval, seed $seed, $bundle"
-    else
-      echo "FAIL: pluginval, seed $seed, $bundle:"
-      failed_pluginval_tests "$log" | grep . || tail -n 20 "$log"
-      ok=1
-    fi
-  done
-  rm -f "$log"
-  return $ok
-}
-
-# clap_info FILE VERSION: the CLAP community's scanner loads an x86-64 Linux
-# quillmere.clap through its entry, creates the plug-in and reports it;
-# tests/clap/check-clap-info.py reads the report.
-clap_info() {
-  local report checks ok=0
-  report=$(mktemp)
-  if ! "$validator_tools/x86_64-linux/clap-info" "$1" >"$report" 2>&1; then
-    echo "FAIL: clap-info $1:"
-    tail -n 20 "$report"
-    ok=1
-  elif checks=$(tests/clap/check-clap-info.py "$report" "$2"); then
-    echo "ok: clap-info $1: $checks"
-  else
-    echo "FAIL: clap-info $1:"
-    echo "$checks"
-    ok=1
-  fi
-  rm -f "$report"
-  return $ok
+# validate PRESET VST3 CLAP LV2 [CTEST OPTION...]: the validators of the test
+# preset on the bundles named (each "-": the build's own).
+validate() {
+  local preset=$1 vst3=$2 clap=$3 lv2=$4
+  shift 4
+  local -a bundles=()
+  [ "$vst3" = - ] || bundles+=(QM_TEST_BUNDLE="$vst3")
+  [ "$clap" = - ] || bundles+=(QM_TEST_CLAP="$clap")
+  [ "$lv2" = - ] || bundles+=(QM_TEST_LV2_BUNDLE="$lv2")
+  echo "--- the validators of the test preset $preset on ${bundles[*]:-the bundles of its build}"
+  env "${bundles[@]}" ctest --preset "$preset" "$@"
 }
 
 # same_moduleinfo BUNDLE...: every bundle's moduleinfo.json the same bytes as the
@@ -547,57 +394,6 @@ same_moduleinfo() {
   return $ok
 }
 
-# Every bundle with a Linux module (the build tree's, the installed one, the
-# zip's and the Debian package's), the Windows module of the build and of the
-# zip under wine, the other systems' moduleinfo.json, and pluginval on the
-# build tree's bundle and the zip's.
-# The LV2 world's own tools, Debian's, on the LV2 bundles, one function per
-# tool: lv2_validate reports nothing, lv2ls finds the plug-in on LV2_PATH,
-# lv2info lists it with its ports, and lv2apply for 64-bit ARM (under qemu)
-# gives the bits quillmere-render gives through the VST3 bundle. Every machine
-# has them, so they run whether the ready-built validators are here or not.
-
-lv2_uri=https://corvanel.example/plugins/quillmere
-
-# lv2_path BUNDLE: a directory that holds only the bundle, for LV2_PATH (lilv
-# takes every directory on it for a bundle).
-lv2_path() {
-  local dir
-  dir=$(mktemp -d) && ln -s "$(realpath "$1")" "$dir/quillmere.lv2" && echo "$dir"
-}
-
-# lv2_validate checks the Turtle against the LV2 standard's vocabularies (their
-# own Turtle in /usr/lib/lv2, from lv2-dev) with Debian's sord_validate; it
-# prints the files it skips and a count, and nothing else when nothing is wrong.
-check_lv2_validate() {
-  local report
-  report=$(lv2_validate "$1"/*.ttl 2>&1) || { echo "$report"; echo "FAIL: lv2_validate $1"; return 1; }
-  report=$(grep -v -e '^Skipping file ' -e '^Found 0 errors among ' <<<"$report")
-  [ -z "$report" ] || { echo "$report"; echo "FAIL: lv2_validate reports on $1"; return 1; }
-  echo "ok: lv2_validate reports nothing on $1"
-}
-
-check_lv2ls() {
-  local path found
-  path=$(lv2_path "$1") || return 1
-  found=$(LV2_PATH=$path lv2ls 2>&1)
-  rm -rf "$path"
-  [ "$found" = "$lv2_uri" ] || { echo "$found"; echo "FAIL: lv2ls on LV2_PATH found '$found', not $lv2_uri"; return 1; }
-  echo "ok: lv2ls finds $lv2_uri on LV2_PATH"
-}
-
-# With the LV2 standard's vocabularies on the path too (/usr/lib/lv2), which
-# name the plug-in's class.
-check_lv2info() {
-  local path ok=0
-  path=$(lv2_path "$1") || return 1
-  LV2_PATH=$path:/usr/lib/lv2 lv2info "$lv2_uri" >"$path/info" 2>&1 &&
-    LV2_PATH=$path:/usr/lib/lv2 lv2info -p "$path/turtle" "$lv2_uri" >/dev/null 2>&1 &&
-    python3 tests/lv2/check-lv2info.py "$path/info" "$path/turtle" || ok=1
-  rm -rf "$path"
-  return $ok
-}
-
 # lilv's lv2apply for 64-bit ARM, unpacked by scripts/deps.sh with the libraries
 # it loads, as qemu runs it: on the cross compiler's C and C++ runtime, as the
 # aarch64 tests run.
@@ -605,67 +401,47 @@ arm64_lilv=$root/build/arm64-lilv
 lv2apply_arm64=(qemu-aarch64 -L /usr/aarch64-linux-gnu -E "LD_LIBRARY_PATH=$arm64_lilv/usr/lib/aarch64-linux-gnu"
                 "$arm64_lilv/usr/bin/lv2apply")
 
-# lv2_validators WORK: the tools on every LV2 bundle the builds and the packages
-# make (the latter unpacked in WORK, as stage_validators lays them out).
-lv2_validators() {
-  local work=$1 bundle ok=0
-  for bundle in build/linux/quillmere.lv2 build/aarch64/quillmere.lv2 "$work/installed/quillmere.lv2" \
-                "$work/zip/LV2/x86_64-linux/quillmere.lv2" "$work/zip/LV2/aarch64-linux/quillmere.lv2" \
-                "$work/deb/usr/lib/lv2/quillmere.lv2"; do
-    check_lv2_validate "$bundle" || ok=1
-  done
-  for bundle in build/linux/quillmere.lv2 "$work/zip/LV2/x86_64-linux/quillmere.lv2"; do
-    check_lv2ls "$bundle" || ok=1
-    check_lv2info "$bundle" || ok=1
-  done
-  echo "--- lv2apply for aarch64, under qemu, against quillmere-render through the VST3 bundle"
-  bash tests/e2e/lv2apply_same_bits.sh build/aarch64/quillmere.lv2 build/linux/bin/quillmere-render \
-    build/linux/quillmere.vst3 "${lv2apply_arm64[@]}" || ok=1
-  return $ok
-}
-
-# The LV2 tools always run; the ready-built ones only where they are here, and
-# where they are not, the stage says that it skipped them.
+# The validators on every bundle that the builds and the packages make: the
+# build trees' (the workflow's, and the 64-bit ARM build's), the installed one,
+# the zip's and the Debian package's; lv2apply for 64-bit ARM, under qemu,
+# against quillmere-render through the VST3 bundle; and, with the ready-built
+# tools here, the Windows modules under wine and the other systems'
+# moduleinfo.json against the Linux one.
 stage_validators() {
-  build_linux && build_aarch64 || return 1
+  local work=$root/build/validators ok=0 version
+  workflow validators || ok=1
+  build_preset aarch64 || return 1
   [ "$packed_now" = yes ] || { pack "$packed" && packed_now=yes; } || return 1
   # The bundles as users get them, unpacked where a failure can be looked into.
-  local work=build/validators linux=build/linux/quillmere.vst3 ok=0 version
   version=$(project_version "$packed/build/package/linux")
   rm -rf "$work" && mkdir -p "$work" || return 1
   cmake --install build/linux --prefix "$work/installed" >/dev/null &&
-    cmake --install build/linux --component clap --prefix "$work/installed" >/dev/null &&
     unzip -q "$packed/dist/quillmere-$version.zip" -d "$work/zip" &&
     dpkg-deb -x "$packed/dist/quillmere_${version}_amd64.deb" "$work/deb" || return 1
-  lv2_validators "$work" || ok=1
+  local installed=$work/installed/lib deb=$work/deb/usr/lib zip=$work/zip
+  # What the installed and packaged files are, rather than how they behave:
+  # the rest ran on the same modules in the build tree and the zip.
+  local files='^validators_(moduleinfotool|clap_info|lv2_validate)$'
+  validate validators "$installed/vst3/quillmere.vst3" "$installed/clap/quillmere.clap" \
+    "$installed/lv2/quillmere.lv2" -R "$files" || ok=1
+  validate validators "$zip/VST3/quillmere.vst3" "$zip/CLAP/x86_64-linux/quillmere.clap" \
+    "$zip/LV2/x86_64-linux/quillmere.lv2" || ok=1
+  validate validators "$deb/vst3/quillmere.vst3" "$deb/clap/quillmere.clap" "$deb/lv2/quillmere.lv2" \
+    -R "$files" || ok=1
+  validate validators-aarch64 - - - || ok=1
+  validate validators-aarch64 - - "$zip/LV2/aarch64-linux/quillmere.lv2" || ok=1
+  echo "--- lv2apply for aarch64, under qemu, against quillmere-render through the VST3 bundle"
+  bash tests/e2e/lv2apply_same_bits.sh build/aarch64/quillmere.lv2 build/linux/bin/quillmere-render \
+    build/linux/quillmere.vst3 "${lv2apply_arm64[@]}" || ok=1
   if [ ! -d "$validator_tools" ]; then
     echo "validators: the ready-built ones skipped: $validator_tools is not here (the ready-built validators that development machines and CI have)"
     return $ok
   fi
-  build_windows && build_macos || return 1
-  local bundles=("$linux" "$work/installed/quillmere.vst3" "$work/zip/VST3/quillmere.vst3"
-                 "$work/deb/usr/lib/vst3/quillmere.vst3")
-  local bundle
-  for bundle in "${bundles[@]}"; do
-    moduleinfo_validate "$bundle" || ok=1
-  done
-  for bundle in "$linux" "$work/zip/VST3/quillmere.vst3"; do
-    vst3_validator linux "$bundle" || ok=1
-    vst3_validator linux "$bundle" -e || ok=1
-  done
-  for bundle in build/windows/quillmere.vst3 "$work/zip/VST3/quillmere.vst3"; do
-    vst3_validator wine "$bundle" || ok=1
-    vst3_validator wine "$bundle" -e || ok=1
-  done
-  same_moduleinfo "$linux" build/windows/quillmere.vst3 build/macos/quillmere.vst3 "$work/zip/VST3/quillmere.vst3" || ok=1
-  for bundle in "$linux" "$work/zip/VST3/quillmere.vst3"; do
-    pluginval_bundle "$bundle" || ok=1
-  done
-  local clap
-  for clap in build/linux/quillmere.clap "$work/installed/quillmere.clap" "$work/zip/CLAP/x86_64-linux/quillmere.clap" \
-      "$work/deb/usr/lib/clap/quillmere.clap"; do
-    clap_info "$clap" "$version" || ok=1
-  done
+  build_preset windows && build_preset macos || return 1
+  validate validators-windows - - - || ok=1
+  validate validators-windows "$zip/VST3/quillmere.vst3" - - || ok=1
+  same_moduleinfo build/linux/quillmere.vst3 build/windows/quillmere.vst3 build/macos/quillmere.vst3 \
+    "$zip/VST3/quillmere.vst3" || ok=1
   return $ok
 }
 

@@ -1,15 +1,11 @@
-// The plug-in factory and the descriptor of its one plug-in, with the VST3
-// module's names, vendor and version. Constant; any thread, also concurrently.
+// The plug-in factory and the descriptor of its one plug-in, with the product's
+// name, vendor, URL and version (quillmere/product.h), as every format states
+// them. Constant; any thread, also concurrently.
 #include <string.h>
 
 #include "clap/instance.h"
 #include "clap/plugin_factory.h"
 #include "quillmere/product.h"
-
-// The version comes from the build: CMake's PROJECT_VERSION.
-#ifndef QM_VERSION
-#error "QM_VERSION must name the module's version (the build defines it)"
-#endif
 
 namespace {
 

@@ -6,10 +6,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "clap/exchange.h"
 #include "clap/instance.h"
 #include "clap/plugin_factory.h"
-#include "realtime/sync_lock.h"
+#include "instance/exchange.h"
 
 // ---------------------------------------------------------------------------
 // The extensions, by id. Any other id, a draft one among them, gets null.
@@ -40,15 +39,7 @@ static bool clapInit(const clap_plugin_t* self)
     ClapPlugin& plugin = *clapPluginOf(self);
     if (plugin.initialised)
         return false;
-    engineInit(plugin.engine);
-    for (std::size_t row = 0; row < parameterCount; ++row) {
-        const float value = static_cast<float>(parameterInData[row].defaultValue);
-        plugin.paramValues[row] = value;
-        plugin.stateValues[row] = value;
-        engineSetParameter(plugin.engine, parameterInData[row].index, value);
-    }
-    syncLockRelease(plugin.syncLock);
-    plugin.stateChanged = 0;
+    coreInit(plugin.core);
     plugin.initialised = 1;
     return true;
 }
@@ -69,9 +60,8 @@ static bool clapActivate(const clap_plugin_t* self, double sampleRate, uint32_t,
     const float rate = static_cast<float>(sampleRate);
     if (!plugin.initialised || plugin.active || !(rate > 0) || !isfinite(rate))
         return false;
-    exchangeSettle(plugin);
-    engineSetSampleRate(plugin.engine, rate);
-    engineReset(plugin.engine);
+    coreSettleWaiting(plugin.core);
+    coreActivate(plugin.core, rate);
     plugin.active = 1;
     return true;
 }
@@ -84,7 +74,7 @@ static void clapDeactivate(const clap_plugin_t* self)
     ClapPlugin& plugin = *clapPluginOf(self);
     if (!plugin.active)
         return;
-    exchangeSettle(plugin);
+    coreSettleWaiting(plugin.core);
     plugin.active = 0;
     plugin.processing = 0;
 }
@@ -111,8 +101,8 @@ static void clapReset(const clap_plugin_t* self)
     ClapPlugin& plugin = *clapPluginOf(self);
     if (!plugin.active)
         return;
-    exchangeTrySettle(plugin);
-    engineReset(plugin.engine);
+    coreTrySettle(plugin.core);
+    coreReset(plugin.core);
 }
 
 // Any thread: constant tables only.

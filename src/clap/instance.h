@@ -5,8 +5,8 @@
 // The factory has the record made by clapPluginCreate; init sets every field
 // the other operations read. The host drives it on two threads: the main thread
 // (init, activation, the extensions) and the audio thread (processing); the only
-// fields both touch are the exchanged values below, guarded by syncLock
-// (exchange.h has the protocol).
+// fields both touch are the core's exchanged values, guarded by its syncLock
+// (instance/exchange.h has the protocol).
 #pragma once
 
 #include <cstddef>
@@ -16,8 +16,7 @@
 #include "clap/ext/params.h"
 #include "clap/ext/state.h"
 #include "clap/plugin.h"
-#include "dsp/notch_engine.h"
-#include "params/parameters.h"
+#include "instance/core.h"
 #include "quillmere/record.h"
 
 struct ClapPlugin {
@@ -27,21 +26,15 @@ struct ClapPlugin {
     // The host of create_plugin, valid until destroy; kept, never called: the
     // plug-in needs nothing of the host.
     const clap_host_t* host;
-    NotchEngine engine;
-    // Plain values by parameterInData row (Cutoff, Q). paramValues belong to the
-    // side that processes (the audio thread, or the main thread while
-    // inactive); stateValues and stateChanged cross threads and are touched
-    // only by the holder of syncLock.
-    float paramValues[parameterCount];
-    float stateValues[parameterCount];
-    uint8 syncLock;      // 0 free, 1 held; changed by atomic operations only
-    uint8 stateChanged;  // set while stateValues hold a loaded state not yet applied
+    // The engine and the values. paramValues belong to the side that processes
+    // (the audio thread, or the main thread while inactive).
+    InstanceCore core;
     // Where the host has the instance in its lifecycle: init, activate and
     // deactivate on the main thread, start and stop on the audio thread, never
     // two at once.
-    uint8 initialised;
-    uint8 active;
-    uint8 processing;
+    uint8_t initialised;
+    uint8_t active;
+    uint8_t processing;
 };
 
 // The instance's slots (instance.cpp) and the extensions, each in its own file.

@@ -1,7 +1,5 @@
 #include "clap/param_events.h"
 
-#include "clap/exchange.h"
-
 uint32_t eventCount(const clap_input_events_t* list)
 {
     return list != nullptr ? list->size(list) : 0;
@@ -19,6 +17,6 @@ const clap_event_param_value_t* paramValueAt(const clap_input_events_t* list, ui
 void takeParamValue(ClapPlugin& plugin, const clap_event_param_value_t& event)
 {
     const std::size_t row = paramRowOfId(event.param_id);
-    if (row < parameterCount)
-        exchangeTakeValue(plugin, row, event.value);
+    if (row < parameterCount && coreTakeNormalised(plugin.core, row, event.value))
+        coreApply(plugin.core, row);
 }

@@ -10,7 +10,9 @@ uint32_t eventCount(const clap_input_events_t* list);
 // notes, transport) and events shorter than a value event. The plug-in sends
 // no events, so nothing read here goes back to the host.
 const clap_event_param_value_t* paramValueAt(const clap_input_events_t* list, uint32_t index);
-// The change into the exchange (exchange.h), for the parameter its id names;
-// an id that names none changes nothing. The cookie is not looked at: this
-// plug-in gives none, and a host may send null.
+// The change for the parameter its id names, through the stored-value rule
+// into the core's values and the engine, at once: the engine belongs to the
+// side that processes alone, and a CLAP host expects each change at its time.
+// A NaN, and an id that names no parameter, change nothing. The cookie is not
+// looked at: this plug-in gives none, and a host may send null.
 void takeParamValue(ClapPlugin& plugin, const clap_event_param_value_t& event);

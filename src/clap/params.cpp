@@ -1,52 +1,51 @@
-// The params extension: Cutoff and Q with the IDs, defaults and texts of the
-// VST3 controller. Each CLAP value is the parameter's normalised value, 0 to 1,
-// so a host's linear automation moves the Cutoff logarithmically exactly as in
-// VST3, and the same automation gives the same bits.
+// The params extension: Cutoff and Q with the ids, names and defaults of the
+// parameter rows. Each CLAP value is the parameter's normalised value, 0 to 1,
+// as in VST3, so a host's linear automation moves the Cutoff logarithmically
+// exactly as there, and the same automation gives the same bits.
 //
 // Main thread, except flush, which runs on the audio thread while the plug-in
 // is active (never at the same time as process) and on the main thread while
 // it is not.
 #include <string.h>
 
-#include "clap/exchange.h"
 #include "clap/instance.h"
 #include "clap/param_events.h"
 #include "clap/text_fields.h"
-#include "params/value_text.h"
+#include "instance/exchange.h"
+#include "instance/value_texts.h"
 
 namespace {
 
 // Every title and unit fits a CLAP name as it stands.
 constexpr bool namesFit()
 {
-    for (const ParameterInfo& info : parameterInfo) {
-        if (!fitsField(info.title, CLAP_NAME_SIZE) || !fitsField(info.units, CLAP_NAME_SIZE))
+    for (const ParameterData& row : parameterInData) {
+        if (!fitsField(row.title, CLAP_NAME_SIZE) || !fitsField(row.unit, CLAP_NAME_SIZE))
             return false;
     }
     return true;
 }
-static_assert(namesFit(), "the parameter texts are ASCII and fit the CLAP records");
+static_assert(namesFit(), "the parameter texts fit the CLAP records");
 
-// What get_info hands the host for the parameter at a parameterInfo position.
-constexpr clap_param_info_t infoAt(std::size_t position)
+// What get_info hands the host for the parameter of a row.
+constexpr clap_param_info_t infoOf(const ParameterData& row)
 {
-    const ParameterInfo& vst3 = parameterInfo[position];
     clap_param_info_t info{};
-    info.id = vst3.id;
-    info.flags = CLAP_PARAM_IS_AUTOMATABLE;
+    info.id = row.id;
+    info.flags = row.automatable ? CLAP_PARAM_IS_AUTOMATABLE : 0;
     info.cookie = nullptr;
-    putText(info.name, 0, vst3.title);
+    putText(info.name, 0, row.title);
     info.module[0] = 0;
     info.min_value = 0.0;
     info.max_value = 1.0;
-    info.default_value = vst3.defaultNormalizedValue;
+    info.default_value = row.defaultNormalised;
     return info;
 }
 
-constexpr clap_param_info_t paramInfos[parameterCount] = {infoAt(0), infoAt(1)};
+constexpr clap_param_info_t paramInfos[parameterCount] = {infoOf(parameterInData[0]), infoOf(parameterInData[1])};
 
 // The longest text: the digits, a blank and the unit, and the zero.
-constexpr std::size_t textCapacity = 2 * sizeof(String128) / sizeof(TChar) + 1;
+constexpr std::size_t textCapacity = valueTextSize + CLAP_NAME_SIZE;
 
 }  // namespace
 
@@ -70,26 +69,27 @@ static bool clapParamsGetValue(const clap_plugin_t* self, clap_id id, double* va
     const std::size_t row = paramRowOfId(id);
     if (row >= parameterCount || value == nullptr)
         return false;
-    const float plain = exchangeSharedValue(*clapPluginOf(self), row);
+    const float plain = coreSharedValue(clapPluginOf(self)->core, row);
     *value = paramPlainToNorm(parameterInData[row], static_cast<double>(plain));
     return true;
 }
 
-// The controller's text of the value ("632.45"), then a blank and the unit where
-// the parameter has one ("632.45 Hz"): a CLAP host has no field for the unit and
-// shows the text alone.
+// The text of the value the plug-in stores for value ("1000.00" for Cutoff's
+// default), then a blank and the unit where the parameter has one
+// ("1000.00 Hz"): a CLAP host has no field for the unit and shows the text
+// alone. A NaN, which the plug-in would drop, has no text.
 static bool clapParamsValueToText(const clap_plugin_t*, clap_id id, double value, char* out, uint32_t capacity)
 {
-    const std::size_t position = paramIndexOfId(id);
-    String128 digits;
-    if (position >= parameterCount || out == nullptr || paramValueToString(id, value, digits) != kResultOk)
+    const std::size_t row = paramRowOfId(id);
+    char digits[valueTextSize];
+    if (row >= parameterCount || out == nullptr || !coreValueText(row, value, digits))
         return false;
     char text[textCapacity];
     std::size_t length = putText(text, 0, digits);
-    const TChar* units = parameterInfo[position].units;
-    if (units[0] != 0) {
+    const char* unit = parameterInData[row].unit;
+    if (unit[0] != 0) {
         text[length++] = ' ';
-        length = putText(text, length, units);
+        length = putText(text, length, unit);
     }
     if (length >= capacity)
         return false;
@@ -97,24 +97,29 @@ static bool clapParamsValueToText(const clap_plugin_t*, clap_id id, double value
     return true;
 }
 
-// The controller's parse: digits with an optional sign and point, and nothing
-// after them read, so the text value_to_text gives, unit and all, reads back.
+// The value a text names: digits with an optional sign and point, and nothing
+// after them read, so the text value_to_text gives, unit and all, reads back
+// to a value whose text is the same.
 static bool clapParamsTextToValue(const clap_plugin_t*, clap_id id, const char* text, double* value)
 {
-    return text != nullptr && value != nullptr && paramStringToValue(id, text, value) == kResultOk;
+    const std::size_t row = paramRowOfId(id);
+    if (row >= parameterCount || text == nullptr || value == nullptr)
+        return false;
+    *value = coreNormalisedOfText(row, text);
+    return true;
 }
 
 // The changes of in, in order; the plug-in has none of its own to send.
 static void clapParamsFlush(const clap_plugin_t* self, const clap_input_events_t* in, const clap_output_events_t*)
 {
     ClapPlugin& plugin = *clapPluginOf(self);
-    exchangeTrySettle(plugin);
+    coreTrySettle(plugin.core);
     const uint32_t events = eventCount(in);
     for (uint32_t index = 0; index < events; ++index) {
         if (const clap_event_param_value_t* event = paramValueAt(in, index))
             takeParamValue(plugin, *event);
     }
-    exchangeTrySettle(plugin);
+    coreTrySettle(plugin.core);
 }
 
 constexpr clap_plugin_params_t clapParamsTable = {

@@ -13,12 +13,10 @@
 // channel of the first port in each direction, and writes silence to every
 // other output channel, so that the host never plays back what its buffers held
 // before.
-#include <string.h>
-
-#include "clap/exchange.h"
 #include "clap/instance.h"
 #include "clap/param_events.h"
-#include "realtime/flush_mode.h"
+#include "instance/exchange.h"
+#include "instance/process_frame.h"
 
 namespace {
 
@@ -44,12 +42,11 @@ Channels channelsOf(const clap_process_t& process)
             firstChannel(process.audio_outputs, process.audio_outputs_count)};
 }
 
-// Frames from up to end. The engine reads sample i before it writes it, so
-// the two channels may be one buffer.
+// Frames from up to end; the two channels may be one buffer.
 void filter(ClapPlugin& plugin, const Channels& channels, uint32_t from, uint32_t end)
 {
     if (end > from && channels.usable())
-        engineProcess(plugin.engine, channels.input + from, channels.output + from, static_cast<int32_t>(end - from));
+        coreFilter(plugin.core, channels.input + from, channels.output + from, end - from);
 }
 
 // The block, split at the parameter changes. An event's time is held to the
@@ -57,7 +54,7 @@ void filter(ClapPlugin& plugin, const Channels& channels, uint32_t from, uint32_
 // block, one out of order where the last one did.
 void filterBlock(ClapPlugin& plugin, const clap_process_t& process, const Channels& channels)
 {
-    exchangeTrySettle(plugin);
+    coreTrySettle(plugin.core);
     const uint32_t frames = process.frames_count;
     uint32_t done = 0;
     const uint32_t events = eventCount(process.in_events);
@@ -72,7 +69,7 @@ void filterBlock(ClapPlugin& plugin, const clap_process_t& process, const Channe
         done = at;
     }
     filter(plugin, channels, done, frames);
-    exchangeTrySettle(plugin);
+    coreTrySettle(plugin.core);
 }
 
 // Every output channel but the one filtered gets silence; no output claims to
@@ -81,17 +78,14 @@ void silenceTheRest(const clap_process_t& process, const Channels& channels)
 {
     if (process.audio_outputs == nullptr)
         return;
+    OutputSilence silence{.filtered = channels.usable() ? 1u : 0u, .frames = process.frames_count};
     for (uint32_t p = 0; p < process.audio_outputs_count; ++p) {
         clap_audio_buffer_t& port = process.audio_outputs[p];
         port.constant_mask = 0;
         if (port.data32 == nullptr)
             continue;
-        for (uint32_t c = 0; c < port.channel_count; ++c) {
-            float* channel = port.data32[c];
-            const bool filtered = channels.usable() && p == 0 && c == 0;
-            if (channel != nullptr && !filtered)
-                memset(channel, 0, sizeof(float) * process.frames_count);
-        }
+        for (uint32_t c = 0; c < port.channel_count; ++c)
+            silence.next(port.data32[c]);
     }
 }
 
@@ -107,9 +101,8 @@ clap_process_status clapProcess(const clap_plugin_t* self, const clap_process_t*
     if (!plugin.processing || process == nullptr || process->frames_count > INT32_MAX)
         return CLAP_PROCESS_ERROR;
     const Channels channels = channelsOf(*process);
-    const FlushModeSaved saved = flushModeEnter();
+    const FlushFrame frame;
     filterBlock(plugin, *process, channels);
     silenceTheRest(*process, channels);
-    flushModeLeave(saved);
     return channels.usable() || process->frames_count == 0 ? CLAP_PROCESS_CONTINUE : CLAP_PROCESS_ERROR;
 }

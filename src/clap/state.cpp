@@ -2,10 +2,10 @@
 // plain values of Cutoff and Q, little-endian binary32), so a project saved
 // through either format loads through the other with the same sound. Main
 // thread, also while the audio thread processes: the values cross over the
-// exchange (exchange.h), and the streams are read and written without the lock.
-#include "clap/exchange.h"
+// core's exchange (instance/exchange.h), and the streams are read and written
+// without the lock.
 #include "clap/instance.h"
-#include "params/state.h"
+#include "instance/exchange.h"
 
 // Streams may move fewer bytes per call than asked. A call that reports an
 // error, moves nothing or claims more than it was asked for ends the loop:
@@ -42,7 +42,7 @@ static bool clapStateSave(const clap_plugin_t* self, const clap_ostream_t* strea
     if (stream == nullptr)
         return false;
     unsigned char blob[stateBlobSize];
-    exchangeSave(*clapPluginOf(self), blob);
+    coreSaveBlob(clapPluginOf(self)->core, blob);
     return writeAll(stream, blob, sizeof blob);
 }
 
@@ -56,11 +56,7 @@ static bool clapStateLoad(const clap_plugin_t* self, const clap_istream_t* strea
         return false;
     unsigned char bytes[stateBlobSize + 1];
     const int64_t length = readUpTo(stream, bytes, sizeof bytes);
-    float values[parameterCount];
-    if (!stateBlobValues(bytes, length, values))
-        return false;
-    exchangeLoad(*clapPluginOf(self), values);
-    return true;
+    return coreLoadBlob(clapPluginOf(self)->core, bytes, length);
 }
 
 constexpr clap_plugin_state_t clapStateTable = {

@@ -7,8 +7,9 @@
 #include <stdlib.h>
 
 #include "controller/controller_object.h"
-#include "params/state.h"
-#include "params/value_text.h"
+#include "params_vst3/parameter_info.h"
+#include "params_vst3/state_stream.h"
+#include "params_vst3/value_strings.h"
 #include "quillmere/record.h"
 #include "quillmere/unknown_slots.h"
 

@@ -16,10 +16,8 @@ LV2_Handle lv2Instantiate(const LV2_Descriptor*, double sampleRate, const char*,
     auto* instance = static_cast<Lv2Instance*>(calloc(1, sizeof(Lv2Instance)));
     if (instance == nullptr)
         return nullptr;
-    engineInit(instance->engine);
-    for (const ParameterData& row : parameterInData)
-        engineSetParameter(instance->engine, row.index, static_cast<float>(row.defaultValue));
-    engineSetSampleRate(instance->engine, static_cast<float>(sampleRate));
+    coreInit(instance->core);
+    instance->sampleRate = static_cast<float>(sampleRate);
     instance->settlePending = true;
     return instance;
 }

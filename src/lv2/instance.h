@@ -6,7 +6,8 @@
 // also on the audio thread, but never during run; activate and deactivate on
 // the main thread, never during run; run on the audio thread, only between
 // activate and deactivate. No two operations on one instance run at once, so
-// the record takes no lock and shares no field between threads.
+// the record shares no field between threads, and the core's exchange is never
+// used: the host keeps the control values, which are the plug-in's whole state.
 #pragma once
 
 #include <cstddef>
@@ -14,11 +15,12 @@
 
 #include <lv2/core/lv2.h>
 
-#include "dsp/notch_engine.h"
-#include "params/parameters.h"
+#include "instance/core.h"
 
 struct Lv2Instance {
-    NotchEngine engine;
+    // The engine and the values the filter runs with (paramValues).
+    InstanceCore core;
+    float sampleRate;  // Hz, as instantiate was given it
     // The buffers the host connected, null until it connects them: the audio
     // channels, and the control values by parameterInData row (Cutoff, Q), each
     // a plain value that run reads once per call.

@@ -1,10 +1,11 @@
 // Writes the LV2 bundle's Turtle: manifest.ttl, which tells hosts the plug-in's
 // URI and where its binary and description are, and quillmere.ttl, the
 // description itself. Nothing in them is written by hand: the ports come from
-// lv2Ports (bundle_data.h), each control port's name, unit, range, default and
-// mapping from the parameter tables the VST3 controller serves, and the
-// plug-in's name, maintainer and homepage from the data the VST3 factory
-// serves. Debian's serd library writes the Turtle, with its escaping.
+// lv2Ports (bundle_data.h), each control port's symbol, name, unit, range,
+// default and mapping from its parameter's row (params/parameters.h), and the
+// plug-in's name, maintainer and homepage from the product's facts
+// (quillmere/product.h), which every format states. Debian's serd library
+// writes the Turtle, with its escaping.
 //
 // The build runs this program on the build machine, whatever system the module
 // is built for, so it is compiled with the build machine's own compiler.
@@ -25,7 +26,6 @@
 #include <serd/serd.h>
 
 #include "lv2/bundle_data.h"
-#include "module/factory_data.h"
 
 #if !defined(QM_VERSION_MINOR) || !defined(QM_VERSION_PATCH)
 #error "QM_VERSION_MINOR and QM_VERSION_PATCH must give the project's version (the build defines them)"
@@ -72,22 +72,10 @@ constexpr Prefix descriptionPrefixes[] = {
 // The units a parameter's unit text may name, as LV2 writes them; a parameter
 // whose unit is not here fails the build rather than go without.
 struct Unit {
-    std::u16string_view text;
+    std::string_view text;
     const char* uri;
 };
-constexpr Unit units[] = {{u"Hz", LV2_UNITS__hz}};
-
-// The parameters' texts are UTF-16 records; those in use are ASCII.
-bool asciiOf(const char16* text, std::string& out)
-{
-    out.clear();
-    for (; *text != 0; ++text) {
-        if (*text >= 0x80)
-            return false;
-        out += static_cast<char>(*text);
-    }
-    return true;
-}
+constexpr Unit units[] = {{"Hz", LV2_UNITS__hz}};
 
 // A plain value as a decimal literal: the shortest digits that read back as the
 // same double, with a point.
@@ -208,16 +196,16 @@ void writeAbout(TurtleFile& turtle)
 {
     turtle.uri(lv2PluginUri, rdfType, LV2_CORE__Plugin);
     turtle.uri(lv2PluginUri, rdfType, LV2_CORE__FilterPlugin);
-    turtle.literal(lv2PluginUri, doapName, dataClasses[0].name);
+    turtle.literal(lv2PluginUri, doapName, QM_PRODUCT_NAME);
     const std::string project = turtle.openAnonymous(lv2PluginUri, LV2_CORE__project);
     turtle.uri(project, rdfType, doapProject);
     turtle.literal(project, doapName, projectName);
-    turtle.uri(project, doapHomepage, dataUrl);
+    turtle.uri(project, doapHomepage, QM_VENDOR_URL);
     const std::string maintainer = turtle.openAnonymous(project, doapMaintainer);
     turtle.uri(maintainer, rdfType, foafOrganization);
-    turtle.literal(maintainer, foafName, dataVendor);
-    turtle.uri(maintainer, foafHomepage, dataUrl);
-    turtle.uri(maintainer, foafMbox, dataEmail);
+    turtle.literal(maintainer, foafName, QM_VENDOR);
+    turtle.uri(maintainer, foafHomepage, QM_VENDOR_URL);
+    turtle.uri(maintainer, foafMbox, "mailto:" QM_VENDOR_EMAIL);
     turtle.closeAnonymous();
     turtle.closeAnonymous();
     turtle.literal(lv2PluginUri, LV2_CORE__minorVersion, std::to_string(QM_VERSION_MINOR), xsdInteger);
@@ -225,51 +213,46 @@ void writeAbout(TurtleFile& turtle)
     turtle.uri(lv2PluginUri, LV2_CORE__optionalFeature, LV2_CORE__hardRTCapable);
 }
 
-// A control port: named, bounded and mapped as its parameter is toward VST3
-// hosts, with the plain values the port holds.
-bool writeControl(TurtleFile& turtle, const std::string& port, const Lv2PortDescription& description)
+// A control port: named, bounded and mapped as its parameter's row says, with
+// the plain values the port holds.
+bool writeControl(TurtleFile& turtle, const std::string& port, const ParameterData& row)
 {
-    const std::size_t position = paramIndexOfId(description.parameter);
-    if (position >= parameterCount)
-        return fail(std::string("port ") + description.symbol + " names no parameter");
-    const ParameterInfo& info = parameterInfo[position];
-    const ParameterData& data = paramDataOfPosition(position);
-    std::string name;
-    if (!asciiOf(info.title, name))
-        return fail(std::string("port ") + description.symbol + ": the parameter's title is not ASCII");
-    turtle.literal(port, LV2_CORE__name, name);
-    turtle.literal(port, LV2_CORE__default, decimalOf(data.defaultValue), xsdDecimal);
-    turtle.literal(port, LV2_CORE__minimum, decimalOf(data.min), xsdDecimal);
-    turtle.literal(port, LV2_CORE__maximum, decimalOf(data.max), xsdDecimal);
-    if (info.units[0] != 0) {
+    turtle.literal(port, LV2_CORE__name, row.title);
+    turtle.literal(port, LV2_CORE__default, decimalOf(row.defaultValue), xsdDecimal);
+    turtle.literal(port, LV2_CORE__minimum, decimalOf(row.min), xsdDecimal);
+    turtle.literal(port, LV2_CORE__maximum, decimalOf(row.max), xsdDecimal);
+    if (row.unit[0] != 0) {
         const Unit* unit = nullptr;
         for (const Unit& candidate : units) {
-            if (candidate.text == std::u16string_view(info.units))
+            if (candidate.text == row.unit)
                 unit = &candidate;
         }
         if (unit == nullptr)
-            return fail(std::string("port ") + description.symbol + ": no LV2 unit for the parameter's unit");
+            return fail(std::string("port ") + row.symbol + ": no LV2 unit for the parameter's unit");
         turtle.uri(port, LV2_UNITS__unit, unit->uri);
     }
-    if (data.flags & paramFlagMapLog)
+    if (row.flags & paramFlagMapLog)
         turtle.uri(port, LV2_CORE__portProperty, LV2_PORT_PROPS__logarithmic);
     return true;
 }
 
 bool writePort(TurtleFile& turtle, std::size_t index, const Lv2PortDescription& description)
 {
-    const std::string port = turtle.openAnonymous(lv2PluginUri, LV2_CORE__port);
     const bool audio = description.kind != Lv2PortKind::controlInput;
     const bool input = description.kind != Lv2PortKind::audioOutput;
+    const std::size_t row = audio ? 0 : paramRowOfId(description.parameter);
+    if (row >= parameterCount)
+        return fail("port " + std::to_string(index) + " names no parameter");
+    const std::string port = turtle.openAnonymous(lv2PluginUri, LV2_CORE__port);
     turtle.uri(port, rdfType, audio ? LV2_CORE__AudioPort : LV2_CORE__ControlPort);
     turtle.uri(port, rdfType, input ? LV2_CORE__InputPort : LV2_CORE__OutputPort);
     turtle.literal(port, LV2_CORE__index, std::to_string(index), xsdInteger);
-    turtle.literal(port, LV2_CORE__symbol, description.symbol);
+    turtle.literal(port, LV2_CORE__symbol, audio ? description.symbol : parameterInData[row].symbol);
     bool written = true;
     if (audio)
         turtle.literal(port, LV2_CORE__name, description.name);
     else
-        written = writeControl(turtle, port, description);
+        written = writeControl(turtle, port, parameterInData[row]);
     turtle.closeAnonymous();
     return written;
 }

@@ -8,11 +8,6 @@
 #include "quillmere/product.h"
 #include "vst3/factory.h"
 
-// The version comes from the build: CMake's PROJECT_VERSION, the one place it is
-// written.
-#ifndef QM_VERSION
-#error "QM_VERSION must name the module's version (the build defines it)"
-#endif
 static_assert(sizeof QM_VERSION <= 64, "the version must fit the records' 64-unit fields");
 
 // Texts of the UTF-16 records are whole 64-unit arrays, zero after the text,
@@ -24,7 +19,7 @@ inline constexpr char16 dataVST3SDKVersionW[64] = u"VST 3.7.12";
 
 inline constexpr const char* dataVendor = QM_VENDOR;
 inline constexpr const char* dataUrl = QM_VENDOR_URL;
-inline constexpr const char* dataEmail = "mailto:info@corvanel.example";
+inline constexpr const char* dataEmail = "mailto:" QM_VENDOR_EMAIL;
 inline constexpr int32 dataFactoryFlags = kFactoryFlagUnicode;
 inline constexpr const char* dataProductVersion = QM_VERSION;
 // The 8-bit records carry their own SDK text, which differs from the UTF-16 one.

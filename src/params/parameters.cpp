@@ -5,13 +5,12 @@
 #include <float.h>
 #include <math.h>
 
-std::size_t paramIndexOfId(ParamID id)
+std::size_t paramRowOfId(uint32_t id)
 {
-    for (std::size_t position = 0; position < parameterCount; ++position) {
-        if (parameterInfo[position].id == id)
-            return position;
-    }
-    return static_cast<std::size_t>(-1);
+    std::size_t row = 0;
+    while (row < parameterCount && parameterInData[row].id != id)
+        ++row;
+    return row;
 }
 
 double paramNormToPlain(const ParameterData& row, double normalised)
@@ -40,7 +39,7 @@ static double roundHalfAway(double value)
         return 2147483647.0;
     if (shifted <= -2147483649.0)
         return -2147483648.0;
-    return static_cast<double>(static_cast<int32>(shifted));
+    return static_cast<double>(static_cast<int32_t>(shifted));
 }
 
 double paramRoundClamp(const ParameterData& row, double value)

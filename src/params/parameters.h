@@ -1,86 +1,69 @@
-// The two parameters: what the host reads (parameterInfo) and how values are
-// converted and bounded (parameterInData). Toward the host values are normalised
-// (nominally 0 to 1); everywhere inside they are plain (Hz for Cutoff, the filter's
-// Q for Q). The tables are constant: nothing writes them at run time, so any thread
-// may read them and call the operations below at any time.
+// The two parameters in the plug-in's own words: one row each, holding what any
+// format tells its host about the parameter and how its values are converted
+// and bounded. Each format builds its own records from the rows (the VST3
+// ParameterInfo, the CLAP clap_param_info_t, the LV2 control port). Toward the
+// host values are normalised (nominally 0 to 1); everywhere inside they are
+// plain (Hz for Cutoff, the filter's Q for Q). The table is constant: nothing
+// writes it at run time, so any thread may read it and call the operations
+// below at any time.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
-#include "vst3/controller.h"
-
-// Rounding and mapping flags of a ParameterData row. No other bit is looked at.
-inline constexpr uint32 paramFlagsSwitch = 3;  // either low bit: rounded to 0 or 1
-inline constexpr uint32 paramFlagInteger = 4;  // rounded to a whole number
-inline constexpr uint32 paramFlagMapLog = 8;   // logarithmic mapping
+// Rounding and mapping flags of a row. No other bit is looked at.
+inline constexpr uint32_t paramFlagsSwitch = 3;  // either low bit: rounded to 0 or 1
+inline constexpr uint32_t paramFlagInteger = 4;  // rounded to a whole number
+inline constexpr uint32_t paramFlagMapLog = 8;   // logarithmic mapping
 
 struct ParameterData {
-    int64 index;  // engine input that receives the value: 0 cutoff, 1 Q
+    // How every host and saved project names the parameter, in every format
+    // (VST3's ParamID, CLAP's clap_id): never changed.
+    uint32_t id;
+    // UTF-8 texts: the title, and the unit of the plain value ("" for none).
+    const char* title;
+    const char* unit;
+    // The symbol of the parameter's LV2 control port, by which LV2 hosts and
+    // their sessions name it: never changed.
+    const char* symbol;
+    int64_t index;  // engine input that receives the value: 0 cutoff, 1 Q
     double min;
     double max;
     double defaultValue;
-    uint32 flags;
+    // defaultValue as paramPlainToNorm maps it, written out: the maths
+    // library's log is no constant expression (the tests check the two agree).
+    double defaultNormalised;
+    uint32_t flags;
     double logRange;  // ln(max / min) with paramFlagMapLog, else 0
+    // Discrete steps between min and max as a host's control offers them; 0 for
+    // a continuous value.
+    int32_t steps;
+    bool automatable;
 };
 
 inline constexpr std::size_t parameterCount = 2;
 
-inline constexpr ParamID parameterIdCutoff = 0x6A566FCD;
-inline constexpr ParamID parameterIdQ = 113;
+inline constexpr uint32_t parameterIdCutoff = 0x6A566FCD;
+inline constexpr uint32_t parameterIdQ = 113;
 
-// What getParameterInfo hands the host, by position. Cutoff's default is the
-// normalised value of 1000 Hz exactly as paramPlainToNorm computes it
-// (ln 50 / ln 1000); Q's default is its minimum.
-inline constexpr ParameterInfo parameterInfo[parameterCount] = {
-    {.id = parameterIdCutoff,
-     .title = u"Cutoff",
-     .shortTitle = u"Cutoff",
-     .units = u"Hz",
-     .stepCount = 0,
-     .defaultNormalizedValue = 0.5663233347786729,
-     .unitId = 0,
-     .flags = kCanAutomate},
-    {.id = parameterIdQ,
-     .title = u"Q",
-     .shortTitle = u"Q",
-     .units = u"",
-     .stepCount = 0,
-     .defaultNormalizedValue = 0.0,
-     .unitId = 0,
-     .flags = kCanAutomate},
-};
-
-// How values are converted and bounded, by row. Every two-entry array of plain
-// values in the plug-in (the state blob among them) is in this row order.
+// The rows, in the order the host lists the parameters. Every two-entry array of
+// plain values in the plug-in (the state blob among them) is in this row order.
 inline constexpr ParameterData parameterInData[parameterCount] = {
-    // Cutoff in Hz, mapped logarithmically; logRange is ln 1000.
-    {.index = 0, .min = 20.0, .max = 20000.0, .defaultValue = 1000.0,
-     .flags = paramFlagMapLog, .logRange = 6.907755278982137},
-    // Q, mapped linearly.
-    {.index = 1, .min = 0.5, .max = 10.0, .defaultValue = 0.5, .flags = 0, .logRange = 0.0},
+    // Cutoff in Hz, mapped logarithmically; logRange is ln 1000, and the
+    // default normalised value ln 50 / ln 1000.
+    {.id = parameterIdCutoff, .title = "Cutoff", .unit = "Hz", .symbol = "cutoff", .index = 0,
+     .min = 20.0, .max = 20000.0, .defaultValue = 1000.0, .defaultNormalised = 0.5663233347786729,
+     .flags = paramFlagMapLog, .logRange = 6.907755278982137, .steps = 0, .automatable = true},
+    // Q, mapped linearly; its default is its minimum.
+    {.id = parameterIdQ, .title = "Q", .unit = "", .symbol = "q", .index = 1,
+     .min = 0.5, .max = 10.0, .defaultValue = 0.5, .defaultNormalised = 0.0,
+     .flags = 0, .logRange = 0.0, .steps = 0, .automatable = true},
 };
 
-// parameterInfo position -> parameterInData row, wherever the two tables meet.
-inline constexpr std::size_t parameterInfoToDataIndex[parameterCount] = {0, 1};
-
-// The parameterInData row behind a parameterInfo position (below parameterCount).
-constexpr const ParameterData& paramDataOfPosition(std::size_t position)
-{
-    return parameterInData[parameterInfoToDataIndex[position]];
-}
-
-// The parameterInfo position of id, or the all-ones value for an id that names no
-// parameter. Test the result against parameterCount before indexing.
-std::size_t paramIndexOfId(ParamID id);
-
-// The parameterInData row of the parameter id names, through its parameterInfo
-// position; parameterCount for an id that names none. The one way from a host's
-// parameter ID to the row that converts and bounds its values.
-inline std::size_t paramRowOfId(ParamID id)
-{
-    const std::size_t position = paramIndexOfId(id);
-    return position < parameterCount ? parameterInfoToDataIndex[position] : parameterCount;
-}
+// The row of the parameter id names; parameterCount for an id that names none.
+// The one way from a host's parameter id to the row that describes, converts and
+// bounds its values.
+std::size_t paramRowOfId(uint32_t id);
 
 // Normalised to plain and back, in double precision with the maths library's exp
 // and log. Neither clamps its argument or its result: a normalised value outside

@@ -3,16 +3,14 @@
 // the text a host shows, so it must not be reordered or "improved".
 #include "params/value_text.h"
 
-#include "params/parameters.h"
-
 // The double nearest to 0.1, and its square as a double: one unit in the last
 // place above the double nearest to 0.01.
 static constexpr double tenth = 0.1;
 static constexpr double hundredth = tenth * tenth;
 static_assert(hundredth == 0.010000000000000002);
 
-static constexpr int textUnits = sizeof(String128) / sizeof(TChar);
-// What follows the integer digits: ".", two digits and the zero unit.
+static constexpr int textUnits = static_cast<int>(valueTextSize);
+// What follows the integer digits: ".", two digits and the zero.
 static constexpr int fractionUnits = 4;
 
 // The digit of a quotient, its integer part. The quotients of a finite value lie
@@ -24,9 +22,9 @@ static int digitOf(double quotient)
     return quotient >= 0 && quotient < 10 ? static_cast<int>(quotient) : 0;
 }
 
-static TChar* putDigit(TChar* out, int digit)
+static char* putDigit(char* out, int digit)
 {
-    *out = static_cast<TChar>(u'0' + digit);
+    *out = static_cast<char>('0' + digit);
     return out + 1;
 }
 
@@ -49,7 +47,7 @@ static int integerDigitCount(double v, int limit, double& powerAbove)
 // p runs down the powers of ten from the highest not above v, one product with
 // tenth per digit, and for every count the text has room for it is still at
 // least 1 at the last digit: the count alone ends the loop.
-static double putIntegerDigits(TChar*& out, double v, int count, double powerAbove)
+static double putIntegerDigits(char*& out, double v, int count, double powerAbove)
 {
     double p = powerAbove * tenth;  // the highest power of ten not above v
     for (int i = 0; i < count; ++i) {
@@ -61,47 +59,38 @@ static double putIntegerDigits(TChar*& out, double v, int count, double powerAbo
     return v;
 }
 
-void paramPlainToString(double plain, String128 string)
+void paramPlainToText(double plain, char (&text)[valueTextSize])
 {
-    TChar* out = string;
+    char* out = text;
     double v = plain;
     // Negative zero is not below zero and gets no sign.
     if (v < 0) {
-        *out++ = u'-';
+        *out++ = '-';
         v = -v;
     }
 
     // A NaN is neither below one nor at least one: no integer digit at all.
     if (v < 1) {
-        *out++ = u'0';
+        *out++ = '0';
     } else if (v >= 1) {
-        int room = textUnits - static_cast<int>(out - string) - fractionUnits;
+        int room = textUnits - static_cast<int>(out - text) - fractionUnits;
         double powerAbove;
         int count = integerDigitCount(v, room, powerAbove);
         if (count > room) {
-            // Infinite, or more digits than the string holds.
-            for (TChar unit : u"inf")
+            // Infinite, or more digits than the text holds.
+            for (char unit : "inf")
                 *out++ = unit;
             return;
         }
         v = putIntegerDigits(out, v, count, powerAbove);
     }
 
-    *out++ = u'.';
+    *out++ = '.';
     int d = digitOf(v / tenth);
     out = putDigit(out, d);
     v = v - d * tenth;
     out = putDigit(out, digitOf(v / hundredth));
     *out = 0;
-}
-
-tresult paramValueToString(ParamID id, ParamValue valueNormalized, String128 string)
-{
-    const std::size_t row = paramRowOfId(id);
-    if (row >= parameterCount)
-        return kResultFalse;
-    paramPlainToString(paramNormToPlain(parameterInData[row], valueNormalized), string);
-    return kResultOk;
 }
 
 // Tested as one unsigned comparison: units below "0" wrap around to large values
@@ -112,8 +101,7 @@ static bool isDigit(Unit unit)
     return static_cast<unsigned>(unit - '0') <= 9;
 }
 
-// The one parse behind both text forms, UTF-16 units and UTF-8 bytes: every
-// character it accepts is ASCII, so the two read the same text the same way.
+// The one parse behind both text forms, UTF-16 units and UTF-8 bytes.
 template <class Unit>
 static double parseDecimal(const Unit* text)
 {
@@ -135,27 +123,12 @@ static double parseDecimal(const Unit* text)
     return negative ? -v : v;
 }
 
-void TCharToD(const TChar* text, double* value)
+double paramParseText(const char* text)
 {
-    *value = parseDecimal(text);
+    return parseDecimal(text);
 }
 
-template <class Unit>
-static tresult stringToValue(ParamID id, const Unit* text, ParamValue* valueNormalized)
+double paramParseText(const char16_t* text)
 {
-    const std::size_t row = paramRowOfId(id);
-    if (row >= parameterCount)
-        return kResultFalse;
-    *valueNormalized = paramPlainToNorm(parameterInData[row], parseDecimal(text));
-    return kResultOk;
-}
-
-tresult paramStringToValue(ParamID id, const TChar* string, ParamValue* valueNormalized)
-{
-    return stringToValue(id, string, valueNormalized);
-}
-
-tresult paramStringToValue(ParamID id, const char* text, ParamValue* valueNormalized)
-{
-    return stringToValue(id, text, valueNormalized);
+    return parseDecimal(text);
 }

@@ -8,7 +8,6 @@
 #include "quillmere/class_ids.h"
 #include "processor/plugin_object.h"
 #include "processor/state_exchange.h"
-#include "realtime/sync_lock.h"
 
 // ---------------------------------------------------------------------------
 // The two buses, as the host is told about them: copied whole, every byte.
@@ -51,16 +50,8 @@ static const BusInfo* busInfoOf(MediaType type, BusDirection dir, int32 index)
 // the lock free, both buses inactive.
 static void initialiseFields(PluginObject& plugin)
 {
-    engineInit(plugin.engine);
-    for (size_t row = 0; row < parameterCount; ++row) {
-        const float value = static_cast<float>(parameterInData[row].defaultValue);
-        plugin.paramValues[row] = value;
-        engineSetParameter(plugin.engine, parameterInData[row].index, value);
-        plugin.stateValues[row] = value;
-    }
-    syncLockRelease(plugin.syncLock);
+    coreInit(plugin.core);
     plugin.synced = 1;
-    plugin.stateChanged = 0;
     plugin.busesActive = 0;
     plugin.inputActive = 0;
     plugin.outputActive = 0;
@@ -149,8 +140,7 @@ static tresult pluginSetActive(IComponent* self, TBool state)
     if (!state)
         return kResultOk;
     plugin.busesActive = plugin.inputActive && plugin.outputActive;
-    engineSetSampleRate(plugin.engine, plugin.sampleRate);
-    engineReset(plugin.engine);
+    coreActivate(plugin.core, plugin.sampleRate);
     return kResultOk;
 }
 

@@ -15,33 +15,29 @@
 //
 // Without the lock (a state call holds it) a change lands in paramValues alone
 // and waits there; the reconciliation above is how it, or the restored state
-// that replaces it, reaches the engine.
+// that replaces it, reaches the engine (pluginReconcile).
 #include "processor/param_intake.h"
 
+#include "instance/exchange.h"
 #include "realtime/sync_lock.h"
 
-static void applyToEngine(PluginObject& plugin, size_t row, float value)
+// A change the audio side took in without the lock reaches the engine only now:
+// each value that differs from what the state side saw is pushed and applied.
+static void pushWaitingChanges(InstanceCore& core)
 {
-    engineSetParameter(plugin.engine, parameterInData[row].index, value);
-}
-
-// With the lock held, ahead of any new change.
-static void reconcile(PluginObject& plugin)
-{
-    if (!plugin.synced) {
-        for (size_t row = 0; row < parameterCount; ++row) {
-            if (plugin.stateChanged) {
-                // Restored values apply whole, changed or not.
-                plugin.paramValues[row] = plugin.stateValues[row];
-                applyToEngine(plugin, row, plugin.paramValues[row]);
-            } else if (plugin.paramValues[row] != plugin.stateValues[row]) {
-                plugin.stateValues[row] = plugin.paramValues[row];
-                applyToEngine(plugin, row, plugin.paramValues[row]);
-            }
+    for (size_t row = 0; row < parameterCount; ++row) {
+        if (core.paramValues[row] != core.stateValues[row]) {
+            core.stateValues[row] = core.paramValues[row];
+            coreApply(core, row);
         }
     }
+}
+
+void pluginReconcile(PluginObject& plugin)
+{
+    if (!plugin.synced && !corePullState(plugin.core))
+        pushWaitingChanges(plugin.core);
     plugin.synced = 1;
-    plugin.stateChanged = 0;
 }
 
 // The one point of a queue that an intake reads: point 0 ahead of the block,
@@ -65,22 +61,14 @@ static void takeQueue(PluginObject& plugin, IParamValueQueue* queue, bool before
     if (!choosePoint(queue, before, normalised))
         return;
     const size_t row = paramRowOfId(queue->vtbl->getParameterId(queue));
-    if (row >= parameterCount)
-        return;
     // A NaN point is dropped like an unknown ID: it would reach the filter's
     // memory and silence every later sample until the next activation.
     // Infinities are clamped like any other value out of range.
-    const ParameterData& data = parameterInData[row];
-    double plain;
-    if (!paramStoredPlain(data, paramNormToPlain(data, normalised), plain))
+    if (row >= parameterCount || !coreTakeNormalised(plugin.core, row, normalised))
         return;
-    if (plain == static_cast<double>(plugin.paramValues[row]))
-        return;
-    const float value = static_cast<float>(plain);
-    plugin.paramValues[row] = value;
     if (locked) {
-        plugin.stateValues[row] = value;
-        applyToEngine(plugin, row, value);
+        plugin.core.stateValues[row] = plugin.core.paramValues[row];
+        coreApply(plugin.core, row);
     }
 }
 
@@ -99,10 +87,10 @@ static void takeChanges(PluginObject& plugin, IParameterChanges* changes, bool b
 
 void processParams(PluginObject& plugin, const ProcessData& data, bool before)
 {
-    const bool locked = syncLockTry(plugin.syncLock);
+    const bool locked = syncLockTry(plugin.core.syncLock);
     if (locked)
-        reconcile(plugin);
+        pluginReconcile(plugin);
     takeChanges(plugin, data.inputParameterChanges, before, locked);
     if (locked)
-        syncLockRelease(plugin.syncLock);
+        syncLockRelease(plugin.core.syncLock);
 }

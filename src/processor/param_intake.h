@@ -9,3 +9,9 @@
 // reconciles with the state side and applies changes to the engine; without it
 // the changes wait in paramValues for the next intake that gets the lock.
 void processParams(PluginObject& plugin, const ProcessData& data, bool before);
+
+// With the core's syncLock held, by the intake or by any caller that took it
+// while process does not run: the audio side settles up with the state side
+// (the three cases at the top of param_intake.cpp), so that the engine runs
+// with what the exchange holds.
+void pluginReconcile(PluginObject& plugin);

@@ -9,8 +9,7 @@
 
 #include <cstddef>
 
-#include "dsp/notch_engine.h"
-#include "params/parameters.h"
+#include "instance/core.h"
 #include "quillmere/record.h"
 #include "quillmere/unknown_slots.h"
 #include "vst3/component.h"
@@ -32,16 +31,13 @@ struct PluginObject {
     // The host context of initialize, kept as the mark of an initialised object:
     // never called, never counted. Null while not initialised.
     FUnknown* context;
-    NotchEngine engine;
+    // The engine and the values (instance/core.h). paramValues belong to the
+    // audio thread; stateValues, stateChanged and synced cross threads and are
+    // touched only by the holder of the core's syncLock (param_intake.cpp has
+    // the protocol).
+    InstanceCore core;
+    uint8 synced;      // clear while a state call waits for the audio side
     float sampleRate;  // Hz, from setupProcessing; the engine sees it at setActive(true)
-    // Plain values by parameterInData row (Cutoff, Q). paramValues belong to the
-    // audio thread; stateValues, synced and stateChanged cross threads and are
-    // touched only by the holder of syncLock (param_intake.cpp has the protocol).
-    float paramValues[parameterCount];
-    float stateValues[parameterCount];
-    uint8 syncLock;      // 0 free, 1 held; changed by atomic exchange only
-    uint8 synced;        // clear while a state call waits for the audio side
-    uint8 stateChanged;  // set while stateValues hold a restored state not yet applied
     // The channel pointers gathered by the last process call that filtered.
     const float* inputs[pluginInputChannels];
     float* outputs[pluginOutputChannels];

@@ -8,9 +8,7 @@
 // this very call. Every output channel that the engine does not write, the
 // surplus channels of a wider layout among them, gets silence, so that the host
 // never plays back what its buffers held before.
-#include <string.h>
-
-#include "realtime/flush_mode.h"
+#include "instance/process_frame.h"
 #include "processor/param_intake.h"
 #include "processor/plugin_object.h"
 #include "processor/process.h"
@@ -34,21 +32,19 @@ static int32 gatherChannels(const AudioBusBuffers* buses, int32 numBuses, Sample
     return gathered;
 }
 
-// Zeroes every output channel from position firstSilent on, counting channels
-// in gathering order; channel pointers that are null are passed over.
-static void writeSilence(const ProcessData& data, int64 firstSilent, size_t samples)
+// Silence for every output channel from position filtered on, counting channels
+// in gathering order.
+static void writeSilence(const ProcessData& data, int64 filtered, size_t samples)
 {
-    if (samples == 0 || data.outputs == nullptr)
+    if (data.outputs == nullptr)
         return;
-    int64 position = 0;
+    OutputSilence silence{.filtered = static_cast<size_t>(filtered), .frames = samples};
     for (int32 b = 0; b < data.numOutputs; ++b) {
         const AudioBusBuffers& bus = data.outputs[b];
         if (bus.numChannels < 1 || bus.channelBuffers32 == nullptr)
             continue;
-        for (int32 c = 0; c < bus.numChannels; ++c, ++position) {
-            if (position >= firstSilent && bus.channelBuffers32[c] != nullptr)
-                memset(bus.channelBuffers32[c], 0, samples * sizeof(float));
-        }
+        for (int32 c = 0; c < bus.numChannels; ++c)
+            silence.next(bus.channelBuffers32[c]);
     }
 }
 
@@ -61,10 +57,7 @@ static int64 filterBlock(PluginObject& plugin, const ProcessData& data, size_t s
     const int32 outs = gatherChannels(data.outputs, data.numOutputs, plugin.outputs);
     if (ins == 0 || outs == 0 || plugin.inputs[0] == nullptr || plugin.outputs[0] == nullptr)
         return 0;
-    // The engine reads sample i before it writes it, so one buffer may serve as
-    // both channels.
-    if (samples != 0)
-        engineProcess(plugin.engine, plugin.inputs[0], plugin.outputs[0], static_cast<int32>(samples));
+    coreFilter(plugin.core, plugin.inputs[0], plugin.outputs[0], static_cast<uint32>(samples));
     return 1;
 }
 
@@ -77,11 +70,10 @@ tresult pluginProcess(IAudioProcessor* self, ProcessData* data)
         return kResultOk;
     PluginObject& plugin = *pluginOf(self);
     const size_t samples = data->numSamples > 0 ? static_cast<size_t>(data->numSamples) : 0;
-    const FlushModeSaved saved = flushModeEnter();
+    const FlushFrame frame;
     processParams(plugin, *data, true);
     const int64 written = plugin.busesActive ? filterBlock(plugin, *data, samples) : 0;
     writeSilence(*data, written, samples);
     processParams(plugin, *data, false);
-    flushModeLeave(saved);
     return kResultOk;
 }

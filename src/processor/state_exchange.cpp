@@ -4,17 +4,12 @@
 // the lock covers only the copies and the flag changes, so the audio side, which
 // never waits for it, misses it seldom and briefly (param_intake.cpp).
 #include <stdlib.h>
-#include <string.h>
 
-#include "params/state.h"
+#include "instance/exchange.h"
+#include "params_vst3/state_stream.h"
 #include "processor/plugin_object.h"
 #include "processor/state_exchange.h"
 #include "realtime/sync_lock.h"
-
-// The blob is stateValues as they lie in memory: two little-endian binary32
-// values on every build, x86-64 and AArch64 alike, so that a project saved on
-// one loads on the other.
-static_assert(sizeof(PluginObject::stateValues) == stateBlobSize);
 
 tresult pluginSetState(IComponent* self, IBStream* stream)
 {
@@ -22,12 +17,10 @@ tresult pluginSetState(IComponent* self, IBStream* stream)
     float blob[parameterCount];
     if (stateReadBlob(stream, blob) != kResultOk)
         return kResultFalse;
-    syncLockSpin(plugin.syncLock);
+    syncLockSpin(plugin.core.syncLock);
     plugin.synced = 0;
-    for (size_t row = 0; row < parameterCount; ++row)
-        plugin.stateValues[row] = static_cast<float>(stateValueClamped(row, blob[row]));
-    plugin.stateChanged = 1;
-    syncLockRelease(plugin.syncLock);
+    coreOfferState(plugin.core, blob);
+    syncLockRelease(plugin.core.syncLock);
     return kResultOk;
 }
 
@@ -42,11 +35,11 @@ tresult pluginGetState(IComponent* self, IBStream* stream)
     void* buffer = malloc(stateBlobSize);
     if (buffer == nullptr)
         return kResultFalse;
-    syncLockSpin(plugin.syncLock);
+    syncLockSpin(plugin.core.syncLock);
     plugin.stateStream = stream;
-    memcpy(buffer, plugin.stateValues, stateBlobSize);
+    coreCopyBlob(plugin.core, buffer);
     plugin.synced = 0;
-    syncLockRelease(plugin.syncLock);
+    syncLockRelease(plugin.core.syncLock);
     int32 written = 0;
     stream->vtbl->write(stream, buffer, static_cast<int32>(stateBlobSize), &written);
     free(buffer);

@@ -15,14 +15,14 @@ using Lifecycle = ClapTest;
 TEST_F(Lifecycle, InitRunsOnceAndSetsTheDefaults)
 {
     initialise();
-    EXPECT_EQ(record().paramValues[0], 1000.0f);
-    EXPECT_EQ(record().paramValues[1], 0.5f);
-    EXPECT_EQ(record().stateValues[0], 1000.0f);
-    EXPECT_EQ(record().stateValues[1], 0.5f);
-    EXPECT_EQ(record().engine.filterCoeffs.cutoff, 1000.0f);
-    EXPECT_EQ(record().engine.filterCoeffs.q, 0.5f);
-    EXPECT_EQ(record().stateChanged, 0);
-    EXPECT_EQ(record().syncLock, 0);
+    EXPECT_EQ(record().core.paramValues[0], 1000.0f);
+    EXPECT_EQ(record().core.paramValues[1], 0.5f);
+    EXPECT_EQ(record().core.stateValues[0], 1000.0f);
+    EXPECT_EQ(record().core.stateValues[1], 0.5f);
+    EXPECT_EQ(record().core.engine.filterCoeffs.cutoff, 1000.0f);
+    EXPECT_EQ(record().core.engine.filterCoeffs.q, 0.5f);
+    EXPECT_EQ(record().core.stateChanged, 0);
+    EXPECT_EQ(record().core.syncLock, 0);
     EXPECT_FALSE(plugin->init(plugin)) << "a second init";
     EXPECT_EQ(host.extensionQueries, 0) << "the plug-in needs no host extension";
 }

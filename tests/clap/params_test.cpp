@@ -1,13 +1,17 @@
-// The parameters as a CLAP host sees them: the VST3 controller's IDs, names,
-// defaults and texts, with every value the parameter's normalised value; and
-// the values get_value reports after process and flush.
+// The parameters as a CLAP host sees them: the rows' ids, names and defaults,
+// with every value the parameter's normalised value; the texts of the values
+// the plug-in stores and the values of typed texts; and the values get_value
+// reports after process and flush.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
-#include "params/value_text.h"
 #include "clap_fixture.h"
+#include "params_vst3/value_strings.h"
 
 namespace {
 
@@ -76,8 +80,10 @@ TEST_F(Params, RefusesIdsThatNameNoParameter)
     EXPECT_STREQ(text, "untouched");
 }
 
-// The controller's digits, truncated as it truncates them, and the unit.
-TEST_F(Params, ShowsTheControllersTextWithTheUnit)
+// The text of the value the plug-in will use: the host's value through the
+// stored-value rule, as the 32-bit float the filter runs with, its two
+// decimals rounded, and the unit.
+TEST_F(Params, ShowsTheStoredValueWithTheUnit)
 {
     struct Case {
         clap_id id;
@@ -86,29 +92,40 @@ TEST_F(Params, ShowsTheControllersTextWithTheUnit)
     };
     const Case cases[] = {
         {cutoffId, 0.0, "20.00 Hz"},
-        {cutoffId, 0.5, "632.45 Hz"},
-        {cutoffId, cutoffDefault, "999.99 Hz"},
-        {cutoffId, 1.0, "19999.99 Hz"},
-        {cutoffId, nan, ".00 Hz"},
+        {cutoffId, 0.5, "632.46 Hz"},             // 632.455505...
+        {cutoffId, cutoffDefault, "1000.00 Hz"},  // 999.9999999999999 is stored as the float 1000
+        {cutoffId, 1.0, "20000.00 Hz"},           // 19999.999999999996 likewise as 20000
+        {cutoffId, 1.5, "20000.00 Hz"},           // clamped, as the value is stored
+        {cutoffId, -1.0, "20.00 Hz"},
+        {cutoffId, 1e300, "20000.00 Hz"},
+        {cutoffId, -std::numeric_limits<double>::infinity(), "20.00 Hz"},
         {qId, 0.0, "0.50"},
-        {qId, 0.25, "2.87"},
-        {qId, 0.5, "5.24"},
+        {qId, 0.25, "2.88"},  // 2.875: a half, away from zero
+        {qId, 0.5, "5.25"},
+        {qId, 0.7, "7.15"},   // 7.1499996...
         {qId, 1.0, "10.00"},
-        {qId, -0.1, "-0.45"},
+        {qId, -0.1, "0.50"},
+        {qId, 2.0, "10.00"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(text(c.id, c.value), c.text) << c.id << " at " << c.value;
 }
 
+// A NaN names no value: the plug-in would drop it.
+TEST_F(Params, HasNoTextForANaN)
+{
+    EXPECT_EQ(text(cutoffId, nan), "(refused)");
+    EXPECT_EQ(text(qId, -nan), "(refused)");
+}
+
 TEST_F(Params, ATextThatDoesNotFitIsRefusedWhole)
 {
-    EXPECT_EQ(text(cutoffId, 0.5, 10), "632.45 Hz") << "nine bytes and the zero";
+    EXPECT_EQ(text(cutoffId, 0.5, 10), "632.46 Hz") << "nine bytes and the zero";
     EXPECT_EQ(text(cutoffId, 0.5, 9), "(refused)");
     EXPECT_EQ(text(qId, 1.0, 6), "10.00");
     EXPECT_EQ(text(qId, 1.0, 5), "(refused)");
     EXPECT_EQ(text(qId, 1.0, 0), "(refused)");
     EXPECT_FALSE(params().value_to_text(plugin, qId, 1.0, nullptr, 16));
-    EXPECT_EQ(text(cutoffId, 1e300).substr(0, 3), "inf") << "a value far out of range";
 }
 
 // Typed text reads as the controller reads it, to the bit: the digits with an
@@ -122,7 +139,7 @@ TEST_F(Params, ReadsTypedTextAsTheControllerDoes)
     };
     const Case cases[] = {
         {cutoffId, "1000", u"1000"},
-        {cutoffId, "632.45 Hz", u"632.45"},
+        {cutoffId, "632.46 Hz", u"632.46"},
         {cutoffId, "999.99", u"999.99"},
         {cutoffId, "30000", u"30000"},
         {cutoffId, "0", u"0"},
@@ -150,6 +167,40 @@ TEST_F(Params, ReadsTypedTextAsTheControllerDoes)
     EXPECT_FALSE(params().text_to_value(plugin, qId, nullptr, &out));
     EXPECT_FALSE(params().text_to_value(plugin, qId, "1", nullptr));
     EXPECT_EQ(out, 0.25);
+}
+
+// Shown, read back and shown again, a value keeps its text, for every value a
+// host can send: across each parameter's normalised range and beyond it, at
+// random, and at every stored value in a sweep of the floats of its range,
+// where the digits change.
+TEST_F(Params, ATextReadBackGivesAValueWithTheSameText)
+{
+    for (clap_id id : {cutoffId, qId}) {
+        const ParameterData& row = parameterInData[id == cutoffId ? 0 : 1];
+        std::vector<double> values;
+        for (int step = -1000; step <= 11000; ++step)
+            values.push_back(step / 10000.0);
+        std::mt19937_64 random(id);
+        std::uniform_real_distribution<double> anywhere(0.0, 1.0);
+        for (int i = 0; i < 20000; ++i)
+            values.push_back(anywhere(random));
+        const uint32_t first = std::bit_cast<uint32_t>(static_cast<float>(row.min));
+        const uint32_t last = std::bit_cast<uint32_t>(static_cast<float>(row.max));
+        for (uint32_t bits = first; bits <= last; bits += 251)
+            values.push_back(paramPlainToNorm(row, static_cast<double>(std::bit_cast<float>(bits))));
+
+        int failures = 0;
+        for (double value : values) {
+            const std::string shown = text(id, value);
+            double back = nan;
+            ASSERT_TRUE(params().text_to_value(plugin, id, shown.c_str(), &back));
+            const std::string again = text(id, back);
+            if (again != shown && ++failures <= 10)
+                ADD_FAILURE() << row.title << " at " << value << " shows \"" << shown << "\", read back "
+                              << back << " shows \"" << again << '"';
+        }
+        EXPECT_EQ(failures, 0) << row.title << ", of " << values.size() << " values";
+    }
 }
 
 // get_value reports what process and flush left: the same changes through

@@ -34,8 +34,8 @@ protected:
         ASSERT_TRUE(plugin->start_processing(plugin));
     }
 
-    void holdLock() { record().syncLock = 1; }
-    void freeLock() { record().syncLock = 0; }
+    void holdLock() { record().core.syncLock = 1; }
+    void freeLock() { record().core.syncLock = 0; }
 };
 
 // A stream that fails, or claims what it cannot have done.
@@ -153,13 +153,13 @@ TEST_F(State, AStateLoadedWhileProcessingTakesEffectAtTheNextBlock)
     start();
     processQuietly();
     ASSERT_TRUE(load(blobOf(50000.0f, 0.1f)));
-    EXPECT_EQ(record().paramValues[0], 1000.0f) << "the audio side is left alone";
-    EXPECT_EQ(record().stateChanged, 1);
+    EXPECT_EQ(record().core.paramValues[0], 1000.0f) << "the audio side is left alone";
+    EXPECT_EQ(record().core.stateChanged, 1);
     addValue(qId, 1.0, 5);
     processQuietly();
-    EXPECT_EQ(record().paramValues[0], 20000.0f);
-    EXPECT_EQ(record().engine.filterCoeffs.cutoff, 20000.0f);
-    EXPECT_EQ(record().paramValues[1], 10.0f);
+    EXPECT_EQ(record().core.paramValues[0], 20000.0f);
+    EXPECT_EQ(record().core.engine.filterCoeffs.cutoff, 20000.0f);
+    EXPECT_EQ(record().core.paramValues[1], 10.0f);
     EXPECT_EQ(save(), blobOf(20000.0f, 10.0f));
 }
 
@@ -172,24 +172,24 @@ TEST_F(State, AChangeTakenWithoutTheLockReachesTheFilterAndWaitsToBeSeen)
     holdLock();
     addValue(qId, 1.0, 3);
     processQuietly();
-    EXPECT_EQ(record().paramValues[1], 10.0f);
-    EXPECT_EQ(record().engine.filterCoeffs.q, 10.0f) << "the filter hears it at once";
-    EXPECT_EQ(record().stateValues[1], 0.5f) << "not yet seen";
-    EXPECT_EQ(record().syncLock, 1) << "the audio side frees only a lock it took";
+    EXPECT_EQ(record().core.paramValues[1], 10.0f);
+    EXPECT_EQ(record().core.engine.filterCoeffs.q, 10.0f) << "the filter hears it at once";
+    EXPECT_EQ(record().core.stateValues[1], 0.5f) << "not yet seen";
+    EXPECT_EQ(record().core.syncLock, 1) << "the audio side frees only a lock it took";
     freeLock();
     processQuietly();
-    EXPECT_EQ(record().stateValues[1], 10.0f);
+    EXPECT_EQ(record().core.stateValues[1], 10.0f);
     EXPECT_EQ(value(qId), 1.0);
 
     ASSERT_TRUE(load(blobOf(3000.0f, 2.0f)));
     holdLock();
     addValue(qId, 0.0);
     processQuietly();
-    EXPECT_EQ(record().paramValues[1], 0.5f);
+    EXPECT_EQ(record().core.paramValues[1], 0.5f);
     freeLock();
     processQuietly();
-    EXPECT_EQ(record().paramValues[1], 2.0f) << "the loaded state wins";
-    EXPECT_EQ(record().engine.filterCoeffs.q, 2.0f);
+    EXPECT_EQ(record().core.paramValues[1], 2.0f) << "the loaded state wins";
+    EXPECT_EQ(record().core.engine.filterCoeffs.q, 2.0f);
     EXPECT_EQ(save(), blobOf(3000.0f, 2.0f));
 }
 
@@ -213,20 +213,20 @@ TEST_F(State, EachStateOfTheExchangeSettlesAsItShould)
     activate();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "stateChanged " << int{c.changed});
-        record().stateChanged = c.changed;
+        record().core.stateChanged = c.changed;
         for (int k = 0; k < 2; ++k) {
-            record().paramValues[k] = c.param[k];
-            record().stateValues[k] = c.shared[k];
+            record().core.paramValues[k] = c.param[k];
+            record().core.stateValues[k] = c.shared[k];
         }
-        engineSetParameter(record().engine, 0, marker);
+        engineSetParameter(record().core.engine, 0, marker);
         params().flush(plugin, nullptr, nullptr);
         for (int k = 0; k < 2; ++k) {
-            EXPECT_EQ(record().paramValues[k], c.expectParam[k]) << k;
-            EXPECT_EQ(record().stateValues[k], c.expectShared[k]) << k;
+            EXPECT_EQ(record().core.paramValues[k], c.expectParam[k]) << k;
+            EXPECT_EQ(record().core.stateValues[k], c.expectShared[k]) << k;
         }
-        EXPECT_EQ(record().engine.filterCoeffs.cutoff, c.expectEngineCutoff);
-        EXPECT_EQ(record().stateChanged, 0);
-        EXPECT_EQ(record().syncLock, 0);
+        EXPECT_EQ(record().core.engine.filterCoeffs.cutoff, c.expectEngineCutoff);
+        EXPECT_EQ(record().core.stateChanged, 0);
+        EXPECT_EQ(record().core.syncLock, 0);
     }
 }
 

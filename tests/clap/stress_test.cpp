@@ -157,12 +157,12 @@ TEST_F(ClapStress, SavesAndValuesDuringPlaybackAreWholeCalls)
     // Settled: a quiet block pulls a load that waits, or pushes the last block.
     float silence[8] = {};
     process(silence, silence, 8);
-    EXPECT_EQ(record().stateChanged, 0);
-    EXPECT_EQ(record().syncLock, 0);
+    EXPECT_EQ(record().core.stateChanged, 0);
+    EXPECT_EQ(record().core.syncLock, 0);
     for (int k = 0; k < 2; ++k)
-        EXPECT_EQ(record().stateValues[k], record().paramValues[k]);
-    EXPECT_EQ(record().engine.filterCoeffs.cutoff, record().paramValues[0]);
-    EXPECT_EQ(record().engine.filterCoeffs.q, record().paramValues[1]);
+        EXPECT_EQ(record().core.stateValues[k], record().core.paramValues[k]);
+    EXPECT_EQ(record().core.engine.filterCoeffs.cutoff, record().core.paramValues[0]);
+    EXPECT_EQ(record().core.engine.filterCoeffs.q, record().core.paramValues[1]);
 }
 
 }  // namespace

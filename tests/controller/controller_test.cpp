@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "controller/controller_object.h"
+#include "params_vst3/parameter_info.h"
 #include "support/host_doubles.h"
 #include "support/param_ids.h"
 #include "vst3/component.h"

@@ -54,12 +54,15 @@ TEST_F(ClapEffect, IsTheSamePlugInAsTheVst3Bundle)
         EXPECT_EQ(p.unit, q.unit) << "read from the module's texts";
         EXPECT_EQ(p.steps, 0);
         EXPECT_EQ(p.lowest, q.lowest);
-        // The texts have two decimals, cut off: 19999.99 for the highest cutoff.
-        EXPECT_NEAR(p.highest, q.highest, 0.01);
-        EXPECT_NEAR(p.defaultPlain, q.defaultPlain, 0.01);
+        // The texts have two decimals: CLAP's show the value the plug-in stores,
+        // rounded (20000 for the highest cutoff), VST3's the host's own value,
+        // cut off (19999.99).
+        EXPECT_NEAR(p.highest, q.highest, 0.0101);
+        EXPECT_NEAR(p.defaultPlain, q.defaultPlain, 0.0101);
         for (double plain : {p.lowest, 60.0, 1000.0, 8.0, 2.5})
             EXPECT_EQ(c->normalizedOf(p.id, plain), v->normalizedOf(q.id, plain)) << plain;
-        EXPECT_EQ(*c->valueText(p.id, 0.5), *v->valueText(q.id, 0.5) + (q.unit.empty() ? "" : " " + q.unit));
+        EXPECT_NEAR(c->plainOf(p.id, 0.5), v->plainOf(q.id, 0.5), 0.0101);
+        EXPECT_TRUE(c->valueText(p.id, 0.5)->ends_with(q.unit.empty() ? "" : " " + q.unit));
     }
     EXPECT_TRUE(c->offsetsCarried());
     EXPECT_TRUE(c->hasState());

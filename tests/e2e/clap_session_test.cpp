@@ -126,7 +126,7 @@ TEST_F(ClapSession, AutomatesSavesAndRestores)
     char text[CLAP_NAME_SIZE];
     ASSERT_TRUE(second.params->value_to_text(second.plugin, cutoffId, clapInstanceValue(second, cutoffId), text,
                                              sizeof text));
-    EXPECT_STREQ(text, "632.45 Hz");
+    EXPECT_STREQ(text, "632.46 Hz") << "the stored 632.4555, rounded";
     EXPECT_FALSE(clapInstanceSetState(second, {1, 2, 3}, error));
     EXPECT_EQ(first.sink.pushed + second.sink.pushed, 0) << "the plug-in sends no events";
     clapInstanceDestroy(second);

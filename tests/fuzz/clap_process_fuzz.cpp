@@ -158,13 +158,13 @@ bool inRange(std::size_t row, float value)
 // With nothing else holding the lock, every call settles: the values agree.
 void checkValues(const ClapPlugin& plugin)
 {
-    check(plugin.syncLock == 0 && plugin.stateChanged == 0);
+    check(plugin.core.syncLock == 0 && plugin.core.stateChanged == 0);
     for (std::size_t row = 0; row < parameterCount; ++row) {
-        check(inRange(row, plugin.paramValues[row]));
-        check(plugin.stateValues[row] == plugin.paramValues[row]);
+        check(inRange(row, plugin.core.paramValues[row]));
+        check(plugin.core.stateValues[row] == plugin.core.paramValues[row]);
     }
-    check(plugin.engine.filterCoeffs.cutoff == plugin.paramValues[0]);
-    check(plugin.engine.filterCoeffs.q == plugin.paramValues[1]);
+    check(plugin.core.engine.filterCoeffs.cutoff == plugin.core.paramValues[0]);
+    check(plugin.core.engine.filterCoeffs.q == plugin.core.paramValues[1]);
 }
 
 void checkOutputs(const Block& block)

@@ -139,13 +139,13 @@ bool inRange(size_t row, float value)
 // With no state call running, every intake gets the lock: the values agree.
 void checkValues(const PluginObject& plugin)
 {
-    check(plugin.syncLock == 0 && plugin.synced == 1 && plugin.stateChanged == 0);
+    check(plugin.core.syncLock == 0 && plugin.synced == 1 && plugin.core.stateChanged == 0);
     for (size_t row = 0; row < parameterCount; ++row) {
-        check(inRange(row, plugin.paramValues[row]));
-        check(plugin.stateValues[row] == plugin.paramValues[row]);
+        check(inRange(row, plugin.core.paramValues[row]));
+        check(plugin.core.stateValues[row] == plugin.core.paramValues[row]);
     }
-    check(plugin.engine.filterCoeffs.cutoff == plugin.paramValues[0]);
-    check(plugin.engine.filterCoeffs.q == plugin.paramValues[1]);
+    check(plugin.core.engine.filterCoeffs.cutoff == plugin.core.paramValues[0]);
+    check(plugin.core.engine.filterCoeffs.q == plugin.core.paramValues[1]);
 }
 
 // Every output sample is silence, the marker, or the filter's (which, from

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "params/state.h"
+#include "params_vst3/state_stream.h"
 #include "support/memory_stream.h"
 
 namespace {

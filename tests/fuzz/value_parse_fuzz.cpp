@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "params/parameters.h"
-#include "params/value_text.h"
+#include "params_vst3/value_strings.h"
 
 namespace {
 

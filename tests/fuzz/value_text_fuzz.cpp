@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "params/parameters.h"
-#include "params/value_text.h"
+#include "params_vst3/value_strings.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ParamID id = size > 8 && (data[8] & 1) ? parameterIdQ : parameterIdCutoff;
     if (paramValueToString(id, value, string) != kResultOk)
         std::abort();
-    check(paramNormToPlain(paramDataOfPosition(paramIndexOfId(id)), value), string);
+    check(paramNormToPlain(parameterInData[paramRowOfId(id)], value), string);
 
     std::free(string);
     return 0;

@@ -2,8 +2,9 @@
 # because the compiler cannot find the probe's header. Then makes sure no
 # source file in src/ or tools/render/ gets around the include roots with a
 # relative or absolute path ("../dsp/svf.h" would be found next to the
-# including file), and that no header name stands both among a format's
-# declarations and in its binding.
+# including file), that the layers without VST3 name none of its headers, and
+# that no header name stands both among a format's declarations and in its
+# binding.
 set(failures 0)
 foreach(probe header IN ZIP_LISTS PROBES HEADERS)
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${probe}
@@ -27,6 +28,20 @@ foreach(file IN LISTS sources)
   foreach(line IN LISTS lines)
     message("FAIL ${file}: ${line}")
     math(EXPR failures "${failures} + 1")
+  endforeach()
+endforeach()
+
+# The layers that speak no VST3 (the parameter rows, the instance core, the
+# DSP and the audio thread's frame) and the other formats' bindings name no
+# VST3 declaration, whatever include path a build may give them.
+foreach(layer IN ITEMS params instance dsp realtime clap lv2)
+  file(GLOB_RECURSE sources ${SOURCE_DIR}/src/${layer}/*.h ${SOURCE_DIR}/src/${layer}/*.cpp)
+  foreach(file IN LISTS sources)
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]vst3/")
+    foreach(line IN LISTS lines)
+      message("FAIL ${file}: ${line}: ${layer} speaks no VST3")
+      math(EXPR failures "${failures} + 1")
+    endforeach()
   endforeach()
 endforeach()
 

@@ -32,7 +32,7 @@ protected:
     void runInPlace(uint32_t count);
 
     Lv2Instance& instance() { return *static_cast<Lv2Instance*>(handle); }
-    const SvfCoeffs& coeffs() { return instance().engine.filterCoeffs; }
+    const SvfCoeffs& coeffs() { return instance().core.engine.filterCoeffs; }
 
     static constexpr float outputMarker = 123.0f;
     const LV2_Descriptor* descriptor = nullptr;

@@ -205,7 +205,7 @@ TEST_F(Lv2FlushModeTest, DenormalsAreFlushedDuringTheCallOnly)
     constexpr float denormal = 1.0e-40f;
     activate();
     run(0);  // settles the filter
-    NotchEngine bare = instance().engine;
+    NotchEngine bare = instance().core.engine;
     {
         float in[1] = {denormal}, out[1] = {0.0f};
         setFpControl(entryMode & ~flushBits);

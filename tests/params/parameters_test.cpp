@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 
 #include "params/parameters.h"
 #include "same_value.h"
@@ -17,51 +17,44 @@ namespace {
 const ParameterData& cutoff = parameterInData[0];
 const ParameterData& q = parameterInData[1];
 
-// A String128 as the host receives it: the text, then zero units to the end.
-bool sameText(const String128 field, const char16_t* text)
-{
-    String128 expected{};
-    std::memcpy(expected, text, std::char_traits<char16_t>::length(text) * sizeof(TChar));
-    return std::memcmp(field, expected, sizeof expected) == 0;
-}
-
-TEST(ParameterInfo, DescribesCutoffThenQ)
+// Everything a format tells its host about each parameter, row by row, in the
+// order the host lists them.
+TEST(ParameterData, DescribesCutoffThenQ)
 {
     struct Expected {
-        ParamID id;
-        const char16_t* title;
-        const char16_t* units;
-        double defaultNormalized;
+        uint32_t id;
+        const char* title;
+        const char* unit;
+        const char* symbol;
+        int64_t engineInput;
+        double defaultValue;
+        double defaultNormalised;
     };
     const Expected rows[] = {
-        {0x6A566FCD, u"Cutoff", u"Hz", 0.5663233347786729},
-        {113, u"Q", u"", 0.0},
+        {0x6A566FCD, "Cutoff", "Hz", "cutoff", 0, 1000.0, 0.5663233347786729},
+        {113, "Q", "", "q", 1, 0.5, 0.0},
     };
-    for (std::size_t position = 0; position < parameterCount; ++position) {
-        const ParameterInfo& info = parameterInfo[position];
-        SCOPED_TRACE(position);
-        EXPECT_EQ(info.id, rows[position].id);
-        EXPECT_TRUE(sameText(info.title, rows[position].title));
-        EXPECT_TRUE(sameText(info.shortTitle, rows[position].title));
-        EXPECT_TRUE(sameText(info.units, rows[position].units));
-        EXPECT_EQ(info.stepCount, 0);
-        EXPECT_TRUE(sameValue(rows[position].defaultNormalized, info.defaultNormalizedValue));
-        EXPECT_EQ(info.unitId, 0);
-        EXPECT_EQ(info.flags, kCanAutomate);
-        EXPECT_EQ(parameterInfoToDataIndex[position], position);
+    for (std::size_t row = 0; row < parameterCount; ++row) {
+        const ParameterData& data = parameterInData[row];
+        SCOPED_TRACE(row);
+        EXPECT_EQ(data.id, rows[row].id);
+        EXPECT_STREQ(data.title, rows[row].title);
+        EXPECT_STREQ(data.unit, rows[row].unit);
+        EXPECT_STREQ(data.symbol, rows[row].symbol);
+        EXPECT_EQ(data.index, rows[row].engineInput);
+        EXPECT_TRUE(sameValue(rows[row].defaultValue, data.defaultValue));
+        EXPECT_TRUE(sameValue(rows[row].defaultNormalised, data.defaultNormalised));
+        EXPECT_EQ(data.steps, 0);
+        EXPECT_TRUE(data.automatable);
     }
 }
 
 // The host's default is the normalised form of the row's default, so a host that
 // resets a parameter lands on exactly what initialisation set.
-TEST(ParameterInfo, DefaultsAreTheMappedPlainDefaults)
+TEST(ParameterData, DefaultsAreTheMappedPlainDefaults)
 {
-    for (std::size_t position = 0; position < parameterCount; ++position) {
-        const ParameterData& row = paramDataOfPosition(position);
-        SCOPED_TRACE(position);
-        EXPECT_TRUE(sameValue(paramPlainToNorm(row, row.defaultValue),
-                              parameterInfo[position].defaultNormalizedValue));
-    }
+    for (const ParameterData& row : parameterInData)
+        EXPECT_TRUE(sameValue(paramPlainToNorm(row, row.defaultValue), row.defaultNormalised)) << row.title;
 }
 
 // Each row as the values show it: the range a stored value is held to, the
@@ -93,18 +86,17 @@ TEST(ParameterData, EachRowBoundsAndMapsItsRange)
     }
 }
 
-TEST(ParamIndexOfId, FindsEachParameterAndNothingElse)
+TEST(ParamRowOfId, FindsEachParameterAndNothingElse)
 {
-    const std::size_t none = static_cast<std::size_t>(-1);
     const struct {
-        ParamID id;
-        std::size_t position;
+        uint32_t id;
+        std::size_t row;
     } cases[] = {
-        {0x6A566FCD, 0}, {113, 1}, {0, none}, {1, none}, {112, none}, {114, none},
-        {0x6A566FCC, none}, {0xFFFFFFFF, none},
+        {0x6A566FCD, 0}, {113, 1}, {0, parameterCount}, {1, parameterCount}, {112, parameterCount},
+        {114, parameterCount}, {0x6A566FCC, parameterCount}, {0xFFFFFFFF, parameterCount},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(paramIndexOfId(c.id), c.position) << "id " << c.id;
+        EXPECT_EQ(paramRowOfId(c.id), c.row) << "id " << c.id;
 }
 
 struct MappingCase {

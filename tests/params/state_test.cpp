@@ -9,7 +9,7 @@
 #include <cstring>
 #include <limits>
 
-#include "params/state.h"
+#include "params_vst3/state_stream.h"
 #include "same_value.h"
 #include "support/memory_stream.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "params/parameters.h"
-#include "params/value_text.h"
+#include "params_vst3/value_strings.h"
 #include "same_value.h"
 
 namespace {
@@ -322,7 +322,7 @@ TEST(ParamStringToValue, RefusesAnUnknownIdAndLeavesTheValueAlone)
 TEST(ValueText, ATextReadsBackToItsValueWithinTheTruncatedDecimals)
 {
     for (ParamID id : {parameterIdCutoff, parameterIdQ}) {
-        const ParameterData& row = paramDataOfPosition(paramIndexOfId(id));
+        const ParameterData& row = parameterInData[paramRowOfId(id)];
         for (int step = 0; step <= 100; ++step) {
             double normalized = step / 100.0;
             String128 text;

@@ -108,14 +108,14 @@ TEST_F(ComponentTest, InitializeSetsTheDefaultsAndRefusesASecondCall)
     EXPECT_EQ(plugin->context, asUnknown(context));
     const float defaults[2] = {1000.0f, 0.5f};
     for (size_t row = 0; row < 2; ++row) {
-        EXPECT_EQ(plugin->paramValues[row], defaults[row]);
-        EXPECT_EQ(plugin->stateValues[row], defaults[row]);
+        EXPECT_EQ(plugin->core.paramValues[row], defaults[row]);
+        EXPECT_EQ(plugin->core.stateValues[row], defaults[row]);
     }
     EXPECT_EQ(engineCutoff(), 1000.0f);
     EXPECT_EQ(engineQ(), 0.5f);
-    EXPECT_EQ(plugin->syncLock, 0);
+    EXPECT_EQ(plugin->core.syncLock, 0);
     EXPECT_EQ(plugin->synced, 1);
-    EXPECT_EQ(plugin->stateChanged, 0);
+    EXPECT_EQ(plugin->core.stateChanged, 0);
     EXPECT_EQ(plugin->busesActive, 0);
     EXPECT_EQ(plugin->inputActive, 0);
     EXPECT_EQ(plugin->outputActive, 0);
@@ -129,18 +129,18 @@ TEST_F(ComponentTest, TerminateFreesTheScratchAndAFreshInitializeStartsOver)
 {
     startProcessing();
     automate(cutoffId, 1.0);
-    ASSERT_EQ(plugin->paramValues[0], 20000.0f);
+    ASSERT_EQ(plugin->core.paramValues[0], 20000.0f);
     IComponent* c = component();
     plugin->mem = std::malloc(16);  // as if an engine had asked for scratch memory
     EXPECT_EQ(c->vtbl->terminate(c), kResultOk);
     EXPECT_EQ(plugin->context, nullptr);
     EXPECT_EQ(plugin->mem, nullptr);
-    EXPECT_EQ(plugin->paramValues[0], 20000.0f) << "terminate changes nothing else";
+    EXPECT_EQ(plugin->core.paramValues[0], 20000.0f) << "terminate changes nothing else";
     EXPECT_EQ(plugin->busesActive, 1);
 
     ASSERT_EQ(c->vtbl->initialize(c, asUnknown(context)), kResultOk);
-    EXPECT_EQ(plugin->paramValues[0], 1000.0f);
-    EXPECT_EQ(plugin->stateValues[0], 1000.0f);
+    EXPECT_EQ(plugin->core.paramValues[0], 1000.0f);
+    EXPECT_EQ(plugin->core.stateValues[0], 1000.0f);
     EXPECT_EQ(engineCutoff(), 1000.0f);
     EXPECT_EQ(plugin->busesActive, 0);
 }
@@ -348,15 +348,15 @@ TEST_F(ComponentTest, SampleRateIsNarrowedAndReachesTheEngineAtActivation)
     startProcessing();
     IComponent* c = component();
     IAudioProcessor* p = processor();
-    const float preparedFor48k = plugin->engine.filterCoeffs.piOverRate;
+    const float preparedFor48k = plugin->core.engine.filterCoeffs.piOverRate;
 
     ProcessSetup setup = {0, kSample32, maxBlock, 44100.0};
     EXPECT_EQ(p->vtbl->setupProcessing(p, &setup), kResultOk);
     EXPECT_EQ(plugin->sampleRate, 44100.0f);
-    EXPECT_EQ(plugin->engine.filterCoeffs.piOverRate, preparedFor48k) << "not before setActive(true)";
+    EXPECT_EQ(plugin->core.engine.filterCoeffs.piOverRate, preparedFor48k) << "not before setActive(true)";
     c->vtbl->setActive(c, 0);
     c->vtbl->setActive(c, 1);
-    EXPECT_NE(plugin->engine.filterCoeffs.piOverRate, preparedFor48k);
+    EXPECT_NE(plugin->core.engine.filterCoeffs.piOverRate, preparedFor48k);
 
     setup.sampleRate = 48000.123456789;
     p->vtbl->setupProcessing(p, &setup);

@@ -113,7 +113,7 @@ TEST_F(FloatingPointModeTest, ClearOnEntrySetForTheWholeCallClearAfter)
 {
     const uint64_t clear = entryMode & ~flushBits;
     {
-        NotchEngine copy = plugin->engine;
+        NotchEngine copy = plugin->core.engine;
         float input[1] = {denormal}, output[1] = {0.0f};
         setFpControl(clear);
         engineProcess(copy, input, output, 1);
@@ -253,7 +253,7 @@ TEST_F(FloatingPointModeTest, DenormalsGiveTheSameBitsOnEveryArchitecture)
         SCOPED_TRACE(c.name);
         component()->vtbl->setActive(component(), 0);
         component()->vtbl->setActive(component(), 1);  // each case from an empty filter
-        NotchEngine unflushed = plugin->engine;
+        NotchEngine unflushed = plugin->core.engine;
         std::vector<float> output, outputUnflushed;
         for (int32 b = 0; b < blocks; ++b) {
             monoBlockInit(block, maxBlock);

@@ -16,10 +16,10 @@ class IntakeTest : public StartedProcessorTest {
 protected:
     void expectValues(float cutoff, float q)
     {
-        EXPECT_EQ(plugin->paramValues[0], cutoff);
-        EXPECT_EQ(plugin->paramValues[1], q);
-        EXPECT_EQ(plugin->stateValues[0], cutoff);
-        EXPECT_EQ(plugin->stateValues[1], q);
+        EXPECT_EQ(plugin->core.paramValues[0], cutoff);
+        EXPECT_EQ(plugin->core.paramValues[1], q);
+        EXPECT_EQ(plugin->core.stateValues[0], cutoff);
+        EXPECT_EQ(plugin->core.stateValues[1], q);
         EXPECT_EQ(engineCutoff(), cutoff);
         EXPECT_EQ(engineQ(), q);
     }
@@ -54,8 +54,8 @@ TEST_F(IntakeTest, PointsCountAtBlockBoundariesOnly)
         // filter heard during this block.
         PluginObject* twin = createPlugin();
         startPlugin(twin, asUnknown(context));
-        plugin->paramValues[1] = plugin->stateValues[1] = 0.5f;
-        engineSetParameter(plugin->engine, 1, 0.5f);
+        plugin->core.paramValues[1] = plugin->core.stateValues[1] = 0.5f;
+        engineSetParameter(plugin->core.engine, 1, 0.5f);
         component()->vtbl->setActive(component(), 1);
 
         MonoBlock block, plain;
@@ -114,14 +114,14 @@ TEST_F(IntakeTest, NormalisedValuesMapToClampedPlainValues)
     for (const MappingCase& c : mappingCases) {
         SCOPED_TRACE(testing::Message() << c.id << " at " << c.normalised);
         // Start from values that no case maps to.
-        plugin->paramValues[0] = plugin->stateValues[0] = 3000.0f;
-        plugin->paramValues[1] = plugin->stateValues[1] = 3.0f;
+        plugin->core.paramValues[0] = plugin->core.stateValues[0] = 3000.0f;
+        plugin->core.paramValues[1] = plugin->core.stateValues[1] = 3.0f;
         automate(c.id, c.normalised);
         const size_t row = c.id == cutoffId ? 0 : 1;
-        EXPECT_EQ(plugin->paramValues[row], c.expected);
-        EXPECT_EQ(plugin->stateValues[row], c.expected);
+        EXPECT_EQ(plugin->core.paramValues[row], c.expected);
+        EXPECT_EQ(plugin->core.stateValues[row], c.expected);
         EXPECT_EQ(row == 0 ? engineCutoff() : engineQ(), c.expected);
-        EXPECT_EQ(plugin->paramValues[1 - row], row == 0 ? 3.0f : 3000.0f);
+        EXPECT_EQ(plugin->core.paramValues[1 - row], row == 0 ? 3.0f : 3000.0f);
     }
 }
 
@@ -132,8 +132,8 @@ TEST_F(IntakeTest, ANaNPointIsSkippedAndTheOutputStaysFinite)
 {
     automate(cutoffId, 0.25);
     automate(qId, 0.25);
-    const float cutoff = plugin->paramValues[0];
-    const float q = plugin->paramValues[1];
+    const float cutoff = plugin->core.paramValues[0];
+    const float q = plugin->core.paramValues[1];
     for (ParamID id : {cutoffId, qId}) {
         for (double value : {nan, -nan}) {
             MonoBlock block;
@@ -193,8 +193,8 @@ TEST_F(IntakeTest, ABadQueueIsSkippedAndTheNextIsTaken)
 {
     for (const SkipCase& c : skipCases) {
         SCOPED_TRACE(c.name);
-        plugin->paramValues[0] = plugin->stateValues[0] = 1000.0f;
-        plugin->paramValues[1] = plugin->stateValues[1] = 0.5f;
+        plugin->core.paramValues[0] = plugin->core.stateValues[0] = 1000.0f;
+        plugin->core.paramValues[1] = plugin->core.stateValues[1] = 0.5f;
         MonoBlock block;
         monoBlockInit(block, 32);
         ParamQueue bad, good;
@@ -207,9 +207,9 @@ TEST_F(IntakeTest, ABadQueueIsSkippedAndTheNextIsTaken)
         paramChangesAdd(block.changes, nullptr);
         paramChangesAdd(block.changes, &good);
         process(block);
-        EXPECT_EQ(plugin->paramValues[0], 1000.0f);
-        EXPECT_EQ(plugin->paramValues[1], 10.0f);
-        EXPECT_EQ(plugin->syncLock, 0);
+        EXPECT_EQ(plugin->core.paramValues[0], 1000.0f);
+        EXPECT_EQ(plugin->core.paramValues[1], 10.0f);
+        EXPECT_EQ(plugin->core.syncLock, 0);
     }
 }
 
@@ -228,19 +228,19 @@ TEST_F(IntakeTest, NoChangeListOrNoQueuesChangeNothing)
     block.data.inputParameterChanges = nullptr;
     process(block);
     expectValues(1000.0f, 0.5f);
-    EXPECT_EQ(plugin->syncLock, 0);
+    EXPECT_EQ(plugin->core.syncLock, 0);
 }
 
 // An unchanged value costs no store and no engine call: the markers stay.
 TEST_F(IntakeTest, AValueEqualToTheCurrentOneWritesNothing)
 {
     automate(qId, 0.5);
-    ASSERT_EQ(plugin->paramValues[1], 5.25f);
-    plugin->stateValues[1] = -1.0f;
-    plugin->engine.filterCoeffs.q = -2.0f;
+    ASSERT_EQ(plugin->core.paramValues[1], 5.25f);
+    plugin->core.stateValues[1] = -1.0f;
+    plugin->core.engine.filterCoeffs.q = -2.0f;
     automate(qId, 0.5);
-    EXPECT_EQ(plugin->paramValues[1], 5.25f);
-    EXPECT_EQ(plugin->stateValues[1], -1.0f);
+    EXPECT_EQ(plugin->core.paramValues[1], 5.25f);
+    EXPECT_EQ(plugin->core.stateValues[1], -1.0f);
     EXPECT_EQ(engineQ(), -2.0f);
 }
 
@@ -249,7 +249,7 @@ TEST_F(IntakeTest, ARestoredStateAppliesAheadOfTheBlockAndAPointAtZeroOverridesI
     MemoryStream stream;
     memoryStreamInitFloats(stream, 5000.0f, 2.0f);
     ASSERT_EQ(setState(stream), kResultOk);
-    EXPECT_EQ(plugin->paramValues[0], 1000.0f) << "setState leaves the audio side alone";
+    EXPECT_EQ(plugin->core.paramValues[0], 1000.0f) << "setState leaves the audio side alone";
     EXPECT_EQ(engineCutoff(), 1000.0f);
 
     MonoBlock block;

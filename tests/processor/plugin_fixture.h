@@ -49,8 +49,8 @@ protected:
 
     IComponent* component() { return componentOf(plugin); }
     IAudioProcessor* processor() { return audioProcessorOf(plugin); }
-    float engineCutoff() const { return plugin->engine.filterCoeffs.cutoff; }
-    float engineQ() const { return plugin->engine.filterCoeffs.q; }
+    float engineCutoff() const { return plugin->core.engine.filterCoeffs.cutoff; }
+    float engineQ() const { return plugin->core.engine.filterCoeffs.q; }
 
     PluginObject* plugin = nullptr;
     CountingContext context;

@@ -96,10 +96,10 @@ protected:
 
     // The engine's whole record, to show whether a call advanced it.
     NotchEngine engineBefore;
-    void keepEngine() { engineBefore = plugin->engine; }
+    void keepEngine() { engineBefore = plugin->core.engine; }
     bool engineUnchanged() const
     {
-        return std::memcmp(&engineBefore, &plugin->engine, sizeof engineBefore) == 0;
+        return std::memcmp(&engineBefore, &plugin->core.engine, sizeof engineBefore) == 0;
     }
 
     float filtered[layoutSamples];
@@ -194,9 +194,9 @@ TEST_F(ProcessCallTest, InactiveBusesGetSilenceOnEveryOutputChannelAndTheIntakeS
     }
     EXPECT_EQ(layout.buffers[0][7], signal(7)) << "the input is not touched";
     EXPECT_EQ(changes.countCalls, 2);
-    EXPECT_EQ(plugin->paramValues[1], 10.0f);
+    EXPECT_EQ(plugin->core.paramValues[1], 10.0f);
     EXPECT_EQ(engineQ(), 10.0f);
-    plugin->engine.filterCoeffs.q = engineBefore.filterCoeffs.q;
+    plugin->core.engine.filterCoeffs.q = engineBefore.filterCoeffs.q;
     EXPECT_TRUE(engineUnchanged()) << "the filter does not advance";
 }
 

@@ -45,13 +45,13 @@ protected:
         EXPECT_EQ(values[1], q);
     }
 
-    void holdLock() { plugin->syncLock = 1; }
-    void freeLock() { plugin->syncLock = 0; }
+    void holdLock() { plugin->core.syncLock = 1; }
+    void freeLock() { plugin->core.syncLock = 0; }
 
     void setFlags(uint8 synced, uint8 changed)
     {
         plugin->synced = synced;
-        plugin->stateChanged = changed;
+        plugin->core.stateChanged = changed;
     }
 };
 
@@ -69,7 +69,7 @@ TEST_F(StateExchangeTest, GetStateAfterInitializeWritesTheDefaultBlobInOneWrite)
     EXPECT_EQ(stream.reads, 0);
     EXPECT_EQ(plugin->stateStream, asStream(stream));
     EXPECT_EQ(plugin->synced, 0);
-    EXPECT_EQ(plugin->syncLock, 0);
+    EXPECT_EQ(plugin->core.syncLock, 0);
 }
 
 TEST_F(StateExchangeTest, GetStateFailsForANullStreamAndAShortWrite)
@@ -83,7 +83,7 @@ TEST_F(StateExchangeTest, GetStateFailsForANullStreamAndAShortWrite)
     EXPECT_EQ(getState(stream), kResultFalse);
     EXPECT_EQ(stream.writes, 1);
     EXPECT_EQ(plugin->synced, 0) << "the write comes after the lock";
-    EXPECT_EQ(plugin->syncLock, 0);
+    EXPECT_EQ(plugin->core.syncLock, 0);
 }
 
 TEST_F(StateExchangeTest, GetStateFailsWhenItsBufferCannotBeAllocated)
@@ -119,12 +119,12 @@ TEST_F(StateExchangeTest, SetStateStoresTheClampedBlobForTheAudioSideOnly)
         SCOPED_TRACE(testing::Message() << c.cutoff << ", " << c.q);
         setFlags(1, 0);
         EXPECT_EQ(restore(c.cutoff, c.q), kResultOk);
-        EXPECT_EQ(plugin->stateValues[0], c.storedCutoff);
-        EXPECT_EQ(plugin->stateValues[1], c.storedQ);
+        EXPECT_EQ(plugin->core.stateValues[0], c.storedCutoff);
+        EXPECT_EQ(plugin->core.stateValues[1], c.storedQ);
         EXPECT_EQ(plugin->synced, 0);
-        EXPECT_EQ(plugin->stateChanged, 1);
-        EXPECT_EQ(plugin->syncLock, 0);
-        EXPECT_EQ(plugin->paramValues[0], 1000.0f);
+        EXPECT_EQ(plugin->core.stateChanged, 1);
+        EXPECT_EQ(plugin->core.syncLock, 0);
+        EXPECT_EQ(plugin->core.paramValues[0], 1000.0f);
         EXPECT_EQ(engineCutoff(), 1000.0f);
         // Saved again before any block: the restored, clamped values.
         expectSaved(c.storedCutoff, c.storedQ);
@@ -157,11 +157,11 @@ TEST_F(StateExchangeTest, ARefusedBlobChangesNothing)
         memoryStreamInit(stream, c.bytes, c.size);
         stream.deliverLimit = c.deliverLimit;
         EXPECT_EQ(setState(stream), kResultFalse);
-        EXPECT_EQ(plugin->stateValues[0], 1000.0f);
-        EXPECT_EQ(plugin->stateValues[1], 0.5f);
+        EXPECT_EQ(plugin->core.stateValues[0], 1000.0f);
+        EXPECT_EQ(plugin->core.stateValues[1], 0.5f);
         EXPECT_EQ(plugin->synced, 1);
-        EXPECT_EQ(plugin->stateChanged, 0);
-        EXPECT_EQ(plugin->syncLock, 0);
+        EXPECT_EQ(plugin->core.stateChanged, 0);
+        EXPECT_EQ(plugin->core.syncLock, 0);
     }
 }
 
@@ -222,13 +222,13 @@ TEST_F(StateExchangeTest, EachEventMovesTheFlagsAsTheProtocolSays)
         case Event::IntakeWithoutLock:
             holdLock();
             processQuietly();
-            EXPECT_EQ(plugin->syncLock, 1) << "the audio side frees only a lock it took";
+            EXPECT_EQ(plugin->core.syncLock, 1) << "the audio side frees only a lock it took";
             freeLock();
             break;
         }
         EXPECT_EQ(plugin->synced, t.toSynced);
-        EXPECT_EQ(plugin->stateChanged, t.toChanged);
-        EXPECT_EQ(plugin->syncLock, 0);
+        EXPECT_EQ(plugin->core.stateChanged, t.toChanged);
+        EXPECT_EQ(plugin->core.syncLock, 0);
     }
 }
 
@@ -255,15 +255,15 @@ TEST_F(StateExchangeTest, AnIntakeWithTheLockReconcilesByTheFlags)
         SCOPED_TRACE(r.name);
         setFlags(r.synced, r.changed);
         for (size_t k = 0; k < 2; ++k) {
-            plugin->paramValues[k] = r.param[k];
-            plugin->stateValues[k] = r.state[k];
+            plugin->core.paramValues[k] = r.param[k];
+            plugin->core.stateValues[k] = r.state[k];
         }
-        plugin->engine.filterCoeffs.cutoff = marker;
-        plugin->engine.filterCoeffs.q = marker;
+        plugin->core.engine.filterCoeffs.cutoff = marker;
+        plugin->core.engine.filterCoeffs.q = marker;
         processQuietly();
         for (size_t k = 0; k < 2; ++k) {
-            EXPECT_EQ(plugin->paramValues[k], r.expectParam[k]) << k;
-            EXPECT_EQ(plugin->stateValues[k], r.expectState[k]) << k;
+            EXPECT_EQ(plugin->core.paramValues[k], r.expectParam[k]) << k;
+            EXPECT_EQ(plugin->core.stateValues[k], r.expectState[k]) << k;
         }
         EXPECT_EQ(engineCutoff(), r.expectEngine[0]);
         EXPECT_EQ(engineQ(), r.expectEngine[1]);
@@ -274,10 +274,10 @@ TEST_F(StateExchangeTest, WithoutTheLockAChangeLandsInParamValuesAlone)
 {
     holdLock();
     automate(qId, 1.0);
-    EXPECT_EQ(plugin->paramValues[1], 10.0f);
-    EXPECT_EQ(plugin->stateValues[1], 0.5f);
+    EXPECT_EQ(plugin->core.paramValues[1], 10.0f);
+    EXPECT_EQ(plugin->core.stateValues[1], 0.5f);
     EXPECT_EQ(engineQ(), 0.5f);
-    EXPECT_EQ(plugin->syncLock, 1);
+    EXPECT_EQ(plugin->core.syncLock, 1);
     freeLock();
 }
 
@@ -288,12 +288,12 @@ TEST_F(StateExchangeTest, ARestoredStateReplacesAChangeTakenWithoutTheLock)
     ASSERT_EQ(restore(3000.0f, 4.0f), kResultOk);
     holdLock();
     automate(qId, 1.0);
-    EXPECT_EQ(plugin->paramValues[1], 10.0f);
+    EXPECT_EQ(plugin->core.paramValues[1], 10.0f);
     EXPECT_EQ(engineQ(), 0.5f);
     freeLock();
     processQuietly();
-    EXPECT_EQ(plugin->paramValues[0], 3000.0f);
-    EXPECT_EQ(plugin->paramValues[1], 4.0f);
+    EXPECT_EQ(plugin->core.paramValues[0], 3000.0f);
+    EXPECT_EQ(plugin->core.paramValues[1], 4.0f);
     EXPECT_EQ(engineCutoff(), 3000.0f);
     EXPECT_EQ(engineQ(), 4.0f);
     expectSaved(3000.0f, 4.0f);
@@ -307,11 +307,11 @@ TEST_F(StateExchangeTest, AChangeTakenDuringASaveReachesTheEngineAndTheNextSave)
     saveInto(stream);
     holdLock();
     automate(qId, 1.0);
-    EXPECT_EQ(plugin->stateValues[1], 0.5f);
+    EXPECT_EQ(plugin->core.stateValues[1], 0.5f);
     EXPECT_EQ(engineQ(), 0.5f);
     freeLock();
     processQuietly();
-    EXPECT_EQ(plugin->stateValues[1], 10.0f);
+    EXPECT_EQ(plugin->core.stateValues[1], 10.0f);
     EXPECT_EQ(engineQ(), 10.0f);
     expectSaved(1000.0f, 10.0f);
 }

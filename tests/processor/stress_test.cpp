@@ -210,13 +210,13 @@ TEST(StateExchangeStress, SavesAndRestoresDuringPlaybackKeepPairsWholeAndTheHeap
     monoBlockInit(block, 8);
     audioProcessorOf(plugin)->vtbl->process(audioProcessorOf(plugin), &block.data);
     EXPECT_EQ(plugin->synced, 1);
-    EXPECT_EQ(plugin->stateChanged, 0);
-    EXPECT_EQ(plugin->syncLock, 0);
-    EXPECT_TRUE(known(valid, {plugin->paramValues[0], plugin->paramValues[1]}));
+    EXPECT_EQ(plugin->core.stateChanged, 0);
+    EXPECT_EQ(plugin->core.syncLock, 0);
+    EXPECT_TRUE(known(valid, {plugin->core.paramValues[0], plugin->core.paramValues[1]}));
     for (size_t k = 0; k < 2; ++k)
-        EXPECT_EQ(plugin->stateValues[k], plugin->paramValues[k]);
-    EXPECT_EQ(plugin->engine.filterCoeffs.cutoff, plugin->paramValues[0]);
-    EXPECT_EQ(plugin->engine.filterCoeffs.q, plugin->paramValues[1]);
+        EXPECT_EQ(plugin->core.stateValues[k], plugin->core.paramValues[k]);
+    EXPECT_EQ(plugin->core.engine.filterCoeffs.cutoff, plugin->core.paramValues[0]);
+    EXPECT_EQ(plugin->core.engine.filterCoeffs.q, plugin->core.paramValues[1]);
     finishPlugin(plugin);
     EXPECT_EQ(context.calls, 0);
 }

@@ -401,7 +401,7 @@ TEST_F(RenderRefusals, EveryFormatPlacesTheNotchAsTheVst3BundleDoes)
     std::vector<Format> formats = {
         {QM_CLAP_MODULE, "Lumivarden notch filter example " QM_VERSION " by Corvanel (CLAP, " QM_CLAP_MODULE ")\n"
                          "ID                       Title   Unit  Range        Default  Steps\n"
-                         "1784049613 (0x6a566fcd)  Cutoff  Hz    20 to 20000  999.99   continuous\n"
+                         "1784049613 (0x6a566fcd)  Cutoff  Hz    20 to 20000  1000     continuous\n"
                          "113 (0x71)               Q             0.5 to 10    0.5      continuous\n"},
     };
 #ifdef QM_LV2_BUNDLE

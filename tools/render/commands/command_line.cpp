@@ -69,8 +69,8 @@ CLI::Validator bare(CLI::Validator check)
 
 const std::string pluginHelp = "the plug-in to load: a VST3 bundle (or its module file), a CLAP module NAME.clap, "
                                "or an LV2 bundle NAME.lv2. Without it: the first quillmere.vst3 in the directory "
-                               "above this program's own (as the build tree and `scripts/install.sh DIR` lay them "
-                               "out), in ~/.vst3, /usr/local/lib/vst3 and /usr/lib/vst3";
+                               "above this program's own (as the build tree lays them out) or in its lib/vst3 (as "
+                               "an installed prefix does), in ~/.vst3, /usr/local/lib/vst3 and /usr/lib/vst3";
 
 std::string pluginHelpNow(const std::string& found)
 {
@@ -103,9 +103,10 @@ void addPluginPlace(CLI::App& app, std::string& plugin, std::string& format, con
     app.add_option("--plugin", plugin, pluginHelpNow(found))->type_name("PATH");
     app.add_option("--plugin-format", format,
                    "the plug-in standard whose places to look in without --plugin: vst3 (the default); clap for "
-                   "the first quillmere.clap in the directory above this program's own, in each folder of "
-                   "CLAP_PATH, in ~/.clap and in /usr/lib/clap; lv2 for the first quillmere.lv2 there, in each "
-                   "folder of LV2_PATH, in ~/.lv2, /usr/local/lib/lv2 and /usr/lib/lv2: --plugin-format clap")
+                   "the first quillmere.clap in the directory above this program's own or in its lib/clap, in "
+                   "each folder of CLAP_PATH, in ~/.clap and in /usr/lib/clap; lv2 for the first quillmere.lv2 "
+                   "there or in its lib/lv2, in each folder of LV2_PATH, in ~/.lv2, /usr/local/lib/lv2 and "
+                   "/usr/lib/lv2: --plugin-format clap")
         ->type_name("vst3|clap|lv2")
         ->transform(bare(CLI::IsMember(std::vector<std::string>(std::begin(placedFormats), std::end(placedFormats)),
                                        CLI::ignore_case)));

@@ -9,7 +9,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // A format's places, as its hosts on Linux look: the variable that lists more
-// folders (":"-separated), the user's folder under $HOME, then the system's.
+// folders (":"-separated), the user's folder under $HOME, then the system's;
+// and its folder in an installed prefix, beside the prefix's bin.
 struct Places {
     const char* format;
     const char* fileName;
@@ -17,12 +18,13 @@ struct Places {
     const char* pathVariable;  // null: none
     const char* userFolder;
     std::vector<const char*> systemFolders;
+    const char* prefixFolder;
 };
 
 const Places formats[] = {
-    {"vst3", "quillmere.vst3", true, nullptr, ".vst3", {"/usr/local/lib/vst3", "/usr/lib/vst3"}},
-    {"clap", "quillmere.clap", false, "CLAP_PATH", ".clap", {"/usr/lib/clap"}},
-    {"lv2", "quillmere.lv2", true, "LV2_PATH", ".lv2", {"/usr/local/lib/lv2", "/usr/lib/lv2"}},
+    {"vst3", "quillmere.vst3", true, nullptr, ".vst3", {"/usr/local/lib/vst3", "/usr/lib/vst3"}, "lib/vst3"},
+    {"clap", "quillmere.clap", false, "CLAP_PATH", ".clap", {"/usr/lib/clap"}, "lib/clap"},
+    {"lv2", "quillmere.lv2", true, "LV2_PATH", ".lv2", {"/usr/local/lib/lv2", "/usr/lib/lv2"}, "lib/lv2"},
 };
 
 const Places& placesOf(const std::string& format)
@@ -57,8 +59,11 @@ std::vector<std::string> pluginPlaces(const std::string& format)
     std::vector<fs::path> folders;
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    if (!error)
-        folders.push_back(self.parent_path().parent_path());
+    if (!error) {
+        const fs::path above = self.parent_path().parent_path();
+        folders.push_back(above);
+        folders.push_back(above / places.prefixFolder);
+    }
     if (places.pathVariable != nullptr) {
         for (const std::string& entry : entriesOf(std::getenv(places.pathVariable)))
             folders.emplace_back(entry);
