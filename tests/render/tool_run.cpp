@@ -113,7 +113,7 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
         throw std::runtime_error("no pipe");
     int terminal = -1;  // the pseudo-terminal's master side, kept open while the tool runs
     std::string terminalName;
-    if (limits.stdinTerminal) {
+    if (limits.stdinTerminal || limits.stderrTerminal) {
         terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0)
             throw std::runtime_error("no pseudo-terminal");
@@ -133,8 +133,9 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
                 _exit(126);
         }
         if (!terminalName.empty()) {
-            const int in = open(terminalName.c_str(), O_RDWR | O_NOCTTY);
-            if (in < 0 || dup2(in, STDIN_FILENO) < 0)
+            const int side = open(terminalName.c_str(), O_RDWR | O_NOCTTY);
+            if (side < 0 || (limits.stdinTerminal && dup2(side, STDIN_FILENO) < 0) ||
+                (limits.stderrTerminal && dup2(side, STDERR_FILENO) < 0))
                 _exit(126);
         }
         if (fd3Pipe[0] >= 0)
@@ -170,6 +171,17 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
         close(fd3Pipe[0]);
         fd3Feeder = feedFrom(dir + "/" + limits.fd3From, fd3Pipe[1]);
     }
+    // What the tool draws on its terminal, read as it comes, so that it never
+    // waits for room; the read ends once every end of the terminal's other side
+    // is closed (the tool has ended).
+    std::string drawn;
+    std::thread drawReader;
+    if (limits.stderrTerminal)
+        drawReader = std::thread([&] {
+            char chunk[4096];
+            for (ssize_t n; (n = read(terminal, chunk, sizeof chunk)) > 0;)
+                drawn.append(chunk, static_cast<size_t>(n));
+        });
     if (limits.meanwhile)
         limits.meanwhile(child);
     std::string piped;
@@ -190,6 +202,8 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
     }
     rusage usage{};
     wait4(child, &status, 0, &usage);
+    if (drawReader.joinable())
+        drawReader.join();
     if (terminal >= 0)
         close(terminal);
     for (std::thread* t : {&feeder, &fd3Feeder}) {
@@ -200,7 +214,7 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
     run.peakKilobytes = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = limits.stdoutPipe ? piped : contentOf(outPath);
-    run.err = contentOf(errPath);
+    run.err = limits.stderrTerminal ? drawn : contentOf(errPath);
     unlink(outPath.c_str());
     unlink(errPath.c_str());
     return run;

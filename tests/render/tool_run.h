@@ -45,6 +45,9 @@ struct RunLimits {
     // Standard input: a terminal (a pseudo-terminal of the test's, on which
     // nothing is typed).
     bool stdinTerminal = false;
+    // Standard error: a terminal, all that is drawn on it read into
+    // ToolRun::err (its line ends as a terminal sends them, "\r\n").
+    bool stderrTerminal = false;
 };
 
 // Runs the tool with args in directory dir.

@@ -175,12 +175,14 @@ struct Destination {
 }  // namespace
 
 FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const FileOptions& options,
-                      const std::function<void(int64_t)>& progress)
+                      const std::function<void(int64_t)>& progress, const std::function<void(int64_t)>& announce)
 {
     const auto began = std::chrono::steady_clock::now();
     if (!job.output.empty())
         containerOf(job, options);  // a name that names no container is refused before the input is read
     AudioInput in(job.input);
+    if (announce && in.promisedFrames() >= 0)
+        announce(in.promisedFrames());
     const SF_INFO& info = in.info();
     const PluginSettings& settings = forFile(in.name(), [&]() -> const PluginSettings& {
         return settingsByRate.at(info.samplerate);

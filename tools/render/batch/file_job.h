@@ -51,7 +51,9 @@ void refuseReplacingFilesOf(const std::vector<FileJob>& jobs, size_t earlier, co
                             const std::vector<std::string>& alsoRead = {});
 
 // Filters one file, on the settings as its rate takes them, into its output
-// (none: only measured); throws a Failure naming the file that failed. progress is called with the frames of each
-// block done (may be empty).
+// (none: only measured); throws a Failure naming the file that failed.
+// progress is called with the frames of each block done, announce once with
+// the frames the input's header promises (either may be empty).
 FileResult renderFile(SettingsByRate& settings, const FileJob& job, const FileOptions& options,
-                      const std::function<void(int64_t)>& progress = {});
+                      const std::function<void(int64_t)>& progress = {},
+                      const std::function<void(int64_t)>& announce = {});
