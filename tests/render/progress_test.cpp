@@ -33,7 +33,9 @@ TEST_F(Progress, TheLineShowsTheTimeTakenAndTheTimeLeft)
                                                         },
                                                         .stderrTerminal = true});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::regex drawn("\\[#{14,16}-{14,16}\\]  (49|50)%  0 of 1 files, 0:0([0-9]) elapsed, about 0:0([0-9]) left");
+    // Half the file was sent, of which the pipe may hold back 64 KiB and the tool
+    // a chunk of as much: 46 to 50 % done.
+    const std::regex drawn("\\[#{14,15}-{15,16}\\]  (4[6-9]|50)%  0 of 1 files, 0:0([0-9]) elapsed, about 0:0([0-9]) left");
     int lines = 0, longest = 0;
     for (std::sregex_iterator m(r.err.begin(), r.err.end(), drawn), end; m != end; ++m) {
         ++lines;
