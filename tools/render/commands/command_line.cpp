@@ -10,16 +10,28 @@
 
 namespace {
 
+// The examples stand each in a paragraph of its own, so that the man page
+// that help2man makes of this help shows each on lines of its own.
 constexpr const char* examples = R"(
 Examples:
   quillmere-render hum.wav -o clean.wav --set Cutoff=50 --set Q=10
+
   quillmere-render hum.wav -o clean.wav --notch 50 --set Q=10
+
   quillmere-render *.flac --out-dir clean --set Q=10 --stage notch=50 --stage notch=100 --stage notch=150
+
   quillmere-render voice.wav -o sweep.wav --set Q=4 --automate "Cutoff=0:200,5:2000"
+
   quillmere-render --set Cutoff=60,Q=8 --save-state hum60.state
+
   sox in.flac -t wav - | quillmere-render - -o - --notch 50 --set Q=10 | sox -t wav - out.flac
+
+  quillmere-render voice.wav -n --notch 50
+
   quillmere-render params
+
   quillmere-render response --set Cutoff=1000 --set Q=0.5 --set Q=2 --set Q=10 -o notch.csv --plot notch.png
+
   quillmere-render test-recording -o hum.wav --hum 50
 
 Exit status: 0 when everything was done; 1 when a file failed (the others still run);
@@ -33,10 +45,12 @@ Each curve's notches are told: where they lie and how deep.
 
 Examples:
   quillmere-render response --set Cutoff=1000 --set Q=0.5 --set Q=2 --set Q=10 -o notch.csv --plot notch.png
+
   quillmere-render response --notch 50 --set Q=10 --rate 44100 -o hum50.csv --plot hum50.svg
+
 With --stage, each curve is the chain of stages:
-  quillmere-render response --set Q=10 --stage notch=50 --stage notch=100 --stage notch=150 \
-      --spectrum hum.wav --spectrum clean.wav -o hum.csv --plot hum.png
+
+  quillmere-render response --set Q=10 --stage notch=50 --stage notch=100 --stage notch=150 --spectrum hum.wav --spectrum clean.wav -o hum.csv --plot hum.png
 
 Exit status: 0 when the table (and the plot) was written; 1 when the table was
 written but the plot could not be drawn; 2 when nothing was written.)";
@@ -44,6 +58,7 @@ written but the plot could not be drawn; 2 when nothing was written.)";
 constexpr const char* recordingExamples = R"(
 Examples:
   quillmere-render test-recording -o hum.wav
+
   quillmere-render test-recording -o hum60.flac --hum 60 --harmonics 5 --seconds 4 --rate 44100
 
 Exit status: 0 when the recording was written; 2 when nothing was written.)";
@@ -54,7 +69,9 @@ them; --set, --stage and --automate take a parameter by its title or its ID.
 
 Examples:
   quillmere-render params
+
   quillmere-render params --plugin ~/.vst3/quillmere.vst3
+
   quillmere-render params --plugin-format clap
 
 Exit status: 0 when the parameters were listed; 2 when the plug-in could not be opened.)";
