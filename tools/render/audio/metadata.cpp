@@ -107,18 +107,32 @@ const RawKind& kindOf(const RiffChunk& chunk)
     return rawKinds[0];  // not reached: only the kinds above are read
 }
 
-// A LIST's subchunks, each a 4-byte name, a 4-byte size and that many bytes,
-// padded to an even count, after its type: their names, in order.
+uint32_t sizeAt(const std::vector<unsigned char>& bytes, size_t at)
+{
+    uint32_t size = 0;
+    for (size_t i = 0; i < 4; ++i)
+        size |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
+    return size;
+}
+
+// Where a LIST's subchunks begin, after its type: each a 4-byte name, a
+// 4-byte size and that many bytes, padded to an even count.
+std::vector<size_t> subchunksOf(const std::vector<unsigned char>& list)
+{
+    std::vector<size_t> starts;
+    for (size_t at = 4; at + 8 <= list.size();) {
+        starts.push_back(at);
+        const uint32_t size = sizeAt(list, at + 4);
+        at += 8 + size + (size & 1);
+    }
+    return starts;
+}
+
 std::vector<std::string> subchunkNames(const std::vector<unsigned char>& list)
 {
     std::vector<std::string> names;
-    for (size_t at = 4; at + 8 <= list.size();) {
+    for (size_t at : subchunksOf(list))
         names.emplace_back(list.begin() + static_cast<long>(at), list.begin() + static_cast<long>(at) + 4);
-        uint32_t size = 0;
-        for (size_t i = 0; i < 4; ++i)
-            size |= static_cast<uint32_t>(list[at + 4 + i]) << (8 * i);
-        at += 8 + size + (size & 1);
-    }
     return names;
 }
 
@@ -130,22 +144,11 @@ std::vector<std::string> subchunkNames(const std::vector<unsigned char>& list)
 std::vector<unsigned char> paddedForLibsndfile(const RiffChunk& chunk)
 {
     std::vector<unsigned char> bytes = chunk.bytes;
-    if (listType(chunk) != "INFO" || bytes.size() % 4 != 2)
+    const std::vector<size_t> texts = subchunksOf(bytes);
+    if (listType(chunk) != "INFO" || bytes.size() % 4 != 2 || texts.empty())
         return bytes;
-    size_t last = 0;
-    for (size_t at = 4; at + 8 <= bytes.size();) {
-        last = at;
-        uint32_t size = 0;
-        for (size_t i = 0; i < 4; ++i)
-            size |= static_cast<uint32_t>(bytes[at + 4 + i]) << (8 * i);
-        at += 8 + size + (size & 1);
-    }
-    if (last == 0)
-        return bytes;
-    uint32_t size = 0;
-    for (size_t i = 0; i < 4; ++i)
-        size |= static_cast<uint32_t>(bytes[last + 4 + i]) << (8 * i);
-    size += 2;
+    const size_t last = texts.back();
+    const uint32_t size = sizeAt(bytes, last + 4) + 2;
     for (size_t i = 0; i < 4; ++i)
         bytes[last + 4 + i] = static_cast<unsigned char>((size >> (8 * i)) & 0xff);
     bytes.insert(bytes.end(), 2, 0);
