@@ -224,22 +224,33 @@ class Metadata : public ToolTest {};
 
 // FLAC to FLAC, in a file (and beside the input, by --suffix): every comment
 // as written, in order, and the cover, byte for byte.
+// (A single comment as libsndfile would write it, but for its key's case,
+// takes no more room: libFLAC writes it in place of libsndfile's.)
 TEST_F(Metadata, AFlacKeepsEveryVorbisCommentAsWrittenAndItsPicture)
 {
     writeAudio(at("take.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_24, rate, 2, std::vector<float>(2 * 4800, 0.1f));
     setFlacBlocks(at("take.flac"), tagged);
     ASSERT_EQ(flacBlocksOf(at("take.flac")).comments, tagged.comments);
-    for (const std::vector<std::string>& output : {std::vector<std::string>{"-o", "out.flac"}, {"--suffix", "-x"}}) {
-        std::vector<std::string> args{"take.flac"};
-        args.insert(args.end(), output.begin(), output.end());
-        const ToolRun r = run(args);
+    writeAudio(at("short.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, rate, 1, std::vector<float>(4800, 0.1f));
+    const FlacBlocks one{{"Title=Short"}, {}};
+    setFlacBlocks(at("short.flac"), one);
+    const struct {
+        std::vector<std::string> args;
+        const char* written;
+        const FlacBlocks& blocks;
+    } cases[] = {
+        {{"take.flac", "-o", "out.flac"}, "out.flac", tagged},
+        {{"take.flac", "--suffix", "-x"}, "take-x.flac", tagged},
+        {{"short.flac", "-o", "short-out.flac"}, "short-out.flac", one},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = run(c.args);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(notKeptIn(r.out), "");
-        const std::string written = output[0] == "-o" ? "out.flac" : "take-x.flac";
-        const FlacBlocks kept = flacBlocksOf(at(written));
-        EXPECT_EQ(kept.comments, tagged.comments) << written;
-        EXPECT_TRUE(kept.pictures == tagged.pictures) << written;
-        EXPECT_EQ(readAudio(at(written)).info.frames, 4800);
+        const FlacBlocks kept = flacBlocksOf(at(c.written));
+        EXPECT_EQ(kept.comments, c.blocks.comments) << c.written;
+        EXPECT_TRUE(kept.pictures == c.blocks.pictures) << c.written;
+        EXPECT_EQ(readAudio(at(c.written)).info.frames, 4800);
     }
 }
 
@@ -297,15 +308,31 @@ TEST_F(Metadata, AWavKeepsItsCueLabelsTextsIxmlAndCart)
     }
 }
 
-// Where a WAV's chunks cannot go, each is named.
+// Where a WAV's chunks cannot go, each is named; and libsndfile's texts
+// where the container has none (AU).
 TEST_F(Metadata, AWavsChunksThatCannotBeKeptAreNamed)
 {
     writeBroadcastTake(at("take.wav"), 24);
-    const ToolRun r = run({"take.wav", "-o", "out.flac"});
+    ToolRun r = run({"take.wav", "-o", "out.flac"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(notKeptIn(r.out), "the texts ISRC, IENG, the channel map, the cue points, the cue labels and notes "
                                 "(LIST adtl), the iXML chunk, the cart chunk")
         << r.out;
+
+    SF_INFO aiff{};
+    aiff.samplerate = rate;
+    aiff.channels = 1;
+    aiff.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(at("take.aiff").c_str(), SFM_WRITE, &aiff);
+    ASSERT_NE(file, nullptr);
+    sf_set_string(file, SF_STR_TITLE, "Hum take");
+    sf_set_string(file, SF_STR_ARTIST, "The Tests");
+    std::vector<float> samples(480, 0.1f);
+    sf_writef_float(file, samples.data(), 480);
+    sf_close(file);
+    r = run({"take.aiff", "-o", "out.au"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(notKeptIn(r.out), "the texts title, artist") << r.out;
 }
 
 }  // namespace

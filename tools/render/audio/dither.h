@@ -11,7 +11,6 @@ public:
     // Noise for an output of bits bits when on and it has 24 bits or fewer;
     // else next() is always 0.
     Dither(int bits, bool on) : active(on && bits > 0 && bits <= 24) {}
-    bool on() const { return active; }
     // The noise for the next sample, in steps of the output: the difference of
     // two uniform values, triangular from one step below to one step above. The
     // same noise for every file: an output is the same bits each time it is made.

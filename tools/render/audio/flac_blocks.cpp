@@ -154,11 +154,6 @@ FlacBlocks readFlacBlocks(const InputBytes& input)
     return blocksIn(chain.chain);
 }
 
-FlacBlocks readFlacBlocksOf(int fd)
-{
-    return readFlacBlocks({fd, 0, nullptr});
-}
-
 int writeFlacBlocks(int fd, const FlacBlocks& blocks, const std::function<int()>& fresh)
 {
     Handle handle{fd};

@@ -35,6 +35,3 @@ FlacBlocks readFlacBlocks(const InputBytes& input);
 // returned; else into fd itself, and fd is returned. Throws a std::runtime_error
 // with libFLAC's reason when it cannot.
 int writeFlacBlocks(int fd, const FlacBlocks& blocks, const std::function<int()>& fresh);
-
-// The comments and the number of pictures of the FLAC written to fd.
-FlacBlocks readFlacBlocksOf(int fd);
