@@ -5,7 +5,8 @@
 // on eight; and eight files replacing the outputs of the run before, as one
 // batch on eight threads and as eight processes of the tool at once. And the
 // notches: one placed at a rate, and three for each of eight files, placed once
-// for the batch against once for each file.
+// for the batch against once for each file. And eight files through the tool
+// with -j 8 against eight sox processes at once.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -39,6 +40,19 @@ std::vector<float> minuteOfNoise()
     return samples;
 }
 
+// Noise within a quarter of full scale, none of it repeated: sox's run over a
+// few kilobytes of noise repeated over and over takes half the time it takes
+// over noise that does not repeat.
+std::vector<float> freshNoise(size_t count, uint32_t seed)
+{
+    std::vector<float> samples(count);
+    for (float& sample : samples) {
+        seed = seed * 1664525u + 1013904223u;
+        sample = static_cast<float>(static_cast<int32_t>(seed) >> 8) * 0x1p-25f;
+    }
+    return samples;
+}
+
 // The files, in a directory of their own under TMPDIR (or /dev/shm, where the
 // page cache is all there is), and the plug-in opened once.
 struct Bench {
@@ -53,6 +67,15 @@ struct Bench {
         for (int i = 0; i < 8; ++i)
             writeAudio(input(i), SF_FORMAT_WAV | SF_FORMAT_FLOAT, sampleRate, 1, samples, false);
         writeAudio(withPeaks(), SF_FORMAT_WAV | SF_FORMAT_FLOAT, sampleRate, 1, samples, true);
+        for (const char* set : {"takes", "minutes"})
+            fs::create_directory(dir + "/" + set);
+        for (int i = 0; i < 8; ++i) {
+            const std::string file = "/in" + std::to_string(i) + ".wav";
+            writeAudio(dir + "/takes" + file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, sampleRate, 2,
+                       freshNoise(10 * sampleRate * 2, 7 + i), false);
+            writeAudio(dir + "/minutes" + file, SF_FORMAT_WAV | SF_FORMAT_FLOAT, sampleRate, 1,
+                       freshNoise(fileFrames, 17 + i), false);
+        }
         settings = baseSettings(plugin, "", 512);
         notched = settings;
         notched.stages.clear();
@@ -173,15 +196,22 @@ void replaceEightFiles(benchmark::State& state)
     reportPerSample(state, static_cast<int64_t>(8 * fileFrames));
 }
 
-// One notch placed at 48 kHz (Q 10): the instances measured to find the
-// Cutoff whose notch lies nearest 50 Hz (argument 0) or 1 kHz (1).
+// One notch placed (Q 10), in each of the 18 cases of the placement's test:
+// 50, 60, 100, 120, 150 and 1000 Hz (the first argument, an index) at 44.1,
+// 48 and 96 kHz (the second): the Cutoff the model puts nearest, measured on a
+// real instance.
+constexpr double placedHz[] = {50.0, 60.0, 100.0, 120.0, 150.0, 1000.0};
+constexpr double placedRates[] = {44100.0, 48000.0, 96000.0};
+
 void placeOneNotch(benchmark::State& state)
 {
     Bench& b = bench();
-    PluginSettings settings = b.notched;
-    settings.stages = {b.plugin.values({"--stage", state.range(0) == 0 ? "notch=50,Q=10" : "notch=1000,Q=10"})};
+    const double hz = placedHz[state.range(0)], at = placedRates[state.range(1)];
+    PluginSettings settings = b.settings;
+    settings.stages = {b.plugin.values({"--stage", "notch=" + std::to_string(hz) + ",Q=10"})};
     for (auto _ : state)
-        benchmark::DoNotOptimize(settingsAt(settings, sampleRate));
+        benchmark::DoNotOptimize(settingsAt(settings, at));
+    state.SetLabel(std::to_string(static_cast<int>(hz)) + " Hz at " + std::to_string(static_cast<int>(at)));
 }
 
 // Eight files, each through three notches (50, 100 and 150 Hz), on as many
@@ -215,11 +245,43 @@ void notchEightFiles(benchmark::State& state)
     reportPerSample(state, static_cast<int64_t>(8 * fileFrames));
 }
 
+// Eight files at once, through a notch at 50 Hz with Q 10, as one process of
+// the tool (-j 8 --notch 50) against eight of sox (xargs -P 8 sox ... bandreject
+// 50 10q, its notch of that width): the first argument 0 for the tool, 1 for
+// sox; the second 0 for eight takes of 10 s, stereo 16-bit at 48 kHz (which
+// both dither), 1 for eight minutes of mono float, each file of noise of its
+// own. Every output written anew (real time).
+void eightFilesAgainstSox(benchmark::State& state)
+{
+    Bench& b = bench();
+    const bool sox = state.range(0) == 1, takes = state.range(1) == 0;
+    const std::string from = b.dir + (takes ? "/takes" : "/minutes"), to = b.dir + "/against";
+    fs::create_directories(to);
+    std::string inputs;
+    for (int i = 0; i < 8; ++i)
+        inputs += " in" + std::to_string(i) + ".wav";
+    const std::string command =
+        sox ? "cd '" + from + "' && printf '%s\\n'" + inputs + " | xargs -P 8 -I{} sox -V1 {} '" + to +
+                  "/{}' bandreject 50 10q"
+            : "cd '" + from + "' && '" QM_RENDER_TOOL "'" + inputs + " --plugin '" QM_BUNDLE "' --out-dir '" + to +
+                  "' -j 8 --notch 50 --quiet";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(to);
+        fs::create_directories(to);
+        state.ResumeTiming();
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError(("failed: " + command).c_str());
+    }
+    state.SetLabel(std::string(sox ? "sox" : "quillmere-render") + (takes ? ", 10 s stereo 16-bit" : ", 60 s mono float"));
+}
+
 }  // namespace
 
 BENCHMARK(engineOverFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(renderFileMono)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(renderEightFiles)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(replaceEightFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(placeOneNotch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(placeOneNotch)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(notchEightFiles)->ArgsProduct({{0, 1}, {2, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(eightFilesAgainstSox)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();

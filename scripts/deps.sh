@@ -3,19 +3,18 @@
 #   scripts/deps.sh build   the Linux build and install
 #   scripts/deps.sh package scripts/package.sh: the builds for every system, the packing
 #   scripts/deps.sh test    everything the test command runs
-#   scripts/deps.sh bench   the benchmarks (scripts/bench.sh, bench/web_bench.mjs)
+#   scripts/deps.sh bench   the benchmarks (scripts/bench.sh, bench/web_bench.mjs, qm_render_bench)
 set -euo pipefail
 
 # nlohmann-json3-dev: every build writes moduleinfo.json with it, on the build
 # machine, whatever system the build is for. The LV2 bundle's build takes the
-# standard's headers (lv2-dev) and writes its Turtle with serd; the host library
-# opens LV2 bundles with lilv. quillmere-render finds a notch's centre with
+# standard's headers (lv2-dev); the host library opens LV2 bundles with lilv. quillmere-render finds a notch's centre with
 # Boost.Math's minimiser (libboost-math-dev; its headers alone, the same for
 # every architecture), and carries a FLAC's comments and pictures with libFLAC
 # (libflac-dev).
 want=(cmake ninja-build g++ make pkgconf nlohmann-json3-dev
       libsndfile1-dev libflac-dev libfftw3-dev libcli11-dev python3-matplotlib
-      lv2-dev libserd-dev liblilv-dev libboost-math-dev)
+      lv2-dev liblilv-dev libboost-math-dev)
 # The arm64 quillmere-render package links Debian's arm64 libraries, installed
 # beside the build machine's own (multiarch; the aarch64 tests under qemu take
 # the cross compiler's C library all the same); help2man makes its man page, and
@@ -33,7 +32,8 @@ if [ "${1:-build}" = test ]; then
   # One LLVM, 19: the fuzzers and the coverage stage (clang-19 with its sanitizer,
   # fuzzer and profile runtimes, llvm-cov, llvm-profdata and the symbolizer), and
   # the macOS cross build (with lld-19 and libc++-19). sox and ffmpeg: the
-  # yardstick of quillmere-render's dither test and the far ends of its pipes.
+  # yardstick of quillmere-render's dither test and the far ends of its pipes;
+  # sox also resamples the speech of its hum tests.
   want+=(googletest libgtest-dev libbenchmark-dev
          mingw-w64 wine wine64 binutils python3 ardour
          clang-19 libclang-rt-19-dev llvm-19 lld-19 libc++-19-dev
@@ -44,12 +44,15 @@ if [ "${1:-build}" = test ]; then
   # pw-play, pw-record, pw-link), its modules with the filter-chain, which
   # hosts LV2 plug-ins through lilv, and the SPA plug-ins its nodes are made
   # of; WirePlumber to link them, on a D-Bus session bus of the test's own;
-  # espeak-ng's speech in the fixture, and numpy and soundfile to measure.
+  # espeak-ng's speech in the fixture (and in quillmere-render's hum tests), and
+  # numpy and soundfile to measure.
   want+=(pipewire pipewire-bin libpipewire-0.3-modules libspa-0.2-modules wireplumber dbus-daemon
          espeak-ng python3-numpy python3-soundfile)
 fi
 if [ "${1:-build}" = bench ]; then
-  want+=(libbenchmark-dev python3 "${wasm[@]}")
+  # sox, the yardstick of quillmere-render's -j (bench/render_bench.cpp), and
+  # hyperfine to time whole command lines against it.
+  want+=(libbenchmark-dev python3 "${wasm[@]}" sox hyperfine)
 fi
 
 missing=()

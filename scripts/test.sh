@@ -182,9 +182,10 @@ bundle_test_systems=(linux windows aarch64)
 declare -A clap_folders=([linux]=x86_64-linux [windows]=x86_64-win [aarch64]=aarch64-linux)
 
 # What users get, checked as they get it: the layout cmake --install makes (the
-# stage's workflow), the checksums, the zip's form, the one VST3 bundle and
-# each CLAP module from the zip on every system, the Windows setup program as it
-# installs and uninstalls, and the Debian package as it installs.
+# stage's workflow), the checksums, the zip's form, what each package holds
+# (every file README.md names, and no other), the one VST3 bundle and each CLAP
+# module from the zip on every system, the Windows setup program as it installs
+# and uninstalls, and the Debian package as it installs.
 stage_package() {
   local ok=0
   workflow package || ok=1
@@ -195,6 +196,7 @@ stage_package() {
   local zip=$dist/quillmere-$version.zip
   (cd "$dist" && sha256sum --quiet -c SHA256SUMS) && echo "ok: SHA256SUMS" || ok=1
   tests/package/check-zip.py "$zip" "$(git -C "$packed" log -1 --format=%ct)" VST3 CLAP LV2 || ok=1
+  tests/package/check-contents.py "$dist" "$version" || ok=1
 
   local unpacked system
   unpacked=$(mktemp -d)

@@ -111,11 +111,14 @@ struct clap_event_transport {
 };
 using clap_event_transport_t = clap_event_transport;
 
-// The events of one call, as the host gives them: sorted by time, owned by the
-// list, valid until the call returns. Called on the thread of that call.
+// The events of one call (process, or the params extension's flush), as the
+// host gives them: sorted by time, owned by the list, valid until the call
+// returns, and called on the thread of that call.
 struct clap_input_events {
     void* ctx;  // the host's
+    // [audio or main thread, during the call]
     uint32_t(CLAP_ABI* size)(const clap_input_events* list);
+    // [audio or main thread, during the call]
     const clap_event_header_t*(CLAP_ABI* get)(const clap_input_events* list, uint32_t index);
 };
 using clap_input_events_t = clap_input_events;
@@ -124,6 +127,7 @@ using clap_input_events_t = clap_input_events;
 // header.size bytes, and returns false when it refuses the event.
 struct clap_output_events {
     void* ctx;  // the host's
+    // [audio or main thread, during the call]
     bool(CLAP_ABI* try_push)(const clap_output_events* list, const clap_event_header_t* event);
 };
 using clap_output_events_t = clap_output_events;

@@ -1,11 +1,15 @@
 // The plug-in as a host sees it: its descriptor, the instance record the host
 // calls, and the host record the plug-in may call back.
 //
-// Thread and state tags on the slots: "main" is the instance's main thread, one
-// fixed thread for its whole life; "audio" is the audio-thread role, held by one
-// thread at a time, where nothing may allocate, lock, wait or call the system;
-// "any" is thread-safe. "active" lies between activate and deactivate,
-// "processing" between start_processing and stop_processing.
+// Every slot carries its contract on a line of its own above it, in brackets:
+// the thread it is called on and the state it may be called in,
+// [main thread, initialised, not active]. "Main thread" is the instance's main
+// thread, one fixed thread for its whole life; "audio thread" is the
+// audio-thread role, held by one thread at a time, where nothing may allocate,
+// lock, wait or call the system; "any thread" is any, also at once.
+// "initialised" lies between a successful init and destroy, "active" between
+// activate and deactivate, "processing" between start_processing and
+// stop_processing. The plug-in's own operations in src/ carry the same tags.
 #pragma once
 
 #include "clap/base.h"
@@ -45,31 +49,40 @@ struct clap_plugin {
     const clap_plugin_descriptor_t* desc;  // the factory's descriptor for this id
     void* plugin_data;                     // the plug-in's own; the host never touches it
 
-    // Main; once, right after creation. True: initialised and inactive. False:
-    // the host destroys the instance.
+    // [main thread, created]
+    // Once, right after creation. True: initialised and inactive. False: the
+    // host destroys the instance.
     bool(CLAP_ABI* init)(const clap_plugin* plugin);
-    // Main, not active. Frees the instance.
+    // [main thread, not active]
+    // Frees the instance.
     void(CLAP_ABI* destroy)(const clap_plugin* plugin);
-    // Main, not active. Prepares for processing at sample_rate, with every
-    // later block between min_frames_count and max_frames_count frames (within
-    // 1 to INT32_MAX). True: active.
+    // [main thread, initialised, not active]
+    // Prepares for processing at sample_rate, with every later block between
+    // min_frames_count and max_frames_count frames (within 1 to INT32_MAX).
+    // True: active.
     bool(CLAP_ABI* activate)(const clap_plugin* plugin, double sample_rate, uint32_t min_frames_count,
                              uint32_t max_frames_count);
-    // Main, active.
+    // [main thread, active]
     void(CLAP_ABI* deactivate)(const clap_plugin* plugin);
-    // Audio, active and not processing; before a run of process calls.
+    // [audio thread, active, not processing]
+    // Before a run of process calls.
     bool(CLAP_ABI* start_processing)(const clap_plugin* plugin);
-    // Audio, active and processing; ends the run.
+    // [audio thread, processing]
+    // Ends the run of process calls.
     void(CLAP_ABI* stop_processing)(const clap_plugin* plugin);
-    // Audio, active. Clears the DSP memory; parameter values stay.
+    // [audio thread, active]
+    // Clears the DSP memory; parameter values stay.
     void(CLAP_ABI* reset)(const clap_plugin* plugin);
-    // Audio, active and processing. One block; every pointer reachable from
-    // process is valid until the call returns.
+    // [audio thread, processing]
+    // One block; every pointer reachable from process is valid until the call
+    // returns.
     clap_process_status(CLAP_ABI* process)(const clap_plugin* plugin, const clap_process_t* process);
-    // Any, from init on. The extension record for id, owned by the plug-in until
-    // destroy, or null for an id it does not offer.
+    // [any thread, initialised]
+    // The extension record for id, owned by the plug-in until destroy, or null
+    // for an id it does not offer.
     const void*(CLAP_ABI* get_extension)(const clap_plugin* plugin, const char* id);
-    // Main; the host's answer to request_callback.
+    // [main thread, initialised]
+    // The host's answer to request_callback.
     void(CLAP_ABI* on_main_thread)(const clap_plugin* plugin);
 };
 using clap_plugin_t = clap_plugin;
@@ -84,13 +97,17 @@ struct clap_host {
     const char* vendor;   // optional
     const char* url;      // optional
     const char* version;  // required
-    // Any, from the plug-in's init on. The host's extension record, or null.
+    // [any thread, initialised]
+    // From the plug-in's init on: the host's extension record, or null.
     const void*(CLAP_ABI* get_extension)(const clap_host* host, const char* extension_id);
-    // Any: asks for a deactivate and activate cycle when the host is ready.
+    // [any thread, initialised]
+    // Asks for a deactivate and activate cycle when the host is ready.
     void(CLAP_ABI* request_restart)(const clap_host* host);
-    // Any: asks the host to make the plug-in active and processing again.
+    // [any thread, initialised]
+    // Asks the host to make the plug-in active and processing again.
     void(CLAP_ABI* request_process)(const clap_host* host);
-    // Any: asks for on_main_thread soon.
+    // [any thread, initialised]
+    // Asks for on_main_thread soon.
     void(CLAP_ABI* request_callback)(const clap_host* host);
 };
 using clap_host_t = clap_host;

@@ -9,6 +9,7 @@ extern "C" {
 
 struct clap_istream {
     void* ctx;  // the host's
+    // [main thread, during the state call]
     // The count of bytes delivered into buffer, at most size: 0 at the end of
     // the stream, -1 on an error.
     int64_t(CLAP_ABI* read)(const clap_istream* stream, void* buffer, uint64_t size);
@@ -17,6 +18,7 @@ using clap_istream_t = clap_istream;
 
 struct clap_ostream {
     void* ctx;  // the host's
+    // [main thread, during the state call]
     // The count of bytes taken from buffer, at most size, or -1 on an error.
     int64_t(CLAP_ABI* write)(const clap_ostream* stream, const void* buffer, uint64_t size);
 };

@@ -18,15 +18,19 @@
 #include "vst3/base.h"
 
 // The three slots of Interface, whose table pointer lies tableOffset bytes into
-// Record, over the record's own operations.
+// Record, over the record's own operations. The plug-in's objects are called on
+// the main thread, one call at a time, so their counts are plain integers.
 template <class Interface, class Record, std::size_t tableOffset,
           tresult (*recordQueryInterface)(Record*, const TUID, void**), uint32 (*recordAddRef)(Record*),
           uint32 (*recordRelease)(Record*)>
 struct UnknownSlots {
+    // [main thread, any state]
     static tresult queryInterface(Interface* iface, const TUID iid, void** obj)
     {
         return recordQueryInterface(recordOf<Record>(iface, tableOffset), iid, obj);
     }
+    // [main thread, any state]
     static uint32 addRef(Interface* iface) { return recordAddRef(recordOf<Record>(iface, tableOffset)); }
+    // [main thread, any state]
     static uint32 release(Interface* iface) { return recordRelease(recordOf<Record>(iface, tableOffset)); }
 };

@@ -115,11 +115,13 @@ static_assert(sizeof(Uid) == sizeof(TUID));
 // order and of the table's length: two slots of the same signature swapped in a
 // declaration would compile, and would call the wrong operation.
 //
-// Every slot carries its contract in brackets: the thread it is called on and
-// the state of the object it may be called in. "Main thread" is the host's
-// thread for set-up and editing; "audio thread" the one that runs process;
-// "initialised" means after initialize and before terminate, "active" after
-// setActive(true) and before setActive(false).
+// Every slot carries its contract on a line of its own above it, in brackets:
+// the thread it is called on and the state of the object it may be called in,
+// [main thread, initialised, not active]. "Main thread" is the host's thread for
+// set-up and editing; "audio thread" the one that runs process; "any thread"
+// any of the host's, also at once. "initialised" means after initialize and
+// before terminate, "active" after setActive(true) and before setActive(false).
+// The plug-in's own operations in src/ carry the same tags.
 
 #define QM_SLOT(Vtbl, field, slot) \
     static_assert(offsetof(Vtbl, field) == (slot) * sizeof(void*), #Vtbl "::" #field " is not slot " #slot)
@@ -147,12 +149,14 @@ struct FUnknown;
 // call at a time (their counts are plain integers); the host's objects on the
 // thread of the call that passed them.
 struct FUnknownVtbl {
-    // [the object's thread, any state] Writes the asked interface, adding a
-    // reference, or null.
+    // [the object's thread, any state]
+    // Writes the asked interface, adding a reference, or null.
     tresult (*queryInterface)(FUnknown* self, const TUID iid, void** obj);
-    // [the object's thread, any state] Returns the new count.
+    // [the object's thread, any state]
+    // Returns the new count.
     uint32 (*addRef)(FUnknown* self);
-    // [the object's thread, any state] Returns the new count; at 0 the object is gone.
+    // [the object's thread, any state]
+    // Returns the new count; at 0 the object is gone.
     uint32 (*release)(FUnknown* self);
 };
 

@@ -103,15 +103,19 @@ struct IComponent;
 // initialize first and terminate last; between them, the set-up slots while the
 // object is not active, then setActive(true), the process calls, setActive(false).
 struct IComponentVtbl {
-    // FUnknown: [main thread, any state]
+    // [main thread, any state]
     tresult (*queryInterface)(IComponent* self, const TUID iid, void** obj);
+    // [main thread, any state]
     uint32 (*addRef)(IComponent* self);
+    // [main thread, any state]
     uint32 (*release)(IComponent* self);
-    // [main thread, created or terminated] context is the host's: stored, not counted.
+    // [main thread, created or terminated]
+    // context is the host's: stored, not counted.
     tresult (*initialize)(IComponent* self, FUnknown* context);
     // [main thread, initialised, not active]
     tresult (*terminate)(IComponent* self);
-    // [main thread, initialised] The class of the controller that edits this processor.
+    // [main thread, initialised]
+    // The class of the controller that edits this processor.
     tresult (*getControllerClassId)(IComponent* self, TUID classId);
     // [main thread, initialised, not active]
     tresult (*setIoMode)(IComponent* self, IoMode mode);
@@ -125,7 +129,8 @@ struct IComponentVtbl {
     tresult (*activateBus)(IComponent* self, MediaType type, BusDirection dir, int32 index, TBool state);
     // [main thread, initialised, never while process runs]
     tresult (*setActive)(IComponent* self, TBool state);
-    // [any thread, initialised, also while process runs] The state a getState wrote.
+    // [any thread, initialised, also while process runs]
+    // The state a getState wrote.
     tresult (*setState)(IComponent* self, IBStream* state);
     // [any thread, initialised, also while process runs]
     tresult (*getState)(IComponent* self, IBStream* state);
@@ -152,25 +157,31 @@ struct IAudioProcessor;
 
 // Arrangements, set-up and the process call.
 struct IAudioProcessorVtbl {
-    // FUnknown: [main thread, any state]
+    // [main thread, any state]
     tresult (*queryInterface)(IAudioProcessor* self, const TUID iid, void** obj);
+    // [main thread, any state]
     uint32 (*addRef)(IAudioProcessor* self);
+    // [main thread, any state]
     uint32 (*release)(IAudioProcessor* self);
-    // [main thread, initialised, not active] Whether the object takes these buses.
+    // [main thread, initialised, not active]
+    // Whether the object takes these buses.
     tresult (*setBusArrangements)(IAudioProcessor* self, SpeakerArrangement* inputs, int32 numIns,
                                   SpeakerArrangement* outputs, int32 numOuts);
     // [main thread, initialised]
     tresult (*getBusArrangement)(IAudioProcessor* self, BusDirection dir, int32 index,
                                  SpeakerArrangement* arr);
-    // [main thread, initialised] A kSample value.
+    // [main thread, initialised]
+    // A kSample value.
     tresult (*canProcessSampleSize)(IAudioProcessor* self, int32 symbolicSampleSize);
     // [main thread, initialised]
     uint32 (*getLatencySamples)(IAudioProcessor* self);
     // [main thread, initialised, not active]
     tresult (*setupProcessing)(IAudioProcessor* self, ProcessSetup* setup);
-    // [audio or main thread, active] Processing starts or stops.
+    // [audio or main thread, active]
+    // Processing starts or stops.
     tresult (*setProcessing)(IAudioProcessor* self, TBool state);
-    // [audio thread, active] One block; never waits, never allocates.
+    // [audio thread, active]
+    // One block; never waits, never allocates.
     tresult (*process)(IAudioProcessor* self, ProcessData* data);
     // [main thread, initialised]
     uint32 (*getTailSamples)(IAudioProcessor* self);
@@ -194,12 +205,14 @@ QM_SLOT_COUNT(IAudioProcessorVtbl, 11);
 struct IProcessContextRequirements;
 
 struct IProcessContextRequirementsVtbl {
-    // FUnknown: [main thread, any state]
+    // [main thread, any state]
     tresult (*queryInterface)(IProcessContextRequirements* self, const TUID iid, void** obj);
+    // [main thread, any state]
     uint32 (*addRef)(IProcessContextRequirements* self);
+    // [main thread, any state]
     uint32 (*release)(IProcessContextRequirements* self);
-    // [main thread, initialised, not active] Flags of the process-context fields
-    // the processor needs.
+    // [main thread, initialised, not active]
+    // Flags of the process-context fields the processor needs.
     uint32 (*getProcessContextRequirements)(IProcessContextRequirements* self);
 };
 

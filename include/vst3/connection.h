@@ -10,15 +10,19 @@ struct IConnectionPoint;
 struct IMessage;
 
 struct IConnectionPointVtbl {
-    // FUnknown: [main thread, any state]
+    // [main thread, any state]
     tresult (*queryInterface)(IConnectionPoint* self, const TUID iid, void** obj);
+    // [main thread, any state]
     uint32 (*addRef)(IConnectionPoint* self);
+    // [main thread, any state]
     uint32 (*release)(IConnectionPoint* self);
-    // [main thread, initialised] The other object's point, to send messages to.
+    // [main thread, initialised]
+    // The other object's point, to send messages to.
     tresult (*connect)(IConnectionPoint* self, IConnectionPoint* other);
     // [main thread, initialised, connected]
     tresult (*disconnect)(IConnectionPoint* self, IConnectionPoint* other);
-    // [main thread, initialised, connected] A message from the other object.
+    // [main thread, initialised, connected]
+    // A message from the other object.
     tresult (*notify)(IConnectionPoint* self, IMessage* message);
 };
 

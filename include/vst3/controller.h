@@ -42,41 +42,55 @@ struct IEditController;
 // controller sees it. Every slot runs on the main thread; the host initialises
 // the controller before anything else and terminates it last.
 struct IEditControllerVtbl {
-    // FUnknown: [main thread, any state]
+    // [main thread, any state]
     tresult (*queryInterface)(IEditController* self, const TUID iid, void** obj);
+    // [main thread, any state]
     uint32 (*addRef)(IEditController* self);
+    // [main thread, any state]
     uint32 (*release)(IEditController* self);
-    // [main thread, created or terminated] context is the host's: stored, not counted.
+    // [main thread, created or terminated]
+    // context is the host's: stored, not counted.
     tresult (*initialize)(IEditController* self, FUnknown* context);
     // [main thread, initialised]
     tresult (*terminate)(IEditController* self);
-    // [main thread, initialised] The processor's state, as its getState wrote it.
+    // [main thread, initialised]
+    // The processor's state, as its getState wrote it.
     tresult (*setComponentState)(IEditController* self, IBStream* state);
-    // [main thread, initialised] The controller's own state.
+    // [main thread, initialised]
+    // The controller's own state.
     tresult (*setState)(IEditController* self, IBStream* state);
     // [main thread, initialised]
     tresult (*getState)(IEditController* self, IBStream* state);
     // [main thread, initialised]
     int32 (*getParameterCount)(IEditController* self);
-    // [main thread, initialised] The description at a position of the list.
+    // [main thread, initialised]
+    // The description at a position of the list.
     tresult (*getParameterInfo)(IEditController* self, int32 paramIndex, ParameterInfo* info);
-    // [main thread, initialised] The text a normalised value is shown as.
+    // [main thread, initialised]
+    // The text a normalised value is shown as.
     tresult (*getParamStringByValue)(IEditController* self, ParamID id, ParamValue valueNormalized,
                                      String128 string);
-    // [main thread, initialised] The normalised value a typed text stands for.
+    // [main thread, initialised]
+    // The normalised value a typed text stands for.
     tresult (*getParamValueByString)(IEditController* self, ParamID id, TChar* string,
                                      ParamValue* valueNormalized);
-    // [main thread, initialised] Normalised to plain, without storing.
+    // [main thread, initialised]
+    // Normalised to plain, without storing.
     ParamValue (*normalizedParamToPlain)(IEditController* self, ParamID id, ParamValue valueNormalized);
-    // [main thread, initialised] Plain to normalised, without storing.
+    // [main thread, initialised]
+    // Plain to normalised, without storing.
     ParamValue (*plainParamToNormalized)(IEditController* self, ParamID id, ParamValue plainValue);
-    // [main thread, initialised] The controller's own value, normalised.
+    // [main thread, initialised]
+    // The controller's own value, normalised.
     ParamValue (*getParamNormalized)(IEditController* self, ParamID id);
-    // [main thread, initialised] Stores a value; tells nobody.
+    // [main thread, initialised]
+    // Stores a value; tells nobody.
     tresult (*setParamNormalized)(IEditController* self, ParamID id, ParamValue value);
-    // [main thread, initialised] The host's handler, or null; held until the next call.
+    // [main thread, initialised]
+    // The host's handler, or null; held until the next call.
     tresult (*setComponentHandler)(IEditController* self, IComponentHandler* handler);
-    // [main thread, initialised] An editor view by name, or null.
+    // [main thread, initialised]
+    // An editor view by name, or null.
     IPlugView* (*createView)(IEditController* self, FIDString name);
 };
 
@@ -104,12 +118,14 @@ QM_SLOT_COUNT(IEditControllerVtbl, 18);
 struct IMidiMapping;
 
 struct IMidiMappingVtbl {
-    // FUnknown: [main thread, any state]
+    // [main thread, any state]
     tresult (*queryInterface)(IMidiMapping* self, const TUID iid, void** obj);
+    // [main thread, any state]
     uint32 (*addRef)(IMidiMapping* self);
+    // [main thread, any state]
     uint32 (*release)(IMidiMapping* self);
-    // [main thread, initialised] The parameter a MIDI controller of a bus and
-    // channel is bound to.
+    // [main thread, initialised]
+    // The parameter a MIDI controller of a bus and channel is bound to.
     tresult (*getMidiControllerAssignment)(IMidiMapping* self, int32 busIndex, int16 channel,
                                            CtrlNumber midiControllerNumber, ParamID* id);
 };

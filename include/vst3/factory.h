@@ -81,47 +81,68 @@ struct IPluginFactory3;
 // no state. IPluginFactory2 and IPluginFactory3 each add slots at the end of the
 // one before, so the first slots of the three tables are the same.
 struct IPluginFactoryVtbl {
-    // FUnknown: [any thread, any state]
+    // [any thread, any state]
     tresult (*queryInterface)(IPluginFactory* self, const TUID iid, void** obj);
+    // [any thread, any state]
     uint32 (*addRef)(IPluginFactory* self);
+    // [any thread, any state]
     uint32 (*release)(IPluginFactory* self);
-    // [any thread, any state] The vendor, its addresses and the factory's flags.
+    // [any thread, any state]
+    // The vendor, its addresses and the factory's flags.
     tresult (*getFactoryInfo)(IPluginFactory* self, PFactoryInfo* info);
     // [any thread, any state]
     int32 (*countClasses)(IPluginFactory* self);
-    // [any thread, any state] The class at index, in the oldest record form.
+    // [any thread, any state]
+    // The class at index, in the oldest record form.
     tresult (*getClassInfo)(IPluginFactory* self, int32 index, PClassInfo* info);
-    // [any thread, any state] Creates an instance of class cid and writes its
-    // interface iid into obj; the one reference of the new object is the caller's.
+    // [any thread, any state]
+    // Creates an instance of class cid and writes its interface iid into obj; the one
+    // reference of the new object is the caller's.
     tresult (*createInstance)(IPluginFactory* self, FIDString cid, FIDString iid, void** obj);
 };
 
 struct IPluginFactory2Vtbl {
-    // FUnknown and IPluginFactory: [any thread, any state]
+    // [any thread, any state]
     tresult (*queryInterface)(IPluginFactory2* self, const TUID iid, void** obj);
+    // [any thread, any state]
     uint32 (*addRef)(IPluginFactory2* self);
+    // [any thread, any state]
     uint32 (*release)(IPluginFactory2* self);
+    // [any thread, any state]
     tresult (*getFactoryInfo)(IPluginFactory2* self, PFactoryInfo* info);
+    // [any thread, any state]
     int32 (*countClasses)(IPluginFactory2* self);
+    // [any thread, any state]
     tresult (*getClassInfo)(IPluginFactory2* self, int32 index, PClassInfo* info);
+    // [any thread, any state]
     tresult (*createInstance)(IPluginFactory2* self, FIDString cid, FIDString iid, void** obj);
-    // [any thread, any state] The class at index, with flags, sub-categories and versions.
+    // [any thread, any state]
+    // The class at index, with flags, sub-categories and versions.
     tresult (*getClassInfo2)(IPluginFactory2* self, int32 index, PClassInfo2* info);
 };
 
 struct IPluginFactory3Vtbl {
-    // FUnknown, IPluginFactory and IPluginFactory2: [any thread, any state]
+    // [any thread, any state]
     tresult (*queryInterface)(IPluginFactory3* self, const TUID iid, void** obj);
+    // [any thread, any state]
     uint32 (*addRef)(IPluginFactory3* self);
+    // [any thread, any state]
     uint32 (*release)(IPluginFactory3* self);
+    // [any thread, any state]
     tresult (*getFactoryInfo)(IPluginFactory3* self, PFactoryInfo* info);
+    // [any thread, any state]
     int32 (*countClasses)(IPluginFactory3* self);
+    // [any thread, any state]
     tresult (*getClassInfo)(IPluginFactory3* self, int32 index, PClassInfo* info);
+    // [any thread, any state]
     tresult (*createInstance)(IPluginFactory3* self, FIDString cid, FIDString iid, void** obj);
+    // [any thread, any state]
     tresult (*getClassInfo2)(IPluginFactory3* self, int32 index, PClassInfo2* info);
-    // [any thread, any state] The class at index, its texts in UTF-16.
+    // [any thread, any state]
+    // The class at index, its texts in UTF-16.
     tresult (*getClassInfoUnicode)(IPluginFactory3* self, int32 index, PClassInfoW* info);
-    // [any thread, any state] The host's context for the instances to come.
+    // [any thread, any state]
+    // The host's context for the instances to come.
     tresult (*setHostContext)(IPluginFactory3* self, FUnknown* context);
 };
 

@@ -22,20 +22,23 @@ struct IBStream;
 // A host stream, valid for the length of the state call it is passed to, on the
 // thread of that call.
 struct IBStreamVtbl {
-    // FUnknown: [the state call's thread, during the call]
+    // [any thread, during the state call]
     tresult (*queryInterface)(IBStream* self, const TUID iid, void** obj);
+    // [any thread, during the state call]
     uint32 (*addRef)(IBStream* self);
+    // [any thread, during the state call]
     uint32 (*release)(IBStream* self);
-    // [the state call's thread, during the call] Copies up to numBytes from the
-    // position on; numBytesRead (may be null) gets how many.
+    // [any thread, during the state call]
+    // Copies up to numBytes from the position on; numBytesRead (may be null) gets how
+    // many.
     tresult (*read)(IBStream* self, void* buffer, int32 numBytes, int32* numBytesRead);
-    // [the state call's thread, during the call] numBytesWritten (may be null)
-    // gets how many of numBytes were taken.
+    // [any thread, during the state call]
+    // numBytesWritten (may be null) gets how many of numBytes were taken.
     tresult (*write)(IBStream* self, void* buffer, int32 numBytes, int32* numBytesWritten);
-    // [the state call's thread, during the call] mode is a kIBSeek value; result
-    // (may be null) gets the new position.
+    // [any thread, during the state call]
+    // mode is a kIBSeek value; result (may be null) gets the new position.
     tresult (*seek)(IBStream* self, int64 pos, int32 mode, int64* result);
-    // [the state call's thread, during the call]
+    // [any thread, during the state call]
     tresult (*tell)(IBStream* self, int64* pos);
 };
 
@@ -55,18 +58,21 @@ struct IParamValueQueue;
 // The points of one parameter within a process block, in sample-offset order,
 // valid for the length of the process call that passes them.
 struct IParamValueQueueVtbl {
-    // FUnknown: [audio thread, during process]
+    // [audio thread, during process]
     tresult (*queryInterface)(IParamValueQueue* self, const TUID iid, void** obj);
+    // [audio thread, during process]
     uint32 (*addRef)(IParamValueQueue* self);
+    // [audio thread, during process]
     uint32 (*release)(IParamValueQueue* self);
     // [audio thread, during process]
     ParamID (*getParameterId)(IParamValueQueue* self);
     // [audio thread, during process]
     int32 (*getPointCount)(IParamValueQueue* self);
-    // [audio thread, during process] The point's offset in the block and its
-    // normalised value.
+    // [audio thread, during process]
+    // The point's offset in the block and its normalised value.
     tresult (*getPoint)(IParamValueQueue* self, int32 index, int32* sampleOffset, ParamValue* value);
-    // [audio thread, during process] Output changes only.
+    // [audio thread, during process]
+    // Output changes only.
     tresult (*addPoint)(IParamValueQueue* self, int32 sampleOffset, ParamValue value, int32* index);
 };
 
@@ -86,15 +92,19 @@ struct IParameterChanges;
 // The queues of a process block, one per changed parameter, valid for the length
 // of the process call that passes them.
 struct IParameterChangesVtbl {
-    // FUnknown: [audio thread, during process]
+    // [audio thread, during process]
     tresult (*queryInterface)(IParameterChanges* self, const TUID iid, void** obj);
+    // [audio thread, during process]
     uint32 (*addRef)(IParameterChanges* self);
+    // [audio thread, during process]
     uint32 (*release)(IParameterChanges* self);
     // [audio thread, during process]
     int32 (*getParameterCount)(IParameterChanges* self);
-    // [audio thread, during process] Null for an index outside the count.
+    // [audio thread, during process]
+    // Null for an index outside the count.
     IParamValueQueue* (*getParameterData)(IParameterChanges* self, int32 index);
-    // [audio thread, during process] Output changes only.
+    // [audio thread, during process]
+    // Output changes only.
     IParamValueQueue* (*addParameterData)(IParameterChanges* self, const ParamID* id, int32* index);
 };
 
@@ -113,17 +123,23 @@ struct IComponentHandler;
 // The host's side of the controller: edits and restart requests. The controller
 // holds it from setComponentHandler on.
 struct IComponentHandlerVtbl {
-    // FUnknown: [main thread, while held]
+    // [main thread, while held]
     tresult (*queryInterface)(IComponentHandler* self, const TUID iid, void** obj);
+    // [main thread, while held]
     uint32 (*addRef)(IComponentHandler* self);
+    // [main thread, while held]
     uint32 (*release)(IComponentHandler* self);
-    // [main thread, while held] A gesture on the parameter starts.
+    // [main thread, while held]
+    // A gesture on the parameter starts.
     tresult (*beginEdit)(IComponentHandler* self, ParamID id);
-    // [main thread, while held, between beginEdit and endEdit] The new value.
+    // [main thread, while held, between beginEdit and endEdit]
+    // The new value.
     tresult (*performEdit)(IComponentHandler* self, ParamID id, ParamValue valueNormalized);
-    // [main thread, while held] The gesture ends.
+    // [main thread, while held]
+    // The gesture ends.
     tresult (*endEdit)(IComponentHandler* self, ParamID id);
-    // [main thread, while held] Asks the host to reload what flags names.
+    // [main thread, while held]
+    // Asks the host to reload what flags names.
     tresult (*restartComponent)(IComponentHandler* self, int32 flags);
 };
 

@@ -5,19 +5,24 @@
 
 #include "vst3/factory.h"
 
+// [any thread, any state]
 // All builds. Returns the static factory; takes no reference, never fails, and
 // works whether or not the entry function has run.
 extern "C" IPluginFactory* GetPluginFactory(void);
 
 #if defined(__linux__)
-// Linux hosts call ModuleEntry once per load (any thread, never concurrently with
-// ModuleExit) and ModuleExit once per ModuleEntry.
+// [any thread, loaded]
+// Once per load, never concurrently with ModuleExit.
 extern "C" bool ModuleEntry(void* sharedLibraryHandle);
+// [any thread, entered]
+// Once per ModuleEntry.
 extern "C" bool ModuleExit(void);
 #elif defined(__APPLE__)
-// macOS hosts call bundleEntry with the bundle reference and bundleExit before
-// unloading.
+// [any thread, loaded]
+// With the bundle reference, once per load.
 extern "C" bool bundleEntry(void* bundleRef);
+// [any thread, entered]
+// Once per bundleEntry, before the bundle is unloaded.
 extern "C" bool bundleExit(void);
 #endif
-// Windows: DllMain, under the system loader.
+// Windows: DllMain, under the system loader (entry_windows.cpp).

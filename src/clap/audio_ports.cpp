@@ -29,11 +29,13 @@ constexpr clap_audio_port_info_t outputPort = monoPort("Output");
 
 }  // namespace
 
+// [main thread, initialised]
 static uint32_t clapAudioPortsCount(const clap_plugin_t*, bool)
 {
     return 1;
 }
 
+// [main thread, initialised]
 static bool clapAudioPortsGet(const clap_plugin_t*, uint32_t index, bool isInput, clap_audio_port_info_t* info)
 {
     if (index != 0 || info == nullptr)

@@ -11,13 +11,15 @@
 
 static int32_t inits = 0;
 
-// Any thread; always true. The path is not needed: the module reads no files.
+// [any thread, loaded]
+// Always true. The path is not needed: the module reads no files.
 static bool entryInit(const char*)
 {
     ++inits;
     return true;
 }
 
+// [any thread, initialised]
 // A deinit without an init to match changes nothing.
 static void entryDeinit()
 {
@@ -25,8 +27,8 @@ static void entryDeinit()
         --inits;
 }
 
-// Thread-safe. Before the first init and after the last deinit the module
-// offers nothing.
+// [any thread, initialised]
+// Before the first init and after the last deinit the module offers nothing.
 static const void* entryGetFactory(const char* id)
 {
     if (inits == 0 || id == nullptr || strcmp(id, CLAP_PLUGIN_FACTORY_ID) != 0)

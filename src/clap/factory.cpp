@@ -31,16 +31,19 @@ constexpr clap_plugin_descriptor_t clapDescriptor = {
     .features = features,
 };
 
+// [any thread, initialised]
 static uint32_t factoryGetPluginCount(const clap_plugin_factory_t*)
 {
     return 1;
 }
 
+// [any thread, initialised]
 static const clap_plugin_descriptor_t* factoryGetPluginDescriptor(const clap_plugin_factory_t*, uint32_t index)
 {
     return index == 0 ? &clapDescriptor : nullptr;
 }
 
+// [any thread, initialised]
 // The id must match exactly, and the host must speak a compatible version and
 // be there to hold: it is kept until destroy.
 static const clap_plugin_t* factoryCreatePlugin(const clap_plugin_factory_t*, const clap_host_t* host,

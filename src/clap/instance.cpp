@@ -32,8 +32,9 @@ constexpr Extension extensions[] = {
 // ---------------------------------------------------------------------------
 // The slots, in slot order.
 
-// Main thread, once: the engine and both value arrays at the defaults, the
-// exchange settled and the lock free. A second call changes nothing.
+// [main thread, created]
+// Once: the engine and both value arrays at the defaults, the exchange settled
+// and the lock free. A second call changes nothing.
 static bool clapInit(const clap_plugin_t* self)
 {
     ClapPlugin& plugin = *clapPluginOf(self);
@@ -44,15 +45,17 @@ static bool clapInit(const clap_plugin_t* self)
     return true;
 }
 
-// Main thread, inactive. The record holds nothing else to release.
+// [main thread, not active]
+// The record holds nothing else to release.
 static void clapDestroy(const clap_plugin_t* self)
 {
     free(clapPluginOf(self));
 }
 
-// Main thread, inactive. The filter is prepared for the rate and settled on the
-// current values: values flushed or a state loaded while inactive take effect
-// from the first sample, with no glide. The block sizes need nothing: the
+// [main thread, initialised, not active]
+// The filter is prepared for the rate and settled on the current values:
+// values flushed or a state loaded while inactive take effect from the first
+// sample, with no glide. The block sizes need nothing: the
 // filter works sample by sample and allocates nothing.
 static bool clapActivate(const clap_plugin_t* self, double sampleRate, uint32_t, uint32_t)
 {
@@ -66,8 +69,8 @@ static bool clapActivate(const clap_plugin_t* self, double sampleRate, uint32_t,
     return true;
 }
 
-// Main thread, active; processing has stopped. Whatever waited in the
-// exchange is settled, so the values the main thread sees are the last ones
+// [main thread, active]
+// Processing has stopped. Whatever waited in the exchange is settled, so the values the main thread sees are the last ones
 // processed.
 static void clapDeactivate(const clap_plugin_t* self)
 {
@@ -79,7 +82,7 @@ static void clapDeactivate(const clap_plugin_t* self)
     plugin.processing = 0;
 }
 
-// Audio thread, active.
+// [audio thread, active, not processing]
 static bool clapStartProcessing(const clap_plugin_t* self)
 {
     ClapPlugin& plugin = *clapPluginOf(self);
@@ -89,12 +92,15 @@ static bool clapStartProcessing(const clap_plugin_t* self)
     return true;
 }
 
+// [audio thread, processing]
+// The run of process calls ends; the filter keeps its memory for the next.
 static void clapStopProcessing(const clap_plugin_t* self)
 {
     clapPluginOf(self)->processing = 0;
 }
 
-// Audio thread, active: the filter's memory emptied and its smoothing settled
+// [audio thread, active]
+// The filter's memory emptied and its smoothing settled
 // on the current values, a state that waits for the audio side among them.
 static void clapReset(const clap_plugin_t* self)
 {
@@ -105,7 +111,8 @@ static void clapReset(const clap_plugin_t* self)
     coreReset(plugin.core);
 }
 
-// Any thread: constant tables only.
+// [any thread, initialised]
+// Constant tables only.
 static const void* clapGetExtension(const clap_plugin_t*, const char* id)
 {
     if (id == nullptr)
@@ -117,7 +124,8 @@ static const void* clapGetExtension(const clap_plugin_t*, const char* id)
     return nullptr;
 }
 
-// Main thread: the plug-in asks for no callback, so there is nothing to do.
+// [main thread, initialised]
+// The plug-in asks for no callback, so there is nothing to do.
 static void clapOnMainThread(const clap_plugin_t*) {}
 
 constexpr clap_plugin_t clapPluginTable = {

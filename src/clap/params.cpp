@@ -49,11 +49,13 @@ constexpr std::size_t textCapacity = valueTextSize + CLAP_NAME_SIZE;
 
 }  // namespace
 
+// [main thread, initialised]
 static uint32_t clapParamsCount(const clap_plugin_t*)
 {
     return parameterCount;
 }
 
+// [main thread, initialised]
 static bool clapParamsGetInfo(const clap_plugin_t*, uint32_t index, clap_param_info_t* info)
 {
     if (index >= parameterCount || info == nullptr)
@@ -62,6 +64,7 @@ static bool clapParamsGetInfo(const clap_plugin_t*, uint32_t index, clap_param_i
     return true;
 }
 
+// [main thread, initialised]
 // The value the filter runs with, or will from the next block: the exchanged
 // value, which every process and flush leaves there.
 static bool clapParamsGetValue(const clap_plugin_t* self, clap_id id, double* value)
@@ -74,6 +77,7 @@ static bool clapParamsGetValue(const clap_plugin_t* self, clap_id id, double* va
     return true;
 }
 
+// [main thread, initialised]
 // The text of the value the plug-in stores for value ("1000.00" for Cutoff's
 // default), then a blank and the unit where the parameter has one
 // ("1000.00 Hz"): a CLAP host has no field for the unit and shows the text
@@ -97,6 +101,7 @@ static bool clapParamsValueToText(const clap_plugin_t*, clap_id id, double value
     return true;
 }
 
+// [main thread, initialised]
 // The value a text names: digits with an optional sign and point, and nothing
 // after them read, so the text value_to_text gives, unit and all, reads back
 // to a value whose text is the same.
@@ -109,6 +114,7 @@ static bool clapParamsTextToValue(const clap_plugin_t*, clap_id id, const char* 
     return true;
 }
 
+// [audio or main thread, never during process]
 // The changes of in, in order; the plug-in has none of its own to send.
 static void clapParamsFlush(const clap_plugin_t* self, const clap_input_events_t* in, const clap_output_events_t*)
 {

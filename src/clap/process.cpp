@@ -91,7 +91,8 @@ void silenceTheRest(const clap_process_t& process, const Channels& channels)
 
 }  // namespace
 
-// Audio thread, processing. A block the plug-in cannot filter (no input or no
+// [audio thread, processing]
+// A block the plug-in cannot filter (no input or no
 // output channel) is reported as an error, with silence where the host gave
 // room for it; its parameter changes are taken all the same. frames_count 0
 // only takes the changes. Never waits, never allocates.

@@ -37,6 +37,7 @@ static int64_t readUpTo(const clap_istream_t* stream, unsigned char* bytes, uint
     return static_cast<int64_t>(done);
 }
 
+// [main thread, initialised]
 static bool clapStateSave(const clap_plugin_t* self, const clap_ostream_t* stream)
 {
     if (stream == nullptr)
@@ -46,6 +47,7 @@ static bool clapStateSave(const clap_plugin_t* self, const clap_ostream_t* strea
     return writeAll(stream, blob, sizeof blob);
 }
 
+// [main thread, initialised]
 // The VST3 reader's refusals: an empty stream, any length but 8 and a NaN in
 // either value; infinities and values out of range are clamped. One byte more
 // than a blob is asked for, so a longer stream shows as one without reading it

@@ -69,6 +69,7 @@ using MidiMappingUnknown = ControllerUnknownSlots<IMidiMapping, offsetof(Control
 // ---------------------------------------------------------------------------
 // IPluginBase.
 
+// [main thread, created or terminated]
 // Refused while a context is stored. A null context loads the defaults but leaves
 // the object uninitialised, so the next initialize runs again.
 tresult controllerInitialize(IEditController* iface, FUnknown* context)
@@ -82,6 +83,7 @@ tresult controllerInitialize(IEditController* iface, FUnknown* context)
     return kResultOk;
 }
 
+// [main thread, initialised]
 // The values and the handler stay; a later initialize loads the defaults anew.
 tresult controllerTerminate(IEditController* iface)
 {
@@ -92,6 +94,7 @@ tresult controllerTerminate(IEditController* iface)
 // ---------------------------------------------------------------------------
 // State: the controller has none of its own, it mirrors the processor's.
 
+// [main thread, initialised]
 // The blob the processor's getState wrote. A refused stream (null, unreadable, not
 // exactly 8 bytes, a NaN in it) changes nothing; values out of range are clamped.
 tresult controllerSetComponentState(IEditController* iface, IBStream* state)
@@ -105,14 +108,18 @@ tresult controllerSetComponentState(IEditController* iface, IBStream* state)
     return kResultOk;
 }
 
+// [main thread, initialised]
 tresult controllerSetState(IEditController*, IBStream*) { return kNotImplemented; }
+// [main thread, initialised]
 tresult controllerGetState(IEditController*, IBStream*) { return kNotImplemented; }
 
 // ---------------------------------------------------------------------------
 // Parameters: descriptions, texts and conversions.
 
+// [main thread, initialised]
 int32 controllerGetParameterCount(IEditController*) { return static_cast<int32>(parameterCount); }
 
+// [main thread, initialised]
 // A position outside the table (a negative one included) leaves info untouched.
 tresult controllerGetParameterInfo(IEditController*, int32 paramIndex, ParameterInfo* info)
 {
@@ -123,18 +130,21 @@ tresult controllerGetParameterInfo(IEditController*, int32 paramIndex, Parameter
     return kResultOk;
 }
 
+// [main thread, initialised]
 tresult controllerGetParamStringByValue(IEditController*, ParamID id, ParamValue valueNormalized,
                                         String128 string)
 {
     return paramValueToString(id, valueNormalized, string);
 }
 
+// [main thread, initialised]
 tresult controllerGetParamValueByString(IEditController*, ParamID id, TChar* string,
                                         ParamValue* valueNormalized)
 {
     return paramStringToValue(id, string, valueNormalized);
 }
 
+// [main thread, initialised]
 // The two conversions and getParamNormalized have no result code to refuse an ID
 // that names no parameter: the conversions hand the value back unchanged and
 // getParamNormalized gives 0.
@@ -146,6 +156,7 @@ ParamValue controllerNormalizedParamToPlain(IEditController*, ParamID id, ParamV
     return paramNormToPlain(parameterInData[row], valueNormalized);
 }
 
+// [main thread, initialised]
 ParamValue controllerPlainParamToNormalized(IEditController*, ParamID id, ParamValue plainValue)
 {
     const std::size_t row = paramRowOfId(id);
@@ -154,6 +165,7 @@ ParamValue controllerPlainParamToNormalized(IEditController*, ParamID id, ParamV
     return paramPlainToNorm(parameterInData[row], plainValue);
 }
 
+// [main thread, initialised]
 ParamValue controllerGetParamNormalized(IEditController* iface, ParamID id)
 {
     const std::size_t row = paramRowOfId(id);
@@ -162,6 +174,7 @@ ParamValue controllerGetParamNormalized(IEditController* iface, ParamID id)
     return paramPlainToNorm(parameterInData[row], fromEditController(iface)->plainValues[row]);
 }
 
+// [main thread, initialised]
 // The host's normalised value is not clamped; the plain value it maps to is.
 tresult controllerSetParamNormalized(IEditController* iface, ParamID id, ParamValue value)
 {
@@ -176,6 +189,7 @@ tresult controllerSetParamNormalized(IEditController* iface, ParamID id, ParamVa
 // ---------------------------------------------------------------------------
 // The host's handler and the view.
 
+// [main thread, initialised]
 // Holds one reference on the handler it is given, whatever the host passes in
 // which order: the same handler again counts nothing, a new one (or null) lets go
 // of the old.
@@ -192,12 +206,14 @@ tresult controllerSetComponentHandler(IEditController* iface, IComponentHandler*
     return kResultOk;
 }
 
+// [main thread, initialised]
 // No editor, whatever view the host asks for.
 IPlugView* controllerCreateView(IEditController*, FIDString) { return nullptr; }
 
 // ---------------------------------------------------------------------------
 // IMidiMapping.
 
+// [main thread, initialised]
 // No MIDI controller is bound to a parameter; id is not written.
 tresult controllerGetMidiControllerAssignment(IMidiMapping*, int32, int16, CtrlNumber, ParamID*)
 {

@@ -9,6 +9,11 @@
 // lands there through the one stored-value rule, and the engine hears it when
 // the binding applies it. stateValues are what the host's other threads see
 // (a save, a value query); the two meet only under syncLock (exchange.h).
+//
+// Each operation's tag gives its thread and state as the bindings' slots do.
+// "The side that processes" is the audio thread while the binding processes
+// and the main thread while it does not: whichever owns paramValues and the
+// engine at that moment.
 #pragma once
 
 #include <cstddef>
@@ -28,40 +33,50 @@ struct InstanceCore {
     uint8_t stateChanged;  // set while stateValues hold a loaded state not yet applied
 };
 
+// [main thread, before anything else]
 // A new instance: the engine and both value arrays at the rows' defaults, the
-// engine told them, the exchange settled and the lock free. Main thread, before
-// anything else.
+// engine told them, the exchange settled and the lock free.
 void coreInit(InstanceCore& core);
 
+// [any thread, any state]
 // The stored-value rule, as every binding stores a host's value: a plain value
 // through paramStoredPlain, then as a 32-bit float. False for a NaN, which is
-// dropped; a normalised value is mapped to plain first. Any thread.
+// dropped.
 bool coreStoredValue(std::size_t row, double plain, float& stored);
+// [any thread, any state]
+// The same for a normalised value, mapped to plain first.
 bool coreStoredValueOfNormalised(std::size_t row, double normalised, float& stored);
 
-// Side that processes: a host's value for the parameter at row (below
-// parameterCount) into paramValues through the stored-value rule. True when it
-// changed the stored value; the engine hears it only from coreApply. A NaN, or
-// the value already stored, changes nothing.
+// [audio or main thread, the side that processes]
+// A host's value for the parameter at row (below parameterCount) into
+// paramValues through the stored-value rule. True when it changed the stored
+// value; the engine hears it only from coreApply. A NaN, or the value already
+// stored, changes nothing.
 bool coreTakePlain(InstanceCore& core, std::size_t row, double plain);
+// [audio or main thread, the side that processes]
+// The same for a normalised value.
 bool coreTakeNormalised(InstanceCore& core, std::size_t row, double normalised);
 
-// Side that processes: the engine told paramValues[row] (coreApply) or every
-// row's value (coreApplyAll). It moves toward them from the next sample.
+// [audio or main thread, the side that processes]
+// The engine told paramValues[row]. It moves toward it from the next sample.
 inline void coreApply(InstanceCore& core, std::size_t row)
 {
     engineSetParameter(core.engine, parameterInData[row].index, core.paramValues[row]);
 }
+// [audio or main thread, the side that processes]
+// The engine told every row's value.
 void coreApplyAll(InstanceCore& core);
 
-// Side that processes, while nothing is filtered: the engine prepared for the
-// sample rate and settled on the values it has, smoothing snapped onto them and
-// its memory emptied (coreActivate); or only settled (coreReset).
+// [audio or main thread, the side that processes, between blocks]
+// The engine prepared for the sample rate and settled on the values it has,
+// smoothing snapped onto them and its memory emptied.
 void coreActivate(InstanceCore& core, float sampleRate);
+// [audio or main thread, the side that processes, between blocks]
+// The engine settled as coreActivate settles it, at the rate it has.
 void coreReset(InstanceCore& core);
 
-// Side that processes: count samples filtered from input into output, which may
-// be one buffer (the engine reads each sample before it writes it). Any count:
+// [audio thread, processing]
+// count samples filtered from input into output, which may be one buffer (the engine reads each sample before it writes it). Any count:
 // the engine's signed 32-bit count is served in parts. Never waits, never
 // allocates, calls no library.
 void coreFilter(InstanceCore& core, const float* input, float* output, uint32_t count);

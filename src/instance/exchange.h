@@ -26,33 +26,47 @@
 // ---------------------------------------------------------------------------
 // With syncLock held by the caller.
 
+// [audio or main thread, the side that processes, syncLock held]
 // A loaded state that waits, pulled into paramValues and applied to the engine
 // whole, changed or not; stateChanged cleared. False, nothing changed, when no
 // state waits.
 bool corePullState(InstanceCore& core);
+// [audio or main thread, the side that processes, syncLock held]
 // paramValues copied to stateValues, for the other threads to see.
 void corePushValues(InstanceCore& core);
+// [audio or main thread, the side that processes, syncLock held]
 // The side that processes settles: corePullState, or else corePushValues.
 void coreSettle(InstanceCore& core);
+// [any thread, syncLock held]
 // A checked blob's values (stateBlobValues), clamped, into stateValues, where
 // they wait for the side that processes to pull them.
 void coreOfferState(InstanceCore& core, const float (&blob)[parameterCount]);
+// [any thread, syncLock held]
 // The blob of stateValues: stateBlobSize bytes at blob.
 void coreCopyBlob(const InstanceCore& core, void* blob);
 
 // ---------------------------------------------------------------------------
 // Taking the lock.
 
-// The side that processes, ahead of a block's changes and after them: one
-// attempt at the lock and coreSettle with it, never a wait.
+// [audio or main thread, the side that processes]
+// Ahead of a block's changes and after them: one attempt at the lock and
+// coreSettle with it, never a wait.
 void coreTrySettle(InstanceCore& core);
-// The main thread while nothing processes (activation, deactivation): the same,
-// waiting for the lock, so that nothing is left waiting across the gap.
+// [main thread, nothing processing]
+// Activation and deactivation: the same, waiting for the lock, so that nothing
+// is left waiting across the gap.
 void coreSettleWaiting(InstanceCore& core);
-// The host's other threads; each waits for the lock. The blob a save writes.
+
+// The host's other threads; each waits for the lock, so none of them is for an
+// audio thread's call.
+
+// [any thread, outside the audio thread's calls]
+// The blob a save writes.
 void coreSaveBlob(InstanceCore& core, unsigned char (&blob)[stateBlobSize]);
+// [any thread, outside the audio thread's calls]
 // A blob a host hands back, checked (stateBlobValues) and offered; false, with
 // nothing changed, for a blob the check refuses.
 bool coreLoadBlob(InstanceCore& core, const void* bytes, int64_t length);
+// [any thread, outside the audio thread's calls]
 // The plain value the other threads see for row.
 float coreSharedValue(InstanceCore& core, std::size_t row);

@@ -11,6 +11,7 @@
 
 #include "realtime/flush_mode.h"
 
+// [audio thread, processing]
 // The flush mode on from construction to destruction; what it replaced is put
 // back at the end of the scope, whichever way the scope ends. One per call, on
 // the audio thread's stack.
@@ -33,6 +34,8 @@ struct OutputSilence {
     std::size_t filtered;  // counts down as the written channels go by
     std::size_t frames;
 
+    // [audio thread, processing]
+    // The next channel in the order: passed over, or silenced.
     void next(float* channel)
     {
         if (filtered > 0)

@@ -16,7 +16,8 @@ static constexpr LV2_Descriptor lv2DescriptorQuillmere = {
     .extension_data = lv2ExtensionData,
 };
 
-// Any thread, any time: index 0 is the plug-in, every other index null.
+// [any thread, any state]
+// Index 0 is the plug-in, every other index null.
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
     return index == 0 ? &lv2DescriptorQuillmere : nullptr;

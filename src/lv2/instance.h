@@ -32,15 +32,24 @@ struct Lv2Instance {
     bool settlePending;
 };
 
-// The operations, in the descriptor's slot order. Main thread unless marked.
+// The operations, in the descriptor's slot order ("instantiated": between
+// instantiate and cleanup; "active": between activate and deactivate).
+
+// [main thread, loaded]
 LV2_Handle lv2Instantiate(const LV2_Descriptor* descriptor, double sampleRate, const char* bundlePath,
                           const LV2_Feature* const* features);
-// Any thread the host runs the instance on; a port index outside the table is
-// ignored.
+// [audio or main thread, instantiated, never during run]
+// On whichever thread the host runs the instance on; a port index outside the
+// table is ignored.
 void lv2ConnectPort(LV2_Handle instance, uint32_t port, void* data);
+// [main thread, instantiated, not active]
 void lv2Activate(LV2_Handle instance);
-// Audio thread (run.cpp).
+// [audio thread, active]
+// One block (run.cpp).
 void lv2Run(LV2_Handle instance, uint32_t sampleCount);
+// [main thread, active]
 void lv2Deactivate(LV2_Handle instance);
+// [main thread, instantiated, not active]
 void lv2Cleanup(LV2_Handle instance);
+// [any thread, any state]
 const void* lv2ExtensionData(const char* uri);

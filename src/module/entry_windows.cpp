@@ -53,6 +53,8 @@ static void processDetach()
     datadir = nullptr;
 }
 
+// [any thread, under the system loader]
+// Process attach and detach only; the loader runs one at a time.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
 {
     switch (reason) {

@@ -32,6 +32,7 @@ static void fillClassHead(Info& info, const ClassDescription& d)
 // ---------------------------------------------------------------------------
 // The operations, in slot order.
 
+// [any thread, any state]
 static tresult factoryQueryInterface(IPluginFactory3* self, const TUID iid, void** obj)
 {
     if (uidEquals(iid, kFUnknownIid) || uidEquals(iid, kIPluginFactoryIid) ||
@@ -43,9 +44,12 @@ static tresult factoryQueryInterface(IPluginFactory3* self, const TUID iid, void
     return kNoInterface;
 }
 
+// [any thread, any state]
 static uint32 factoryAddRef(IPluginFactory3*) { return 1; }
+// [any thread, any state]
 static uint32 factoryRelease(IPluginFactory3*) { return 1; }
 
+// [any thread, any state]
 static tresult factoryGetFactoryInfo(IPluginFactory3*, PFactoryInfo* info)
 {
     copyText(info->vendor, dataVendor);
@@ -55,8 +59,10 @@ static tresult factoryGetFactoryInfo(IPluginFactory3*, PFactoryInfo* info)
     return kResultOk;
 }
 
+// [any thread, any state]
 static int32 factoryCountClasses(IPluginFactory3*) { return dataClassCount; }
 
+// [any thread, any state]
 static tresult factoryGetClassInfo(IPluginFactory3*, int32 index, PClassInfo* info)
 {
     const ClassDescription* d = classAt(index);
@@ -67,6 +73,7 @@ static tresult factoryGetClassInfo(IPluginFactory3*, int32 index, PClassInfo* in
     return kResultOk;
 }
 
+// [any thread, any state]
 static tresult factoryGetClassInfo2(IPluginFactory3*, int32 index, PClassInfo2* info)
 {
     const ClassDescription* d = classAt(index);
@@ -82,6 +89,7 @@ static tresult factoryGetClassInfo2(IPluginFactory3*, int32 index, PClassInfo2* 
     return kResultOk;
 }
 
+// [any thread, any state]
 static tresult factoryGetClassInfoUnicode(IPluginFactory3*, int32 index, PClassInfoW* info)
 {
     const ClassDescription* d = classAt(index);
@@ -98,6 +106,7 @@ static tresult factoryGetClassInfoUnicode(IPluginFactory3*, int32 index, PClassI
     return kResultOk;
 }
 
+// [any thread, any state]
 // The factory keeps no host context.
 static tresult factorySetHostContext(IPluginFactory3*, FUnknown*) { return kNotImplemented; }
 

@@ -5,5 +5,6 @@
 
 extern IPluginFactory3 factory;
 
+// [any thread, any state]
 // createInstance: makes a processor or a controller (instance.cpp).
 tresult factoryCreateInstance(IPluginFactory3* self, FIDString cid, FIDString iid, void** obj);

@@ -15,18 +15,15 @@
 // is not UTF-8.
 //
 //   write_moduleinfo NAME FILE    NAME: the bundle's name without ".vst3"
-#include <iconv.h>
-
-#include <bit>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "module/factory_data.h"
+#include "quillmere/utf16.h"
 
 // The file gives each identifier as it is written, in plain byte order on every
 // system; the data holds the build machine's order.
@@ -47,27 +44,16 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // The UTF-8 form of a UTF-16 text that ends at its first zero unit, through the
-// C library's conversion; a unit sequence that is not UTF-16 (a lone surrogate)
-// is an error, never passed on.
+// project's one conversion; a unit sequence that is not UTF-16 (a lone
+// surrogate) is an error, never passed on.
 std::string utf8Of(const char16 (&text)[64])
 {
-    const char* from = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
-    iconv_t convert = iconv_open("UTF-8", from);
-    if (convert == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error(std::string("no conversion from ") + from + " to UTF-8");
-    // At most three bytes for each unit (a pair of surrogates gives four).
-    char in[sizeof text];
-    std::memcpy(in, text, sizeof text);
-    char out[3 * 64];
-    char* inAt = in;
-    char* outAt = out;
-    std::size_t inLeft = std::char_traits<char16_t>::length(text) * sizeof(char16);
-    std::size_t outLeft = sizeof out;
-    const std::size_t result = iconv(convert, &inAt, &inLeft, &outAt, &outLeft);
-    iconv_close(convert);
-    if (result == static_cast<std::size_t>(-1))
+    char out[utf8Capacity(64)];
+    bool whole = false;
+    const std::size_t length = utf8Into(out, text, 64, whole);
+    if (!whole)
         throw std::runtime_error("a text of the class records is not UTF-16");
-    return std::string(out, static_cast<std::size_t>(outAt - out));
+    return std::string(out, length);
 }
 
 // 32 upper-case hexadecimal digits.

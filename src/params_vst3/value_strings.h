@@ -18,6 +18,7 @@ tresult paramStringToValue(ParamID id, const TChar* string, ParamValue* valueNor
 // units, and the units behind its zero unit left as they were.
 void paramPlainToString(double plain, String128 string);
 
+// [any thread, any state]
 // The parse of a UTF-16 text (paramParseText): always writes value. Exported by
 // the Linux and macOS builds under this plain name.
 QM_EXPORT void TCharToD(const TChar* text, double* value);

@@ -4,6 +4,7 @@
 #include "processor/plugin_object.h"
 #include "processor/process.h"
 
+// [main thread, initialised, not active]
 // The arrangement is fixed; the answer only says whether the host's proposal
 // is it: one mono input and one mono output.
 static tresult pluginSetBusArrangements(IAudioProcessor*, SpeakerArrangement* inputs, int32 numIns,
@@ -16,6 +17,7 @@ static tresult pluginSetBusArrangements(IAudioProcessor*, SpeakerArrangement* in
     return kResultFalse;
 }
 
+// [main thread, initialised]
 static tresult pluginGetBusArrangement(IAudioProcessor*, BusDirection dir, int32 index,
                                        SpeakerArrangement* arr)
 {
@@ -25,6 +27,7 @@ static tresult pluginGetBusArrangement(IAudioProcessor*, BusDirection dir, int32
     return kResultOk;
 }
 
+// [main thread, initialised]
 // 64-bit processing is not offered, which the standard reports as not
 // implemented rather than false.
 static tresult pluginCanProcessSampleSize(IAudioProcessor*, int32 symbolicSampleSize)
@@ -32,11 +35,13 @@ static tresult pluginCanProcessSampleSize(IAudioProcessor*, int32 symbolicSample
     return symbolicSampleSize == kSample32 ? kResultOk : kNotImplemented;
 }
 
+// [main thread, initialised]
 static uint32 pluginGetLatencySamples(IAudioProcessor*)
 {
     return 0;
 }
 
+// [main thread, initialised, not active]
 // Only the rate is kept; the engine is prepared for it at the next setActive(true).
 static tresult pluginSetupProcessing(IAudioProcessor* self, ProcessSetup* setup)
 {
@@ -44,11 +49,13 @@ static tresult pluginSetupProcessing(IAudioProcessor* self, ProcessSetup* setup)
     return kResultOk;
 }
 
+// [audio or main thread, active]
 static tresult pluginSetProcessing(IAudioProcessor*, TBool)
 {
     return kNotImplemented;
 }
 
+// [main thread, initialised]
 static uint32 pluginGetTailSamples(IAudioProcessor*)
 {
     return 0;

@@ -6,8 +6,10 @@
 #include <string.h>
 
 #include "quillmere/class_ids.h"
+#include "processor/param_intake.h"
 #include "processor/plugin_object.h"
 #include "processor/state_exchange.h"
+#include "realtime/sync_lock.h"
 
 // ---------------------------------------------------------------------------
 // The two buses, as the host is told about them: copied whole, every byte.
@@ -67,6 +69,7 @@ static void freeScratch(PluginObject& plugin)
 // ---------------------------------------------------------------------------
 // The operations, in slot order.
 
+// [main thread, created or terminated]
 // The stored context alone marks an initialised object: after terminate, or
 // after an initialize with a null context, the next initialize starts over.
 static tresult pluginInitialize(IComponent* self, FUnknown* context)
@@ -79,6 +82,7 @@ static tresult pluginInitialize(IComponent* self, FUnknown* context)
     return kResultOk;
 }
 
+// [main thread, initialised, not active]
 static tresult pluginTerminate(IComponent* self)
 {
     PluginObject& plugin = *pluginOf(self);
@@ -87,6 +91,7 @@ static tresult pluginTerminate(IComponent* self)
     return kResultOk;
 }
 
+// [main thread, initialised]
 static tresult pluginGetControllerClassId(IComponent*, TUID classId)
 {
     if (classId == nullptr)
@@ -95,16 +100,19 @@ static tresult pluginGetControllerClassId(IComponent*, TUID classId)
     return kResultOk;
 }
 
+// [main thread, initialised, not active]
 static tresult pluginSetIoMode(IComponent*, IoMode)
 {
     return kNotImplemented;
 }
 
+// [main thread, initialised]
 static int32 pluginGetBusCount(IComponent*, MediaType type, BusDirection dir)
 {
     return type == kAudio && (dir == kInput || dir == kOutput) ? 1 : 0;
 }
 
+// [main thread, initialised]
 static tresult pluginGetBusInfo(IComponent*, MediaType type, BusDirection dir, int32 index, BusInfo* bus)
 {
     const BusInfo* info = busInfoOf(type, dir, index);
@@ -114,11 +122,13 @@ static tresult pluginGetBusInfo(IComponent*, MediaType type, BusDirection dir, i
     return kResultOk;
 }
 
+// [main thread, initialised]
 static tresult pluginGetRoutingInfo(IComponent*, RoutingInfo*, RoutingInfo*)
 {
     return kNotImplemented;
 }
 
+// [main thread, initialised, not active]
 // Recorded only; setActive(true) reads the two flags.
 static tresult pluginActivateBus(IComponent* self, MediaType type, BusDirection dir, int32 index,
                                  TBool state)
@@ -131,8 +141,15 @@ static tresult pluginActivateBus(IComponent* self, MediaType type, BusDirection 
     return kResultOk;
 }
 
+// [main thread, initialised, never while process runs]
 // Activation prepares the engine for the rate of the last setupProcessing and
-// empties it; deactivation leaves everything but the scratch memory alone.
+// resets it onto the values it will run with: the exchange is settled first, so
+// that a state loaded while inactive sounds from the first sample, as a host
+// restoring a project expects. The lock is waited for, since a state call on
+// another thread may hold it; the audio thread does not, as nothing processes
+// now. A state loaded after this waits for the first block's intake and glides,
+// as any load during playback does. Deactivation leaves everything but the
+// scratch memory alone.
 static tresult pluginSetActive(IComponent* self, TBool state)
 {
     PluginObject& plugin = *pluginOf(self);
@@ -140,6 +157,9 @@ static tresult pluginSetActive(IComponent* self, TBool state)
     if (!state)
         return kResultOk;
     plugin.busesActive = plugin.inputActive && plugin.outputActive;
+    syncLockSpin(plugin.core.syncLock);
+    pluginReconcile(plugin);
+    syncLockRelease(plugin.core.syncLock);
     coreActivate(plugin.core, plugin.sampleRate);
     return kResultOk;
 }

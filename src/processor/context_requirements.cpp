@@ -2,6 +2,7 @@
 // context each block. Main thread.
 #include "processor/plugin_object.h"
 
+// [main thread, initialised, not active]
 // No flags: the filter needs neither tempo, nor transport, nor time.
 static uint32 pluginGetProcessContextRequirements(IProcessContextRequirements*)
 {

@@ -5,10 +5,12 @@
 
 #include "vst3/component.h"
 
+// [any thread, initialised, also while process runs]
 // Reads and checks the host's 8-byte blob and hands the clamped values to the
 // audio side, which applies them at its next intake. kResultFalse, with nothing
 // changed, for a null stream or a refused blob.
 tresult pluginSetState(IComponent* self, IBStream* stream);
+// [any thread, initialised, also while process runs]
 // Writes the exchanged values as the 8-byte blob in one write. kResultFalse for a
 // null stream, a failed allocation or a write that reports other than 8 bytes.
 tresult pluginGetState(IComponent* self, IBStream* stream);

@@ -12,6 +12,7 @@
 #include "clap/plugin_factory.h"
 #include "host/clap_objects.h"
 #include "support/param_ids.h"
+#include "support/sample_bits.h"
 
 inline constexpr double sampleRate = 48000.0;
 

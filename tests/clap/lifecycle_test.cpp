@@ -111,6 +111,37 @@ TEST_F(Lifecycle, ActivationAndResetEmptyTheFilter)
     EXPECT_EQ(run(input, 100), first) << "after a new activation";
 }
 
+// A state loaded while active waits for the audio side; a reset, processing or
+// not, settles the filter on it as an activation would, so the blocks after
+// the reset sound as a fresh instance activated with that state.
+TEST_F(Lifecycle, AResetSettlesTheFilterOnAStateThatWaits)
+{
+    const std::vector<unsigned char> state = blobOf(3000.0f, 4.0f);
+    const std::vector<float> input = testSignal(300);
+    initialise();
+    ASSERT_TRUE(load(state));
+    activate();
+    ASSERT_TRUE(plugin->start_processing(plugin));
+    const std::vector<uint32_t> fresh = bitsOf(run(input, 100));
+
+    for (bool processing : {true, false}) {
+        SCOPED_TRACE(processing ? "reset while processing" : "reset while active and not processing");
+        renew();
+        initialise();
+        activate();
+        ASSERT_TRUE(plugin->start_processing(plugin));
+        run(testSignal(77), 77);
+        if (!processing)
+            plugin->stop_processing(plugin);
+        ASSERT_TRUE(load(state));
+        plugin->reset(plugin);
+        if (!processing) {
+            ASSERT_TRUE(plugin->start_processing(plugin));
+        }
+        EXPECT_EQ(bitsOf(run(input, 100)), fresh);
+    }
+}
+
 TEST_F(Lifecycle, OffersItsFourExtensionsAndNoOther)
 {
     initialise();

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include "processor/flush_cases.h"
 #include "processor/fp_registers.h"
 #include "clap_fixture.h"
 
@@ -335,6 +336,17 @@ TEST_F(Process, RunsWithDenormalsFlushedAndGivesTheCallersModeBack)
     setFpControl(entry);
     for (float sample : out)
         ASSERT_EQ(sample, 0.0f) << "a denormal input reaches the filter as zero";
+}
+
+// Both things the mode does, whatever the caller's flush bits: each case's
+// output has the bits of the filter run under the whole mode.
+TEST_F(Process, ReadsDenormalInputsAsZeroAndFlushesDenormalResults)
+{
+    expectEachCaseAsTheWholeModeGivesIt([this](const std::vector<float>& input) {
+        renew();
+        startProcessing();
+        return run(input, flushCaseBlock);
+    });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -81,8 +82,9 @@ public:
     {
         EXPECT_EQ(instanceProcess(instance, in, out, count), kResultOk);
     }
-    // Activation with values set or a state loaded before it, settled before
-    // the first sample: a flush takes them in, a restart settles the filter.
+    // Activation with values set before it, settled before the first sample: a
+    // flush takes them in, a restart settles the filter. (A state loaded before
+    // activation needs neither: the activation takes it.)
     void activateSettled()
     {
         activate();
@@ -240,6 +242,34 @@ TEST(Formats, AVst3StateLoadsIntoClapWithTheSameSound)
 TEST(Formats, AClapStateLoadsIntoVst3WithTheSameSound)
 {
     expectSameSoundAcross<ClapEffect, Vst3Effect>();
+}
+
+// A project restored as a host restores it: the state loaded into a new
+// instance, then activation, and the first block. Both formats sound the state
+// from that block's first sample, as an instance settled on it does.
+template <class Effect>
+std::vector<float> firstBlockAfterLoading(const std::vector<unsigned char>& blob, bool settled)
+{
+    const std::vector<float> input = scriptInput();
+    Effect effect;
+    effect.load(blob);
+    if (settled)
+        effect.activateSettled();
+    else
+        effect.activate();
+    std::vector<float> output(maxBlock);
+    effect.process(input.data(), output.data(), maxBlock);
+    return output;
+}
+
+TEST(Formats, AStateLoadedBeforeActivationSoundsFromTheFirstSampleInBoth)
+{
+    const float values[2] = {50.009246f, 10.0f};
+    std::vector<unsigned char> blob(sizeof values);
+    std::memcpy(blob.data(), values, sizeof values);
+    const uint64_t settled = fingerprint(firstBlockAfterLoading<Vst3Effect>(blob, true));
+    EXPECT_EQ(fingerprint(firstBlockAfterLoading<Vst3Effect>(blob, false)), settled);
+    EXPECT_EQ(fingerprint(firstBlockAfterLoading<ClapEffect>(blob, false)), settled);
 }
 
 // What the CLAP host can do and the VST3 binding cannot: a change at a sample

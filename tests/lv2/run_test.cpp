@@ -6,6 +6,7 @@
 
 #include "dsp/float_bits.h"
 #include "lv2_fixture.h"
+#include "processor/flush_cases.h"
 #include "processor/fp_registers.h"
 #include "support/fingerprint.h"
 
@@ -224,6 +225,23 @@ TEST_F(Lv2FlushModeTest, DenormalsAreFlushedDuringTheCallOnly)
             ASSERT_TRUE(sameBits(0.0f, sample));
         EXPECT_EQ(after & flushBits, bits);
     }
+}
+
+// Both things the mode does, whatever the host's flush bits: each case's
+// output, run in blocks, has the bits of the filter run under the whole mode.
+TEST_F(Lv2FlushModeTest, ReadsDenormalInputsAsZeroAndFlushesDenormalResults)
+{
+    expectEachCaseAsTheWholeModeGivesIt([this](const std::vector<float>& samples) {
+        make();
+        activate();
+        std::vector<float> filtered;
+        for (std::size_t start = 0; start < samples.size(); start += flushCaseBlock) {
+            input.assign(samples.begin() + start, samples.begin() + start + flushCaseBlock);
+            run(flushCaseBlock);
+            filtered.insert(filtered.end(), output.begin(), output.end());
+        }
+        return filtered;
+    });
 }
 
 }  // namespace

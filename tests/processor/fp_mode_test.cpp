@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dsp/fast_math.h"
+#include "flush_cases.h"
 #include "fp_registers.h"
 #include "plugin_fixture.h"
 #include "realtime/flush_mode.h"
@@ -209,19 +210,6 @@ TEST_F(FloatingPointModeTest, NoOtherBitComesBackAsItWasOnEntry)
         }
     }
 }
-
-// Samples the compiler cannot compute ahead and that no maths library shapes:
-// a scramble of the index, as a sign and 31 bits.
-uint32_t scramble(int32 i)
-{
-    uint32_t x = static_cast<uint32_t>(i) * 0x9e3779b1u + 0x7f4a7c15u;
-    x ^= x >> 15;
-    x *= 0x2c1b3c6du;
-    return x ^ (x >> 12);
-}
-float denormalOfAnySign(int32 i) { return floatFromBits(scramble(i) & 0x807fffffu); }
-float noise(int32 i) { return static_cast<float>(static_cast<int32_t>(scramble(i))) * 0x1p-32f; }
-float tinyWithDenormals(int32 i) { return i % 3 == 0 ? denormalOfAnySign(i) : noise(i) * 0x1p-118f; }
 
 bool anyDenormal(const std::vector<float>& samples)
 {

@@ -16,6 +16,10 @@ inline void setFpControl(uint64_t value) { _mm_setcsr(static_cast<unsigned>(valu
 inline constexpr uint64_t ftz = 0x8000;
 inline constexpr uint64_t daz = 0x0040;
 inline constexpr uint64_t flushBits = ftz | daz;
+// What each bit does: DAZ reads denormal inputs as zero, FTZ flushes denormal
+// results.
+inline constexpr uint64_t inputFlushBit = daz;
+inline constexpr uint64_t resultFlushBit = ftz;
 // The ways a host may enter with the mode already (partly) on.
 inline constexpr uint64_t flushBitsOnEntry[] = {ftz | daz, ftz, daz};
 inline constexpr uint64_t roundTowardZero = 0x6000;
@@ -58,6 +62,10 @@ inline uint64_t fpControl()
 inline void setFpControl(uint64_t value) { __asm__ __volatile__("msr fpcr, %0" : : "r"(value) : "memory"); }
 
 inline constexpr uint64_t flushBits = uint64_t{1} << 24;  // FZ
+// FZ alone does both: it reads denormal inputs as zero and flushes denormal
+// results (realtime/flush_mode_aarch64.h).
+inline constexpr uint64_t inputFlushBit = flushBits;
+inline constexpr uint64_t resultFlushBit = flushBits;
 inline constexpr uint64_t flushBitsOnEntry[] = {flushBits};
 inline constexpr uint64_t roundTowardZero = uint64_t{3} << 22;  // RMode 0b11
 

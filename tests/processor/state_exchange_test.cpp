@@ -1,8 +1,11 @@
 // setState and getState, and the exchange between them and the audio side,
 // driven step by step: the test holds syncLock itself where a state call on
 // another thread would.
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
+#include <vector>
 
 #include "support/heap_seam.h"
 #include "plugin_fixture.h"
@@ -314,6 +317,180 @@ TEST_F(StateExchangeTest, AChangeTakenDuringASaveReachesTheEngineAndTheNextSave)
     EXPECT_EQ(plugin->core.stateValues[1], 10.0f);
     EXPECT_EQ(engineQ(), 10.0f);
     expectSaved(1000.0f, 10.0f);
+}
+
+
+// ---------------------------------------------------------------------------
+// A state loaded before activation, in the orders a host may restore a project
+
+// A host restores a project as initialize, setupProcessing, setState and
+// setActive(true), or with setState anywhere before setActive. Whether the
+// state sounds from the first sample depends on one thing: that the reset at
+// setActive(true) finds it. A state loaded after activation is taken by the
+// first block's intake and glides there, as automation at that block's start
+// does; that is what keeps a load during playback free of clicks.
+enum class Restore { BeforeSetup, BeforeActivation, AfterActivation };
+
+// A processor driven through its interfaces, one host step at a time: the hum
+// of a project saved to remove it (50 Hz at 0.2) under a 440 Hz tone, one
+// second at 48000 Hz, in whole blocks of maxBlock.
+class Restoring {
+public:
+    static constexpr int32 blocks = 48000 / maxBlock;
+
+    Restoring() : plugin(createPlugin())
+    {
+        countingContextInit(context);
+        EXPECT_EQ(component()->vtbl->initialize(component(), asUnknown(context)), kResultOk);
+    }
+    ~Restoring() { finishPlugin(plugin); }
+
+    void setUp()
+    {
+        ProcessSetup setup = {0, kSample32, maxBlock, 48000.0};
+        EXPECT_EQ(processor()->vtbl->setupProcessing(processor(), &setup), kResultOk);
+        EXPECT_EQ(component()->vtbl->activateBus(component(), kAudio, kInput, 0, 1), kResultOk);
+        EXPECT_EQ(component()->vtbl->activateBus(component(), kAudio, kOutput, 0, 1), kResultOk);
+    }
+    void activate(TBool state) { EXPECT_EQ(component()->vtbl->setActive(component(), state), kResultOk); }
+    void load(const unsigned char (&blob)[8])
+    {
+        MemoryStream stream;
+        memoryStreamInit(stream, blob, sizeof blob);
+        EXPECT_EQ(component()->vtbl->setState(component(), asStream(stream)), kResultOk);
+    }
+    void save(unsigned char (&blob)[8])
+    {
+        MemoryStream stream;
+        memoryStreamInit(stream);
+        EXPECT_EQ(component()->vtbl->getState(component(), asStream(stream)), kResultOk);
+        ASSERT_EQ(stream.size, 8);
+        std::memcpy(blob, stream.bytes, sizeof blob);
+    }
+    // A block of no samples: the intake alone.
+    void flush()
+    {
+        MonoBlock block;
+        monoBlockInit(block, 0);
+        EXPECT_EQ(processor()->vtbl->process(processor(), &block.data), kResultOk);
+    }
+    // The second of audio, with points at offset 0 of the first block, Cutoff's
+    // queue ahead of Q's, when normalised values are given.
+    std::vector<float> play(const double* cutoffAndQ = nullptr)
+    {
+        std::vector<float> output;
+        for (int32 b = 0; b < blocks; ++b) {
+            MonoBlock block;
+            monoBlockInit(block, maxBlock);
+            ParamQueue queues[2];
+            for (int k = 0; k < 2 && b == 0 && cutoffAndQ != nullptr; ++k) {
+                paramQueueInit(queues[k], k == 0 ? cutoffId : qId);
+                paramQueueAdd(queues[k], 0, cutoffAndQ[k]);
+                paramChangesAdd(block.changes, &queues[k]);
+            }
+            for (int32 i = 0; i < maxBlock; ++i)
+                block.input[i] = sample(b * maxBlock + i);
+            EXPECT_EQ(processor()->vtbl->process(processor(), &block.data), kResultOk);
+            output.insert(output.end(), block.output, block.output + maxBlock);
+        }
+        return output;
+    }
+
+private:
+    static float sample(int32 n)
+    {
+        const double t = n / 48000.0;
+        return static_cast<float>(0.2 * std::sin(2 * std::numbers::pi * 50 * t) +
+                                  0.5 * std::sin(2 * std::numbers::pi * 440 * t));
+    }
+    IComponent* component() { return componentOf(plugin); }
+    IAudioProcessor* processor() { return audioProcessorOf(plugin); }
+
+    PluginObject* plugin;
+    CountingContext context;
+};
+
+// Cutoff about 50 Hz, Q 10: normalised values, and the state they leave. The
+// automated run is the glide from the defaults that a load during playback
+// makes.
+constexpr double humNormalised[2] = {0.13265, 1.0};
+
+struct Glide {
+    unsigned char blob[8];
+    std::vector<float> output;
+};
+
+Glide automatedFromDefaults()
+{
+    Glide glide;
+    Restoring host;
+    host.setUp();
+    host.activate(1);
+    glide.output = host.play(humNormalised);
+    host.save(glide.blob);
+    return glide;
+}
+
+// The settled sound: the state taken in by a block of no samples while active,
+// then a restart, whose reset snaps the filter onto it.
+std::vector<float> settledOn(const unsigned char (&blob)[8])
+{
+    Restoring host;
+    host.setUp();
+    host.activate(1);
+    host.load(blob);
+    host.flush();
+    host.activate(0);
+    host.activate(1);
+    return host.play();
+}
+
+std::vector<float> restoredIn(Restore order, const unsigned char (&blob)[8])
+{
+    Restoring host;
+    if (order == Restore::BeforeSetup)
+        host.load(blob);
+    host.setUp();
+    if (order == Restore::BeforeActivation)
+        host.load(blob);
+    host.activate(1);
+    if (order == Restore::AfterActivation)
+        host.load(blob);
+    return host.play();
+}
+
+// The first sample at which two runs of the same length part, bit for bit (a
+// signed zero or a NaN counts as it is), or -1 when they agree throughout.
+long firstDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0)
+            return static_cast<long>(i);
+    }
+    return -1;
+}
+
+struct OrderCase {
+    const char* name;
+    Restore order;
+    bool settled;  // else the glide from the defaults
+};
+
+const OrderCase orderCases[] = {
+    {"state before setupProcessing", Restore::BeforeSetup, true},
+    {"state between setupProcessing and setActive", Restore::BeforeActivation, true},
+    {"state after setActive, before the first block", Restore::AfterActivation, false},
+};
+
+TEST(StateBeforeActivation, SoundsSettledFromTheFirstSampleAndAfterActivationGlides)
+{
+    const Glide glide = automatedFromDefaults();
+    const std::vector<float> settled = settledOn(glide.blob);
+    ASSERT_NE(firstDifference(settled, glide.output), -1) << "the glide must be heard for the cases to tell";
+    for (const OrderCase& c : orderCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(firstDifference(restoredIn(c.order, glide.blob), c.settled ? settled : glide.output), -1);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "host/clap_instance.h"
 #include "host/clap_module.h"
@@ -214,6 +215,44 @@ void theAudioThreadsOtherSlots(RealtimePlugin& base)
     plugin.deactivate();
 }
 
+// Active and not processing, a host may hand changes over through flush on
+// the audio thread, and reset the filter there, while its main thread saves
+// and loads the state: with the main thread stopped at a thousand random
+// places, some of them inside a state call's locked section, each flush and
+// reset must go on without the lock rather than wait for it.
+void flushAndResetWhileTheMainThreadHoldsTheLock(RealtimePlugin& base)
+{
+    auto& plugin = static_cast<ClapPlugin&>(base);
+    const clap_plugin_t* p = plugin.instance.plugin;
+    const clap_plugin_params_t* params = plugin.instance.params;
+    plugin.activate(48000.0, 64);
+    plugin.inWindow([p] { p->stop_processing(p); });
+    plugin.instance.processing = false;
+    const auto flushed = [&](double cutoff, double q) {
+        plugin.takePoints(std::vector<ParamPoint>{{0, 0, cutoff}, {1, 0, q}});
+        plugin.inWindow([&] { params->flush(p, &plugin.instance.events.list, &plugin.instance.sink.list); });
+        return plugin.saveState();
+    };
+    std::vector<unsigned char> low = flushed(0.1, 0.9), high = flushed(0.9, 0.1);
+    {
+        StateThread state(plugin, std::move(low), std::move(high));
+        while (state.rounds() == 0)
+            std::this_thread::yield();
+        for (int stop = 0; stop < 1000; ++stop) {
+            plugin.takePoints(std::vector<ParamPoint>{{0, 0, 0.05 * (stop % 20)}, {1, 0, 0.95 - 0.05 * (stop % 20)}});
+            const bool wentOn = state.stopWhile([&] {
+                plugin.inWindow([&] {
+                    params->flush(p, &plugin.instance.events.list, &plugin.instance.sink.list);
+                    p->reset(p);
+                });
+            });
+            if (!wentOn)
+                break;
+        }
+    }
+    plugin.deactivate();
+}
+
 // Port layouts a host may pass besides one mono port each way: a second output
 // channel and a second output port (silenced), ports without channels or
 // without 32-bit channels, null channel pointers, no ports at all, no event
@@ -275,11 +314,12 @@ constexpr Scenario clapOnly[] = {
     {"EventsOfEveryKind", eventsOfEveryKind},
     {"TheAudioThreadsOtherSlots", theAudioThreadsOtherSlots},
     {"UnusualPortLayouts", unusualPortLayouts},
+    {"FlushAndResetWhileTheMainThreadHoldsTheLock", flushAndResetWhileTheMainThreadHoldsTheLock},
 };
 
 }  // namespace
 
 RealtimeFormat clapFormat()
 {
-    return {"CLAP", builtClapPath, openClap, QM_CLAP_IMPORTS, clapOnly};
+    return {"CLAP", builtClapPath, openClap, clapOnly};
 }

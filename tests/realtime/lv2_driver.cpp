@@ -196,5 +196,5 @@ constexpr Scenario lv2Only[] = {
 
 RealtimeFormat lv2Format()
 {
-    return {"LV2", builtLv2ModulePath, openLv2, QM_LV2_IMPORTS, lv2Only};
+    return {"LV2", builtLv2ModulePath, openLv2, lv2Only};
 }

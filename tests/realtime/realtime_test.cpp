@@ -19,12 +19,18 @@
 
 namespace {
 
-// Every format the test drives, one row each (scenarios.h says how to add one).
-const RealtimeFormat formats[] = {
-    vst3Format(),
-    clapFormat(),
+// Every format the test drives, one row each (scenarios.h says how to add
+// one), with the file that lists its module's imports.
+struct ProbedFormat {
+    RealtimeFormat format;
+    const char* importsFile;
+};
+
+const ProbedFormat probed[] = {
+    {vst3Format(), QM_VST3_IMPORTS},
+    {clapFormat(), QM_CLAP_IMPORTS},
 #if QM_HAS_LV2
-    lv2Format(),  // the Linux builds
+    {lv2Format(), QM_LV2_IMPORTS},  // the Linux builds
 #endif
 };
 
@@ -38,10 +44,10 @@ std::string canonical(const std::string& path)
 // function the probe lets through, its calls would pass unseen.
 TEST(RealtimeProbe, InterposesEveryFunctionEachModuleImports)
 {
-    for (const RealtimeFormat& format : formats) {
+    for (const auto& [format, importsFile] : probed) {
         std::vector<std::string> imports;
-        ASSERT_TRUE(moduleImports(format.importsFile, imports)) << format.name << ": cannot read " << format.importsFile;
-        EXPECT_FALSE(imports.empty()) << format.name << ": " << format.importsFile << " lists no import";
+        ASSERT_TRUE(moduleImports(importsFile, imports)) << format.name << ": cannot read " << importsFile;
+        EXPECT_FALSE(imports.empty()) << format.name << ": " << importsFile << " lists no import";
         for (const std::string& name : notInterposed(imports))
             ADD_FAILURE() << format.name << ": the module imports " << name
                           << ", which the probe does not interpose: add it to tests/realtime/interposed.cpp";
@@ -52,7 +58,7 @@ TEST(RealtimeProbe, InterposesEveryFunctionEachModuleImports)
 // and forbidden: the module's imports are bound to the probe, not round it.
 TEST(RealtimeProbe, SeesTheModulesOwnCallsOfTheHeap)
 {
-    for (const RealtimeFormat& format : formats) {
+    for (const auto& [format, importsFile] : probed) {
         std::unique_ptr<RealtimePlugin> plugin = format.open();
         ASSERT_NE(plugin, nullptr);
         probeForget();
@@ -76,7 +82,7 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.format->name << " " <
 std::vector<Case> everyCase()
 {
     std::vector<Case> cases;
-    for (const RealtimeFormat& format : formats) {
+    for (const auto& [format, importsFile] : probed) {
         for (const Scenario& scenario : commonScenarios())
             cases.push_back({&format, &scenario});
         for (const Scenario& scenario : format.ownScenarios)

@@ -10,6 +10,8 @@
 #include <limits>
 #include <thread>
 
+#include "realtime/probe_calls.h"
+
 namespace {
 
 constexpr int cutoff = 0;
@@ -74,20 +76,24 @@ void automationAtEveryBlockSize(RealtimePlugin& plugin)
     plugin.deactivate();
 }
 
-// The state thread, stopped by a signal wherever it happens to be until the
-// audio side lets it go on. It is as often stopped inside a state call's
-// locked section as that section's share of its loop, and then every intake
-// the audio side runs meanwhile finds the lock held.
+// The state thread's stop: a signal handler that spins until the audio side
+// lets it go on. One state thread at a time: the handler knows it by a global.
 namespace stopping {
 
 constexpr int running = 0, stopped = 1, released = 2;
 std::atomic<int> stage{running};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler may touch only lock-free atomics");
 
+// The audio thread called a function that waits, inside the probe's window.
+bool audioThreadWaits()
+{
+    return probeCallsOf(probeCall("sched_yield")) + probeCallsOf(probeCall("nanosleep")) > 0;
+}
+
 void stop(int)
 {
     stage.store(stopped);
-    while (stage.load() != released) {
+    while (stage.load() == stopped && !audioThreadWaits()) {
     }
     stage.store(running);
 }
@@ -107,6 +113,70 @@ bool waitFor(int wanted)
 
 }  // namespace stopping
 
+}  // namespace
+
+struct StateThread::Shared {
+    RealtimePlugin& plugin;
+    std::vector<unsigned char> states[2];
+    std::atomic<bool> done{false};
+    std::atomic<long> restored{0};
+    struct sigaction previous {};
+    std::thread thread;
+};
+
+StateThread::StateThread(RealtimePlugin& plugin, std::vector<unsigned char> first, std::vector<unsigned char> second)
+    : shared(new Shared{plugin, {std::move(first), std::move(second)}})
+{
+    struct sigaction stop {};
+    stop.sa_handler = stopping::stop;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGUSR1, &stop, &shared->previous);
+    Shared& s = *shared;
+    s.thread = std::thread([&s] {
+        for (long i = 0; !s.done.load(std::memory_order_relaxed); ++i) {
+            s.plugin.restoreState(s.states[i % 2]);
+            s.plugin.saveState();
+            s.restored.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+}
+
+StateThread::~StateThread()
+{
+    shared->done = true;
+    shared->thread.join();
+    sigaction(SIGUSR1, &shared->previous, nullptr);
+}
+
+long StateThread::rounds() const
+{
+    return shared->restored.load(std::memory_order_relaxed);
+}
+
+bool StateThread::stop()
+{
+    pthread_kill(shared->thread.native_handle(), SIGUSR1);
+    if (!stopping::waitFor(stopping::stopped)) {
+        ADD_FAILURE() << "the state thread did not stop";
+        return false;
+    }
+    return true;
+}
+
+// Released, unless the handler has let it go on already.
+bool StateThread::goOn()
+{
+    int expected = stopping::stopped;
+    stopping::stage.compare_exchange_strong(expected, stopping::released);
+    if (!stopping::waitFor(stopping::running)) {
+        ADD_FAILURE() << "the state thread did not go on";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
 // A state restored and saved again and again on a thread of its own while the
 // audio thread runs blocks with automation: first both running freely, then
 // with the state thread stopped at a thousand random places, so that intakes
@@ -117,52 +187,33 @@ void stateFromAnotherThread(RealtimePlugin& plugin)
     plugin.activate(48000.0, 16);
     blocks.points = {{cutoff, 0, 0.1}, {q, 0, 0.9}};
     plugin.process(blocks.block(16));
-    const std::vector<unsigned char> low = plugin.saveState();
+    std::vector<unsigned char> low = plugin.saveState();
     blocks.points = {{cutoff, 0, 0.9}, {q, 0, 0.1}};
     plugin.process(blocks.block(16));
-    const std::vector<unsigned char> high = plugin.saveState();
+    std::vector<unsigned char> high = plugin.saveState();
+    blocks.points.reserve(6);  // automateBoth then allocates nothing
 
-    std::atomic<bool> done{false};
-    std::atomic<long> restored{0};
-    std::thread stateThread([&] {
-        for (int i = 0; !done.load(std::memory_order_relaxed); ++i) {
-            plugin.restoreState(i % 2 == 0 ? low : high);
-            plugin.saveState();
-            restored.fetch_add(1, std::memory_order_relaxed);
-        }
-    });
-    // The two sides overlap for as long as it takes each to do its share.
-    while (restored.load(std::memory_order_relaxed) == 0)
-        std::this_thread::yield();
-    int step = 0;
-    for (; step < 20000 || restored.load(std::memory_order_relaxed) < 20000; ++step) {
-        blocks.automateBoth(16, step);
-        plugin.process(blocks.block(16));
-    }
-
-    struct sigaction stop {}, previous{};
-    stop.sa_handler = stopping::stop;
-    sigemptyset(&stop.sa_mask);
-    sigaction(SIGUSR1, &stop, &previous);
-    for (int round = 0; round < 1000; ++round) {
-        pthread_kill(stateThread.native_handle(), SIGUSR1);
-        if (!stopping::waitFor(stopping::stopped)) {
-            ADD_FAILURE() << "the state thread did not stop";
-            break;
-        }
-        for (int i = 0; i < 2; ++i, ++step) {
+    {
+        StateThread state(plugin, std::move(low), std::move(high));
+        // The two sides overlap for as long as it takes each to do its share.
+        while (state.rounds() == 0)
+            std::this_thread::yield();
+        int step = 0;
+        for (; step < 20000 || state.rounds() < 20000; ++step) {
             blocks.automateBoth(16, step);
             plugin.process(blocks.block(16));
         }
-        stopping::stage.store(stopping::released);
-        if (!stopping::waitFor(stopping::running)) {
-            ADD_FAILURE() << "the state thread did not go on";
-            break;
+        for (int stop = 0; stop < 1000; ++stop) {
+            const bool wentOn = state.stopWhile([&] {
+                for (int i = 0; i < 2; ++i, ++step) {
+                    blocks.automateBoth(16, step);
+                    plugin.process(blocks.block(16));
+                }
+            });
+            if (!wentOn)
+                break;
         }
     }
-    done = true;
-    stateThread.join();
-    sigaction(SIGUSR1, &previous, nullptr);
     plugin.deactivate();
 }
 

@@ -8,11 +8,13 @@
 //   1. write <format>_driver.cpp with a RealtimePlugin for it and a function
 //      that opens one on the built module (ADD_FAILURE and null when it
 //      cannot);
-//   2. give realtime_test.cpp's table of formats a row: the name, that
-//      function, the file the build writes the module's imports into (the
-//      qm_module_imports call in CMakeLists.txt), and any scenarios only that
-//      format has (as vst3Scenarios does);
-//   3. interpose in interposed.cpp any C library function the module imports
+//   2. give it a function that makes its RealtimeFormat: the name, the
+//      module's path, that function, and any scenarios only that format has
+//      (as vst3Format does);
+//   3. give realtime_test.cpp's table of formats a row: that RealtimeFormat
+//      and the file the build writes the module's imports into (the
+//      qm_module_imports call in CMakeLists.txt);
+//   4. interpose in interposed.cpp any C library function the module imports
 //      that the probe does not yet (the test names them).
 #pragma once
 
@@ -61,6 +63,48 @@ public:
     virtual void callThatAllocates() = 0;
 };
 
+// A thread of the host's that restores two states in turn, saving after each,
+// for as long as it lives: the state side of the lock, in a loop. stopWhile
+// stops it by a signal wherever it happens to be, makes the audio thread's
+// calls, and lets it go on. It is as often stopped inside a state call's
+// locked section as that section's share of its loop, and then every attempt
+// the audio side makes meanwhile finds the lock held, as it would while a
+// host's saving thread is descheduled there.
+//
+// A stop ends early when the audio thread is seen waiting inside the probe's
+// window (a call of sched_yield or nanosleep): a plug-in that waited for the
+// lock the stopped thread holds would wait forever, and so fails on the call
+// instead of hanging the test.
+class StateThread {
+public:
+    StateThread(RealtimePlugin& plugin, std::vector<unsigned char> first, std::vector<unsigned char> second);
+    ~StateThread();
+    StateThread(const StateThread&) = delete;
+    StateThread& operator=(const StateThread&) = delete;
+
+    // Restores done so far.
+    long rounds() const;
+
+    // The calls run while the thread is stopped; they must not allocate, as
+    // the thread may be stopped inside the C library's heap. False, with a
+    // failure, when the thread does not stop or go on within seconds.
+    template <class Calls>
+    bool stopWhile(Calls audioCalls)
+    {
+        if (!stop())
+            return false;
+        audioCalls();
+        return goOn();
+    }
+
+private:
+    bool stop();
+    bool goOn();
+
+    struct Shared;
+    std::unique_ptr<Shared> shared;
+};
+
 struct Scenario {
     const char* name;
     void (*run)(RealtimePlugin& plugin);
@@ -77,9 +121,11 @@ struct RealtimeFormat {
     // The module file, and one instance of its plug-in opened from it.
     const char* (*modulePath)();
     std::unique_ptr<RealtimePlugin> (*open)();
-    const char* importsFile;
     std::span<const Scenario> ownScenarios;
 };
+
+// A format as a test that takes it for a parameter prints it: by its name.
+inline void PrintTo(const RealtimeFormat& format, std::ostream* out) { *out << format.name; }
 
 // A driver's plug-in, made and opened (Plugin::open(error)) on the module at
 // path; null, with a failure naming the module and the reason, when it cannot

@@ -227,5 +227,5 @@ constexpr Scenario vst3Only[] = {
 
 RealtimeFormat vst3Format()
 {
-    return {"VST3", builtModulePath, openVst3, QM_VST3_IMPORTS, vst3Only};
+    return {"VST3", builtModulePath, openVst3, vst3Only};
 }

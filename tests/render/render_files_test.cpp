@@ -764,13 +764,14 @@ TEST_F(FileHandling, CompressionIsForTheCodingsThatTakeIt)
 
 TEST_F(FileHandling, TheClosingLineReadsWellForAnyLength)
 {
+    const std::string defaults = "; Cutoff=1000 Hz (default), Q=0.5 (default)\n";
     const struct {
         size_t samples;
-        const char* line;
+        std::string line;
     } cases[] = {
-        {1, "one.wav -> out.wav: 1 sample, 21 \u00b5s of audio\n"},
-        {480, "one.wav -> out.wav: 480 samples, 10.0 ms of audio\n"},
-        {0, "one.wav -> out.wav: 0 samples, 0.00 s of audio\n"},
+        {1, "one.wav -> out.wav: 1 sample, 21 \u00b5s of audio" + defaults},
+        {480, "one.wav -> out.wav: 480 samples, 10.0 ms of audio" + defaults},
+        {0, "one.wav -> out.wav: 0 samples, 0.00 s of audio" + defaults},
     };
     for (const auto& c : cases) {
         input("one.wav", c.samples);
@@ -783,7 +784,8 @@ TEST_F(FileHandling, TheClosingLineReadsWellForAnyLength)
     const ToolRun r = run({"one.wav", "-o", "out.wav"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::regex_match(r.out, std::regex("one\\.wav -> out\\.wav: 9600 samples, 0\\.20 s of audio, "
-                                                   "[0-9]+ times real time\n")))
+                                                   "[0-9]+ times real time; Cutoff=1000 Hz \\(default\\), "
+                                                   "Q=0\\.5 \\(default\\)\n")))
         << r.out;
 }
 

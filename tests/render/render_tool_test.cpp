@@ -188,11 +188,36 @@ TEST_F(RenderTool, AnIntegerOutputIsClippedAtFullScaleAndSaysSo)
     const ToolRun r = run({"loud.wav", "-o", "out.wav", "--set", "Cutoff=100,Q=0.5"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("quillmere-render: loud.wav: "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(" samples clipped at full scale\n"), std::string::npos) << r.err;
+    const std::string offer =
+        " samples clipped at full scale (the peak was 0.18 dB over it; --gain -0.2 keeps it below)\n";
+    EXPECT_NE(r.err.find(offer), std::string::npos) << r.err;
     EXPECT_EQ(run({"loud.wav", "-o", "out.wav", "--set", "Cutoff=100,Q=0.5", "--quiet"}).err, r.err)
         << "a warning, told with --quiet too";
     for (float s : readAudio(at("out.wav")).samples)
         ASSERT_LE(std::fabs(s), 1.0f) << "clipped, not wrapped round";
+
+    // The gain it offers keeps every sample, and names the gain on the way.
+    const ToolRun lower = run({"loud.wav", "-o", "out.wav", "--set", "Cutoff=100,Q=0.5", "--gain", "-0.2"});
+    ASSERT_EQ(lower.status, 0) << lower.err;
+    EXPECT_EQ(lower.err, "");
+    EXPECT_TRUE(contains(lower.out, "; Cutoff=100 Hz, Q=0.5; gain -0.2 dB\n")) << lower.out;
+}
+
+// --gain scales the plug-in's output by the float nearest 10^(dB/20), before
+// anything else touches it; 0 dB leaves every bit.
+TEST_F(RenderTool, GainScalesTheOutputAfterThePlugIn)
+{
+    const std::vector<float> input = monoNoise("in.wav", 5000);
+    const std::vector<float> filtered = engineOutput(input, 1000.0f, 0.5f);
+    for (double db : {-6.0, 0.0, 3.5}) {
+        const ToolRun r = run({"in.wav", "-o", "out.wav", "--gain", std::to_string(db)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto gain = static_cast<float>(std::pow(10.0, db / 20.0));
+        std::vector<float> expected = filtered;
+        for (float& s : expected)
+            s *= gain;
+        EXPECT_TRUE(sameBits(expected, readAudio(at("out.wav")).samples)) << db << " dB";
+    }
 }
 
 // A new output gets 0666 less the umask; one that replaces a file keeps that

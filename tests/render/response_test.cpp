@@ -152,6 +152,65 @@ TEST_F(RenderTool, NarrowNotchesAreToldAndDrawnAtTheirDepth)
     EXPECT_EQ(quiet.err, "");
 }
 
+// With --notch, the line tells beside the notch's centre and depth the drop at
+// the frequency asked for, which is what a tone there drops: the centre lies a
+// few tenths of a millihertz off, where the plug-in's values allow.
+TEST_F(RenderTool, ANotchsLineTellsTheDropAtTheFrequencyAskedFor)
+{
+    constexpr int sampleRate = 44100;
+    const ToolRun r = run({"response", "--notch", "1000", "--rate", std::to_string(sampleRate), "-o", "r.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const size_t at = r.out.find("; at 1000 Hz, ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const double told = std::stod(r.out.substr(at + 14));
+    const size_t cutoffAt = r.out.find("(Cutoff=");
+    ASSERT_NE(cutoffAt, std::string::npos) << r.out;
+    const float cutoff = applied(0, std::stod(r.out.substr(cutoffAt + 8)));
+
+    std::vector<float> tone(2 * sampleRate);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 1000.0 * static_cast<double>(i) / sampleRate));
+    const std::vector<float> out = engineOutput(tone, cutoff, applied(1, 10.0), 512, {}, sampleRate);
+    double in = 0.0, left = 0.0;
+    for (size_t i = tone.size() / 2; i < tone.size(); ++i) {
+        in += static_cast<double>(tone[i]) * tone[i];
+        left += static_cast<double>(out[i]) * out[i];
+    }
+    EXPECT_NEAR(told, 10.0 * std::log10(left / in), 0.5) << r.out;
+    EXPECT_LT(told, -95.0) << r.out;
+    EXPECT_EQ(r.out.rfind("notch=1000 Hz: notch at ", 0), 0u) << r.out;
+}
+
+// Curve labels (and so the table's columns) give each value to the digits
+// that tell two curves apart, and no more.
+TEST_F(RenderTool, CurveLabelsTellCurvesApart)
+{
+    const struct {
+        std::vector<std::string> settings;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {{"--set", "Cutoff=1003.47705", "--set", "Cutoff=1003.47711"}, {"Cutoff=1003.477 Hz", "Cutoff=1003.4771 Hz"}},
+        {{"--set", "Cutoff=1000", "--set", "Cutoff=2000"}, {"Cutoff=1000 Hz", "Cutoff=2000 Hz"}},
+        {{"--set", "Cutoff=1234.5678", "--set", "Cutoff=1234.6"}, {"Cutoff=1234.57 Hz", "Cutoff=1234.6 Hz"}},
+        {{"--set", "Cutoff=1234.5678,Q=2", "--set", "Cutoff=1234.5679,Q=2"},
+         {"Cutoff=1234.5678 Hz, Q=2", "Cutoff=1234.5679 Hz, Q=2"}},
+        {{"--stage", "Cutoff=100.00001", "--set", "Q=2", "--set", "Q=2.00000001"},
+         {"Cutoff=100.00001 Hz (Q=2)", "Cutoff=100.00001 Hz (Q=2.00000001)"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"response", "-q", "-o", "r.csv"};
+        args.insert(args.end(), c.settings.begin(), c.settings.end());
+        const ToolRun r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> expected{"frequency_hz"};
+        for (const std::string& label : c.labels) {
+            expected.push_back(label + " magnitude_db");
+            expected.push_back(label + " phase_deg");
+        }
+        EXPECT_EQ(tableOf(at("r.csv")).names, expected) << ::testing::PrintToString(c.settings);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The plot
 

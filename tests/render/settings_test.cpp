@@ -21,6 +21,14 @@ std::vector<float> sine(double hz, int sampleRate, size_t count, double amplitud
     return samples;
 }
 
+// "%g": how the tool writes a frequency it was given.
+std::string shortText(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 // How far the last part of output lies below that of input, in dB: the
 // steady state, once the notch has rung down from the tone's start.
 double dropOf(const std::vector<float>& input, const std::vector<float>& output, size_t last)
@@ -45,54 +53,65 @@ std::vector<double> placedCutoffs(const std::string& line)
     return values;
 }
 
-// Of every Cutoff the plug-in can hold (each float) from hz up to 0.5 % above,
-// the one whose notch lies nearest hz: the fast tangent puts every notch a
-// little below its Cutoff.
-float nearestCutoff(double hz, float q, int sampleRate)
+// The drop the best Cutoff gives a tone at hz, and that Cutoff: of every
+// float from 1 % below hz to 1 % above (beyond, the notch lies more than half a
+// percent from the tone, which then drops by less than 20 dB), the ones whose
+// notch (engineNotchHz) lies nearest hz, each run over the tone through the
+// engine. The plug-in's values put its notch only on a grid near some
+// frequencies (50 Hz at 48 kHz: 1.56 mHz above it or 2.03 mHz below), so that
+// the best a tone there can drop is far short of the notch's own depth.
+struct BestCutoff {
+    float cutoff;
+    double drop;
+};
+
+BestCutoff bestCutoff(const std::vector<float>& tone, double hz, float q, int sampleRate)
 {
-    float best = static_cast<float>(hz);
-    double bestOff = HUGE_VAL;
-    for (float c = static_cast<float>(hz); c < hz * 1.005; c = std::nextafter(c, HUGE_VALF)) {
-        const double off = std::fabs(engineNotchHz(c, q, sampleRate) - hz);
-        if (off < bestOff) {
-            bestOff = off;
-            best = c;
-        }
+    constexpr size_t tried = 8;
+    std::vector<std::pair<double, float>> nearest;  // how far its notch lies, and the Cutoff
+    for (float c = static_cast<float>(hz * 0.99); c < static_cast<float>(hz * 1.01); c = std::nextafter(c, HUGE_VALF)) {
+        nearest.emplace_back(std::fabs(engineNotchHz(c, q, sampleRate) - hz), c);
+        std::sort(nearest.begin(), nearest.end());
+        if (nearest.size() > tried)
+            nearest.pop_back();
+    }
+    const auto settled = static_cast<size_t>(sampleRate / 2);
+    BestCutoff best{0.0f, -HUGE_VAL};
+    for (const auto& [off, c] : nearest) {
+        const double drop = dropOf(tone, engineOutput(tone, c, q, 512, {}, sampleRate), settled);
+        if (drop > best.drop)
+            best = {c, drop};
     }
     return best;
 }
 
-// With Q 10, tones of mains hum, its harmonics and 1 kHz, at the usual rates.
-// The fast tangent's steps put the notch at one of a set of frequencies: near
-// 50 Hz they lie about 0.002 Hz apart at 48 kHz, which limits a tone's drop to
-// 64 dB there, however the Cutoff is chosen; where the steps are finer it drops
-// 80 dB and more. The tool's choice is the nearest of the plug-in's own values
-// (within the fine ripple of one step), and the closing line names it.
-TEST_F(RenderTool, ANotchIsPutAsNearTheToneAsThePlugInsValuesAllowAtEachRate)
+// With --notch alone (which sets Q 10), tones of mains hum, its harmonics and
+// 1 kHz, at the usual rates, drop within 0.1 dB of the best any Cutoff gives
+// there (64 to 108 dB); the closing line names the Cutoff, which gives the same
+// bits through --set.
+TEST_F(RenderTool, ANotchDropsAToneAsFarAsAnyCutoffDoesAtEachRate)
 {
     const float q = applied(1, 10.0);
     for (int sampleRate : {44100, 48000, 96000}) {
         for (double hz : {50.0, 60.0, 100.0, 120.0, 150.0, 1000.0}) {
-            const std::string what = std::to_string(sampleRate) + " Hz, a tone at " + std::to_string(hz) + " Hz";
+            const std::string what = std::to_string(sampleRate) + " Hz, a tone at " + shortText(hz) + " Hz";
             const std::vector<float> tone = sine(hz, sampleRate, static_cast<size_t>(2 * sampleRate));
             writeAudio(at("tone.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, sampleRate, 1, tone);
-            char notch[32];
-            std::snprintf(notch, sizeof notch, "%g", hz);
-            const ToolRun r = run({"tone.wav", "-o", "out.wav", "--notch", notch, "--set", "Q=10"});
+            const ToolRun r = run({"tone.wav", "-o", "out.wav", "--notch", shortText(hz)});
             ASSERT_EQ(r.status, 0) << what << ": " << r.err;
             const std::vector<double> cutoffs = placedCutoffs(r.out);
             ASSERT_EQ(cutoffs.size(), 1u) << what << ": " << r.out;
+            EXPECT_TRUE(contains(r.out, " for the notch at " + shortText(hz) + " Hz, Q=10\n")) << r.out;
             const float used = applied(0, cutoffs[0]);
             const std::vector<float> out = readAudio(at("out.wav")).samples;
             EXPECT_TRUE(sameBits(engineOutput(tone, used, q, 512, {}, sampleRate), out)) << what;
 
-            const float best = nearestCutoff(hz, q, sampleRate);
-            const double bestOff = std::fabs(engineNotchHz(best, q, sampleRate) - hz);
-            EXPECT_LE(std::fabs(engineNotchHz(used, q, sampleRate) - hz), bestOff + 2e-6 * hz)
-                << what << ": Cutoff " << cutoffs[0] << ", the nearest " << best;
-            const auto settled = static_cast<size_t>(sampleRate / 2);
-            const double bestDrop = dropOf(tone, engineOutput(tone, best, q, 512, {}, sampleRate), settled);
-            EXPECT_GE(dropOf(tone, out, settled), std::min(80.0, bestDrop - 1.0)) << what;
+            const double drop = dropOf(tone, out, static_cast<size_t>(sampleRate / 2));
+            const BestCutoff best = bestCutoff(tone, hz, q, sampleRate);
+            EXPECT_GE(drop, best.drop - 0.1)
+                << what << ": Cutoff " << cutoffs[0] << ", the best " << best.cutoff << " (" << best.drop << " dB)";
+            std::printf("%6d Hz %6g Hz: drop %6.2f dB, best %6.2f dB (Cutoff %.9g), Cutoff chosen %.9g\n", sampleRate,
+                        hz, drop, best.drop, best.cutoff, cutoffs[0]);
         }
     }
 }
@@ -116,7 +135,7 @@ TEST_F(RenderTool, EachStagesNotchIsPlacedAtEachFilesRate)
         ASSERT_NE(line, std::string::npos) << r.out;
         const std::vector<double> cutoffs = placedCutoffs(r.out.substr(line, r.out.find('\n', line) - line));
         ASSERT_EQ(cutoffs.size(), 2u) << r.out;
-        EXPECT_NE(r.out.find(" for the notch at 50 Hz, Cutoff="), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(" for the notch at 50 Hz, Q=10 + Cutoff="), std::string::npos) << r.out;
         const std::vector<float> first = engineOutput(samples, applied(0, cutoffs[0]), applied(1, 10.0), 512, {}, sampleRate);
         EXPECT_TRUE(sameBits(engineOutput(first, applied(0, cutoffs[1]), applied(1, 4.0), 512, {}, sampleRate),
                              readAudio(at("out/" + name)).samples))
@@ -128,6 +147,67 @@ TEST_F(RenderTool, EachStagesNotchIsPlacedAtEachFilesRate)
         placed.push_back(cutoffs);
     }
     EXPECT_NE(placed[0], placed[1]) << "the rates place the notches apart";
+}
+
+// A list of notches, and hum with its harmonics, is a chain of stages, each
+// notch placed as --notch places one and given Q 10: the same bits as the
+// stages given one by one.
+TEST_F(RenderTool, ANotchListAndHumWithHarmonicsAreChainsOfNarrowNotches)
+{
+    const std::vector<float> samples = monoNoise("in.wav", 20000, 3);
+    const std::vector<std::vector<std::string>> chains = {
+        {"--notch", "50,100,150"},
+        {"--hum", "50", "--harmonics", "2"},
+        {"--set", "Q=10", "--stage", "notch=50", "--stage", "notch=100", "--stage", "notch=150"},
+    };
+    std::vector<std::string> lines;
+    for (const std::vector<std::string>& chain : chains) {
+        std::vector<std::string> args{"in.wav", "-o", "out.wav"};
+        args.insert(args.end(), chain.begin(), chain.end());
+        const ToolRun r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<double> cutoffs = placedCutoffs(r.out);
+        ASSERT_EQ(cutoffs.size(), 3u) << r.out;
+        std::vector<float> expected = samples;
+        for (double cutoff : cutoffs)
+            expected = engineOutput(expected, applied(0, cutoff), applied(1, 10.0));
+        EXPECT_TRUE(sameBits(expected, readAudio(at("out.wav")).samples)) << r.out;
+        lines.push_back(r.out.substr(r.out.find("; ")));
+    }
+    EXPECT_EQ(lines[0], lines[1]);
+    EXPECT_EQ(lines[0], lines[2]);
+    EXPECT_TRUE(contains(lines[0], " for the notch at 50 Hz, Q=10 + Cutoff=")) << lines[0];
+    EXPECT_TRUE(contains(lines[0], " for the notch at 150 Hz, Q=10\n")) << lines[0];
+}
+
+// The closing line names every stage's values, given or not: a run without a
+// value still filters, through the plug-in's defaults, and says so.
+TEST_F(RenderTool, TheClosingLineNamesTheValuesOfEveryStage)
+{
+    monoNoise("in.wav", 480);
+    ASSERT_EQ(run({"--set", "Cutoff=60,Q=8", "--save-state", "s.state"}).status, 0);
+    const struct {
+        std::vector<std::string> settings;
+        std::string values;
+    } cases[] = {
+        {{}, "Cutoff=1000 Hz (default), Q=0.5 (default)"},
+        {{"--set", "Q=3"}, "Cutoff=1000 Hz (default), Q=3"},
+        {{"--load-state", "s.state"}, "Cutoff=60 Hz (state), Q=8 (state)"},
+        {{"--load-state", "s.state", "--set", "Q=2"}, "Cutoff=60 Hz (state), Q=2"},
+        {{"--automate", "Cutoff=0:200,1:400"}, "Cutoff automated, Q=0.5 (default)"},
+        {{"--stage", "Q=2", "--stage", "Cutoff=500"}, "Cutoff=1000 Hz (default), Q=2 + Cutoff=500 Hz, Q=0.5 (default)"},
+        {{"--notch", "50", "--set", "Q=4"}, "Cutoff=50.009247 Hz for the notch at 50 Hz, Q=4"},
+        {{"--notch", "50", "--load-state", "s.state"}, "Cutoff=50.009247 Hz for the notch at 50 Hz, Q=8 (state)"},
+        {{"--notch", "50", "--automate", "Q=0:2,1:4"}, "Cutoff=50.009247 Hz for the notch at 50 Hz, Q automated"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"in.wav", "-o", "out.wav"};
+        args.insert(args.end(), c.settings.begin(), c.settings.end());
+        const ToolRun r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "in.wav -> out.wav: 480 samples, 10.0 ms of audio; " + c.values + "\n")
+            << ::testing::PrintToString(c.settings);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -211,6 +291,24 @@ TEST_F(RenderRefusals, ANotchThatCannotBePlacedIsToldInOneLine)
          2},
         {"of a plug-in without a frequency", {"in.wav", "-o", "out.wav", "--plugin", failing, "--notch", "50"},
          "--notch 50: the plug-in has no parameter in Hz to place a notch with (it has none)", 2},
+        {"a list beside stages", {"in.wav", "-o", "out.wav", "--notch", "50,100", "--stage", "Q=2"},
+         "--notch 50,100: makes the stages, one a notch; give the other values with --set, or each stage with "
+         "--stage notch=HZ",
+         2},
+        {"two lists", {"in.wav", "-o", "out.wav", "--hum", "50", "--notch", "60,120"},
+         "--hum 50: makes the stages, and so does --notch 60,120; give one list of notches", 2},
+        {"two lists of notches", {"in.wav", "-o", "out.wav", "--notch", "50,100", "--notch", "60,120"},
+         "--notch 50,100: makes the stages, and so does --notch 60,120; give one list of notches", 2},
+        {"hum found in a response", {"response", "--hum", "auto", "-o", "r.csv"},
+         "--hum auto: finds each file's hum; give response the frequency, --hum HZ", 2},
+        {"a list with no number", {"in.wav", "-o", "out.wav", "--notch", "50,,150"},
+         "--notch 50,,150: '' is not a frequency in Hz", 2},
+        {"hum of two fundamentals", {"in.wav", "-o", "out.wav", "--hum", "50,60"},
+         "--hum 50,60: takes one frequency, the fundamental's (or auto)", 2},
+        {"harmonics without hum", {"in.wav", "-o", "out.wav", "--harmonics", "2"},
+         "--harmonics 2: goes with --hum HZ (or --hum auto)", 2},
+        {"harmonics beyond half the rate", {"in.wav", "-o", "out.wav", "--hum", "6000", "--harmonics", "3"},
+         "in.wav: --hum 6000 --harmonics 3: 24000 Hz is at or above half the sample rate of 48000 Hz", 2},
     };
     expectRefusals(cases);
 }
@@ -298,7 +396,7 @@ TEST_F(RenderTool, PluginFormatNamesTheStandardWhosePlacesAreLookedIn)
         EXPECT_TRUE(contains(params.out, "/quillmere." + std::string(format) + ")\n")) << params.out;
         const ToolRun measured = run({"response", "--plugin-format", format, "--notch", "50", "--set", "Q=10", "-o", "r.csv"});
         ASSERT_EQ(measured.status, 0) << format << ": " << measured.err;
-        EXPECT_TRUE(contains(measured.out, "(Cutoff=50.009246 Hz for the notch at 50 Hz)")) << measured.out;
+        EXPECT_TRUE(contains(measured.out, "(Cutoff=50.009247 Hz for the notch at 50 Hz)")) << measured.out;
     }
 
     const std::string members = " not in {vst3,clap,lv2}\n";
@@ -338,6 +436,7 @@ TEST_F(RenderTool, EachCommandsHelpEndsWithItsExamplesAndExitStatuses)
         {"response", "Exit status: 0 when the table (and the plot) was written;"},
         {"test-recording", "Exit status: 0 when the recording was written;"},
         {"params", "Exit status: 0 when the parameters were listed;"},
+        {"hum", "Exit status: 0 when every file was read,"},
     };
     for (const Help& help : helps) {
         std::vector<std::string> args;

@@ -30,9 +30,11 @@ struct clap_audio_port_info {
 };
 using clap_audio_port_info_t = clap_audio_port_info;
 
-// Main. The host reads the ports while the plug-in is inactive.
+// The host reads the ports while the plug-in is inactive.
 struct clap_plugin_audio_ports {
+    // [main thread, initialised]
     uint32_t(CLAP_ABI* count)(const clap_plugin_t* plugin, bool is_input);
+    // [main thread, initialised]
     // Fills info for the port at index; false for a port that does not exist.
     bool(CLAP_ABI* get)(const clap_plugin_t* plugin, uint32_t index, bool is_input, clap_audio_port_info_t* info);
 };

@@ -8,8 +8,8 @@ extern "C" {
 inline constexpr char CLAP_EXT_LATENCY[] = "clap.latency";
 
 struct clap_plugin_latency {
-    // Main, while being activated or active. In samples; fixed until the next
-    // activate.
+    // [main thread, activating or active]
+    // In samples; fixed until the next activate.
     uint32_t(CLAP_ABI* get)(const clap_plugin_t* plugin);
 };
 using clap_plugin_latency_t = clap_plugin_latency;

@@ -44,24 +44,27 @@ struct clap_param_info {
 using clap_param_info_t = clap_param_info;
 
 struct clap_plugin_params {
-    // Main.
+    // [main thread, initialised]
     uint32_t(CLAP_ABI* count)(const clap_plugin_t* plugin);
-    // Main. Fills info for the parameter at index; false for an index past the
-    // last.
+    // [main thread, initialised]
+    // Fills info for the parameter at index; false for an index past the last.
     bool(CLAP_ABI* get_info)(const clap_plugin_t* plugin, uint32_t param_index, clap_param_info_t* param_info);
-    // Main, at any time. The current value, as every process or flush so far
-    // has left it; false for an id that names no parameter.
+    // [main thread, initialised]
+    // At any time, also while active: the current value, as every process or
+    // flush so far has left it; false for an id that names no parameter.
     bool(CLAP_ABI* get_value)(const clap_plugin_t* plugin, clap_id param_id, double* out_value);
-    // Main. The zero-terminated text of value in at most out_buffer_capacity
+    // [main thread, initialised]
+    // The zero-terminated text of value in at most out_buffer_capacity
     // bytes, for display; false for an unknown id or a text that does not fit.
     bool(CLAP_ABI* value_to_text)(const clap_plugin_t* plugin, clap_id param_id, double value, char* out_buffer,
                                   uint32_t out_buffer_capacity);
-    // Main. The value of a text a user typed; false for an unknown id.
+    // [main thread, initialised]
+    // The value of a text a user typed; false for an unknown id.
     bool(CLAP_ABI* text_to_value)(const clap_plugin_t* plugin, clap_id param_id, const char* param_value_text,
                                   double* out_value);
-    // Audio while active, main while inactive; never at the same time as
-    // process. Applies the parameter events of in; may push the plug-in's own
-    // changes to out.
+    // [audio or main thread, never during process]
+    // The audio thread while active, the main thread while inactive. Applies
+    // the parameter events of in; may push the plug-in's own changes to out.
     void(CLAP_ABI* flush)(const clap_plugin_t* plugin, const clap_input_events_t* in,
                           const clap_output_events_t* out);
 };

@@ -9,10 +9,12 @@ extern "C" {
 
 inline constexpr char CLAP_EXT_STATE[] = "clap.state";
 
-// Main, active or not. The same state gives the same bytes.
+// The same state gives the same bytes.
 struct clap_plugin_state {
+    // [main thread, initialised]
     // Writes the complete state; true on success.
     bool(CLAP_ABI* save)(const clap_plugin_t* plugin, const clap_ostream_t* stream);
+    // [main thread, initialised]
     // Restores a state save wrote; false for empty or corrupt data, which
     // leaves the plug-in as it was.
     bool(CLAP_ABI* load)(const clap_plugin_t* plugin, const clap_istream_t* stream);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -38,6 +39,18 @@ int64_t framesOf(const std::vector<FileJob>& jobs, std::vector<bool>& counted)
     return total;
 }
 
+// " (the peak was +2.3 dB over it; --gain -2.4 keeps it below)": what the
+// clip warning offers to act on, the gain that brings the peak to full scale
+// rounded down to a tenth of a decibel, with any --gain given.
+std::string headroomOf(float peak, double gainDb)
+{
+    const double over = 20.0 * std::log10(static_cast<double>(peak));
+    char text[96];
+    std::snprintf(text, sizeof text, " (the peak was %.2f dB over it; --gain %.1f keeps it below)", over,
+                  std::floor((gainDb - over) * 10.0) / 10.0);
+    return text;
+}
+
 }  // namespace
 
 BatchResult renderBatch(const PluginSettings& given, const std::vector<FileJob>& jobs, const BatchOptions& options)
@@ -66,7 +79,8 @@ BatchResult renderBatch(const PluginSettings& given, const std::vector<FileJob>&
                     progress.print(closing, closingLine(job, result));
                 if (result.clipped > 0)
                     tell(input + ": " + std::to_string(result.clipped) +
-                         (result.clipped == 1 ? " sample" : " samples") + " clipped at full scale");
+                         (result.clipped == 1 ? " sample" : " samples") + " clipped at full scale" +
+                         headroomOf(result.peak, options.file.gainDb));
                 if (!result.cutShort.empty()) {
                     failed += options.allowShort ? 0 : 1;
                     tell(input + ": " + result.cutShort);

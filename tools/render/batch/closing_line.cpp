@@ -66,9 +66,9 @@ std::string closingLine(const FileJob& job, const FileResult& r)
     }
     if (job.output.empty())
         line += "; " + measuresOf(r);
+    if (!r.settings.empty())
+        line += "; " + r.settings;
     if (!r.notKept.empty())
         line += "; not kept in " + r.container + ": " + joined(r.notKept);
-    if (!r.placements.empty())
-        line += "; " + r.placements;
     return line;
 }

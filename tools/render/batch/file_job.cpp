@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "audio/output_format.h"
 #include "files/file_identity.h"
 #include "files/output_file.h"
+#include "measure/hum_removal.h"
 #include "measure/settings_at_rate.h"
 #include "messages/failure.h"
 #include "plugin/chain.h"
@@ -71,6 +73,16 @@ std::string shortfallOf(const AudioInput& in, int64_t frames)
     if (!in.failure().empty())
         throw Failure(in.name(), "cannot read: " + in.failure());
     return {};
+}
+
+// "; gain -3 dB": the level change after the plug-in, for the closing line.
+std::string gainText(double db)
+{
+    if (db == 0.0)
+        return {};
+    char text[48];
+    std::snprintf(text, sizeof text, "; gain %+g dB", db);
+    return text;
 }
 
 // What the output kept of the input's metadata, read back from the file it
@@ -184,7 +196,10 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
     if (announce && in.promisedFrames() >= 0)
         announce(in.promisedFrames());
     const SF_INFO& info = in.info();
-    const PluginSettings& settings = forFile(in.name(), [&]() -> const PluginSettings& {
+    std::optional<PluginSettings> ownHum;  // --hum auto: this file's chain
+    if (settingsByRate.settings().findHum)
+        ownHum = humRemovalFor(settingsByRate.settings(), job.input);
+    const PluginSettings& settings = ownHum ? *ownHum : forFile(in.name(), [&]() -> const PluginSettings& {
         return settingsByRate.at(info.samplerate);
     });
     const auto chain =
@@ -202,9 +217,10 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
     const size_t chunk = block * ((chunkFrames + block - 1) / block);
     std::vector<float> interleaved(chunk * static_cast<size_t>(channels));
     std::vector<float> channel(block);
+    const auto gain = static_cast<float>(std::pow(10.0, options.gainDb / 20.0));
     FileResult result;
     result.channels = channels;
-    result.placements = placementsOf(settings);
+    result.settings = forFile(in.name(), [&] { return settingsUsed(settings); }) + gainText(options.gainDb);
     while (const auto got = static_cast<size_t>(in.readWhatIsThere(interleaved.data(), static_cast<sf_count_t>(chunk)))) {
         for (size_t first = 0; first < got; first += block)
             forFile(in.name(), [&] {
@@ -212,10 +228,13 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
                             static_cast<int32_t>(std::min(block, got - first)),
                             result.frames + static_cast<int64_t>(first), channel);
             });
-        for (size_t i = 0; i < got * static_cast<size_t>(channels); ++i) {
-            const float magnitude = std::fabs(interleaved[i]);
-            result.peak = std::max(result.peak, magnitude);
-            result.beyondFullScale += magnitude > 1.0f;
+        // One pass: the gain (at 0 dB a multiplication by 1, which keeps every
+        // bit), the peak and the samples beyond full scale.
+        const auto samples = got * static_cast<size_t>(channels);
+        for (size_t i = 0; i < samples; ++i) {
+            const float level = std::fabs(interleaved[i] *= gain);
+            result.peak = std::max(result.peak, level);
+            result.beyondFullScale += level > 1.0f;
         }
         if (to)
             to->out.write(interleaved.data(), static_cast<sf_count_t>(got));

@@ -22,6 +22,7 @@ struct FileOptions {
     bool dither = true;        // TPDF dither for integer outputs of 24 bits or fewer
     double compression = -1.0; // libsndfile's level, 0 to 1; < 0 for its default
     bool keepExisting = false; // --no-clobber: an output that exists is refused
+    double gainDb = 0.0;       // --gain: the level after the plug-in, before clipping and dither
 };
 
 // What one file gave.
@@ -31,13 +32,13 @@ struct FileResult {
     double audioSeconds = 0.0;
     double wallSeconds = 0.0;
     int64_t clipped = 0;        // output samples beyond full scale, in an integer format
-    float peak = 0.0f;          // the largest filtered sample's magnitude
-    int64_t beyondFullScale = 0;  // filtered samples of a magnitude above 1
+    float peak = 0.0f;          // the largest magnitude written, before clipping
+    int64_t beyondFullScale = 0;  // samples written of a magnitude above 1
     std::string cutShort;       // why the input ended early ("the header promises ..."); empty when it did not
     std::string conversion;     // how the samples changed to fit the output; empty when they did not
     std::string container;      // the output's container ("FLAC")
     std::vector<std::string> notKept;  // the input's metadata the output could not keep
-    std::string placements;     // where the notches were placed for the file's rate
+    std::string settings;       // every stage's values, its notches as placed for the file's rate
 };
 
 // The container a job's output is written in: --type's, else its name's (WAV

@@ -34,6 +34,10 @@ Examples:
 
   quillmere-render test-recording -o hum.wav --hum 50
 
+  quillmere-render hum take.wav
+
+  quillmere-render take.wav -o clean.wav --hum auto
+
 Exit status: 0 when everything was done; 1 when a file failed (the others still run);
 2 when nothing was done: for the command line, the plug-in or a state file, or since
 every file failed.)";
@@ -62,6 +66,20 @@ Examples:
   quillmere-render test-recording -o hum60.flac --hum 60 --harmonics 5 --seconds 4 --rate 44100
 
 Exit status: 0 when the recording was written; 2 when nothing was written.)";
+
+constexpr const char* humExamples = R"(
+Finds mains hum: the fundamental near 50 or 60 Hz to the hundredth of a hertz, from
+the first 60 s of each file, each harmonic's level above the noise around it, which
+are worth a notch (10 dB above it, and where a harmonic lies), and the command that
+removes them (--hum auto does the same while filtering).
+
+Examples:
+  quillmere-render hum take1.wav take2.flac
+
+  quillmere-render hum --json take1.wav
+
+Exit status: 0 when every file was read, with hum or without; 1 when a file could
+not be read (the others are still told); 2 when none could.)";
 
 constexpr const char* paramsExamples = R"(
 Each parameter's ID, title, unit, range, default and steps, as the plug-in reports
@@ -107,9 +125,10 @@ void addSetOptions(CLI::App& app, std::vector<SettingOption>& set)
     app.add_option_function<std::string>(
            "--notch", [&set](const std::string& hz) { set.push_back({"--notch", hz}); },
            "puts the notch at HZ, at each file's sample rate: sets the plug-in's parameter in Hz (the Cutoff) to "
-           "the value whose notch, measured on the plug-in itself, lies nearest HZ; the closing line names the "
-           "value. The same as --set notch=HZ; a --stage takes notch=HZ too: --notch 50")
-        ->type_name("HZ")
+           "the value whose notch lies nearest HZ, and Q to 10 (a narrow notch) unless --set, the stage or a "
+           "loaded state gives Q; the closing line names the values. The same as --set notch=HZ; a --stage takes "
+           "notch=HZ too. A list makes a chain, one stage a notch: --notch 50, --notch 50,100,150")
+        ->type_name("HZ[,HZ...]")
         ->trigger_on_parse();
 }
 
@@ -155,6 +174,16 @@ void addPluginOptions(CLI::App& app, PluginOptions& options, const std::string& 
                    "harmonics): --set Q=10 --stage notch=50 --stage notch=100 --stage Cutoff=150")
         ->type_name("NAME=VALUE,...")
         ->allow_extra_args(false);
+    app.add_option("--hum", options.hum,
+                   "removes mains hum: a chain of narrow notches (as --notch 50,100,...) on HZ and --harmonics "
+                   "harmonics above it; auto finds each file's hum first (as the hum command does) and notches "
+                   "what it proposes: --hum 50, --hum 59.97 --harmonics 5, --hum auto")
+        ->type_name("HZ|auto");
+    app.add_option_function<int>(
+           "--harmonics", [&options](int n) { options.harmonics = n, options.harmonicsGiven = true; },
+           "with --hum HZ: how many harmonics above the fundamental get a notch, 0 to 50 (default 3): --harmonics 2")
+        ->type_name("N")
+        ->check(bare(CLI::Range(0, 50)));
     app.add_option("--load-state", options.loadState,
                    "a state the plug-in saved (with --save-state, or by a host), restored before --set: "
                    "--load-state hum.state")
@@ -190,6 +219,11 @@ void addOutputOptions(CLI::App& app, FilterOptions& filter)
                        sampleFormatList())
         ->type_name("FORMAT")
         ->check(bare(CLI::IsMember(sampleFormats)));
+    app.add_option("--gain", filter.gainDb,
+                   "changes the outputs' level by DB decibels after the plug-in, before clipping and dither, -100 to "
+                   "100 (the clip warning names the gain that keeps the peak below full scale): --gain -3")
+        ->type_name("DB")
+        ->check(bare(CLI::Range(-100.0, 100.0)));
     app.add_flag("--no-dither", filter.noDither,
                  "no TPDF dither at the last bit of integer outputs of 24 bits or fewer");
     app.add_option("--compression", filter.compression,
@@ -290,6 +324,16 @@ CLI::App* addTestRecording(CLI::App& app, RecordingOptions& recording)
     return sub;
 }
 
+CLI::App* addHum(CLI::App& app, HumOptions& hum)
+{
+    CLI::App* sub = app.add_subcommand("hum", "Finds mains hum and its harmonics in audio files, and tells how to "
+                                              "remove them");
+    sub->footer(humExamples);
+    sub->add_option("FILE", hum.inputs, "audio files to look in (- for standard input)")->type_name("")->required();
+    sub->add_flag("--json", hum.json, "tells as JSON: an array with one object a file");
+    return sub;
+}
+
 CLI::App* addParams(CLI::App& app, ParamsCommand& params, const std::string& found)
 {
     CLI::App* sub = app.add_subcommand("params", "Lists the plug-in's parameters");
@@ -304,7 +348,8 @@ std::optional<int> readCommandLine(int argc, char** argv, CommandLine& line)
 {
     const std::string found = defaultPlugin("vst3");
     CLI::App app{"Filters audio files through the quillmere notch filter, one instance per channel, loading the "
-                 "plug-in as a host does; `response` draws what it does, `params` lists its parameters."};
+                 "plug-in as a host does; `response` draws what it does, `hum` finds mains hum to remove, `params` "
+                 "lists its parameters."};
     app.footer(examples);
     app.require_subcommand(0, 1);
     addFilterOptions(app, line.filter, found);
@@ -314,6 +359,7 @@ std::optional<int> readCommandLine(int argc, char** argv, CommandLine& line)
     const CLI::App* response = addResponse(app, line.response, found);
     const CLI::App* recording = addTestRecording(app, line.recording);
     const CLI::App* params = addParams(app, line.params, found);
+    const CLI::App* hum = addHum(app, line.hum);
     std::vector<std::string> args = withCurrentNames(argc, argv);
     std::vector<char*> pointers;
     for (std::string& arg : args)
@@ -330,6 +376,7 @@ std::optional<int> readCommandLine(int argc, char** argv, CommandLine& line)
                    : *response  ? CommandName::response
                    : *recording ? CommandName::testRecording
                    : *params    ? CommandName::params
+                   : *hum       ? CommandName::hum
                                 : CommandName::filter;
     return std::nullopt;
 }

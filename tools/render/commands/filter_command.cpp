@@ -11,6 +11,7 @@
 #include "audio/audio_input.h"
 #include "audio/output_format.h"
 #include "batch/batch.h"
+#include "commands/given_stages.h"
 #include "files/output_file.h"
 #include "messages/failure.h"
 #include "plugin/open_plugin.h"
@@ -66,9 +67,12 @@ std::vector<Automation> automationOf(OpenPlugin& plugin, const std::vector<std::
 PluginSettings settingsOf(OpenPlugin& plugin, const FilterOptions& options)
 {
     PluginSettings settings = baseSettings(plugin, options.plugin.loadState, options.plugin.blockSize);
-    const std::vector<Assignment> set = setValues(plugin, options.plugin.set);
-    settings.stages = stagesOver(set, stagesOf(plugin, options.plugin.stage));
+    const GivenStages given = givenStages(plugin, options.plugin);
+    settings.stages = stagesOver(setValues(plugin, given.values), given.stages);
+    settings.findHum = given.findHum;
     settings.automation = automationOf(plugin, options.automate, settings.stages);
+    if (!settings.hasState)
+        narrowNotches(plugin.probe(), settings.stages, settings.automation);
     return settings;
 }
 
@@ -176,6 +180,7 @@ FileOptions fileOptionsOf(const FilterOptions& options)
     file.dither = !options.noDither;
     file.compression = options.compression;
     file.keepExisting = options.noClobber;
+    file.gainDb = options.gainDb;
     return file;
 }
 

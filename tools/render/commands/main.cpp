@@ -4,6 +4,7 @@
 
 #include "commands/command_line.h"
 #include "commands/filter_command.h"
+#include "commands/hum_command.h"
 #include "commands/params_command.h"
 #include "commands/response_command.h"
 #include "commands/test_recording_command.h"
@@ -19,6 +20,7 @@ int run(CommandLine& line)
     case CommandName::response: return drawResponse(line.response);
     case CommandName::testRecording: writeTestRecording(line.recording); return 0;
     case CommandName::params: return listParameters(line.params, stdout);
+    case CommandName::hum: return tellHum(line.hum);
     case CommandName::version: return printVersion(line.filter.plugin, stdout);
     case CommandName::filter: break;
     }

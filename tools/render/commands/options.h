@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/hum_command.h"
 #include "commands/test_recording_command.h"
 #include "measure/response.h"
 #include "plugin/settings.h"
@@ -21,6 +22,9 @@ struct PluginOptions {
     std::string loadState;          // --load-state
     std::vector<SettingOption> set; // --set and --notch, in the order given
     std::vector<std::string> stage; // --stage
+    std::string hum;                // --hum HZ, or auto; empty for none
+    int harmonics = 3;              // --harmonics: how many above --hum's fundamental
+    bool harmonicsGiven = false;
     int blockSize = 512;            // --block
 };
 
@@ -43,6 +47,7 @@ struct FilterOptions {
     bool measureOnly = false;  // -n: no output, the files only measured
     bool noDither = false;     // --no-dither
     double compression = -1.0; // --compression, 0 to 1; < 0: libsndfile's default
+    double gainDb = 0.0;       // --gain
 };
 
 // `response`.
@@ -58,7 +63,7 @@ struct ParamsCommand {
     std::string format = "vst3";  // --plugin-format: whose default places
 };
 
-enum class CommandName { filter, response, testRecording, params, version };
+enum class CommandName { filter, response, testRecording, params, hum, version };
 
 struct CommandLine {
     CommandName command = CommandName::filter;
@@ -66,4 +71,5 @@ struct CommandLine {
     ResponseCommand response;
     RecordingOptions recording;
     ParamsCommand params;
+    HumOptions hum;
 };

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "audio/audio_input.h"
+#include "commands/given_stages.h"
 #include "files/file_identity.h"
 #include "measure/plot.h"
 #include "messages/failure.h"
@@ -31,26 +32,61 @@ std::vector<std::vector<Assignment>> curveValues(const OpenPlugin& plugin, const
 }
 
 // "Cutoff=50 Hz + Cutoff=100 Hz": the stages as a label.
-std::string chainLabel(const std::vector<std::vector<Assignment>>& stages)
+std::string chainLabel(const std::vector<std::vector<Assignment>>& stages, int digits)
 {
     std::string chain;
     for (const std::vector<Assignment>& stage : stages)
-        chain += (chain.empty() ? "" : " + ") + describe(stage);
+        chain += (chain.empty() ? "" : " + ") + describe(stage, digits);
     return chain;
+}
+
+// A curve's label: its own values, after the stages' when there are any.
+std::string curveLabel(const std::vector<Assignment>& values, const std::vector<std::vector<Assignment>>& stages,
+                       bool hasState, int digits)
+{
+    const bool chained = stages.size() > 1 || !stages.front().empty();
+    const std::string own = describe(values, digits), chain = chainLabel(stages, digits);
+    const std::string label = !chained ? own : own.empty() ? chain : chain + " (" + own + ")";
+    return !label.empty() ? label : hasState ? "the loaded state" : "the defaults";
+}
+
+// Each curve's label, to the fewest digits (6 or more) that tell apart curves
+// whose values differ, as their labels at every digit do: Cutoff=1003.47705
+// and Cutoff=1003.47711 are not both "Cutoff=1003.48 Hz".
+std::vector<std::string> curveLabels(const std::vector<std::vector<Assignment>>& curves,
+                                     const std::vector<std::vector<Assignment>>& stages, bool hasState)
+{
+    constexpr int allDigits = 17;
+    std::vector<std::string> exact, labels;
+    for (const std::vector<Assignment>& values : curves)
+        exact.push_back(curveLabel(values, stages, hasState, allDigits));
+    for (int digits = 6;; ++digits) {
+        labels.clear();
+        for (const std::vector<Assignment>& values : curves)
+            labels.push_back(curveLabel(values, stages, hasState, digits));
+        bool apart = true;
+        for (size_t i = 0; i < curves.size(); ++i) {
+            for (size_t j = i + 1; j < curves.size(); ++j)
+                apart = apart && (labels[i] == labels[j]) == (exact[i] == exact[j]);
+        }
+        if (apart || digits == allDigits)
+            return labels;
+    }
 }
 
 std::vector<ResponseCurve> curvesOf(const OpenPlugin& plugin, const PluginSettings& base, const PluginOptions& options)
 {
-    const std::vector<std::vector<Assignment>> stages = stagesOf(plugin, options.stage);
-    const std::string chain = chainLabel(stages);
+    const GivenStages given = givenStages(plugin, options);
+    if (given.findHum)
+        throw Failure("--hum auto", "finds each file's hum; give response the frequency, --hum HZ");
+    const std::vector<std::vector<Assignment>> values = curveValues(plugin, given.values);
+    const std::vector<std::string> labels = curveLabels(values, given.stages, base.hasState);
     std::vector<ResponseCurve> curves;
-    for (const std::vector<Assignment>& values : curveValues(plugin, options.set)) {
-        ResponseCurve curve{"", base};
-        curve.settings.stages = stagesOver(values, stages);
-        const std::string own = describe(values);
-        curve.label = options.stage.empty() ? own : own.empty() ? chain : chain + " (" + own + ")";
-        if (curve.label.empty())
-            curve.label = base.hasState ? "the loaded state" : "the defaults";
+    for (size_t c = 0; c < values.size(); ++c) {
+        ResponseCurve curve{labels[c], base};
+        curve.settings.stages = stagesOver(values[c], given.stages);
+        if (!base.hasState)
+            narrowNotches(plugin.probe(), curve.settings.stages);
         curves.push_back(std::move(curve));
     }
     return curves;

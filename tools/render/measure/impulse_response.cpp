@@ -52,18 +52,43 @@ std::vector<double> impulseResponse(const PluginSettings& settings, double sampl
     return response;
 }
 
-std::complex<double> responseAt(const std::vector<double>& impulse, double hz, double sampleRate)
+namespace {
+
+// The impulse response's discrete-time Fourier transform at hz, and with
+// slope, that of n times it, which is i times the transform's derivative by the
+// angle (radians a sample).
+template <bool slope>
+std::pair<std::complex<double>, std::complex<double>> transformAt(const std::vector<double>& impulse, double hz,
+                                                                  double sampleRate)
 {
     const double radiansPerSample = -2.0 * std::numbers::pi * hz / sampleRate;
     const std::complex<double> advance = std::polar(1.0, radiansPerSample);
-    std::complex<double> sum = 0.0;
+    std::complex<double> sum = 0.0, weighted = 0.0;
     for (size_t start = 0; start < impulse.size(); start += phasorRun) {
         std::complex<double> phasor = std::polar(1.0, radiansPerSample * static_cast<double>(start));
         const size_t end = std::min(impulse.size(), start + phasorRun);
         for (size_t n = start; n < end; ++n) {
-            sum += impulse[n] * phasor;
+            const std::complex<double> term = impulse[n] * phasor;
+            sum += term;
+            if constexpr (slope)
+                weighted += static_cast<double>(n) * term;
             phasor *= advance;
         }
     }
-    return sum;
+    return {sum, weighted};
+}
+
+}  // namespace
+
+std::complex<double> responseAt(const std::vector<double>& impulse, double hz, double sampleRate)
+{
+    return transformAt<false>(impulse, hz, sampleRate).first;
+}
+
+double offsetFromNotch(const std::vector<double>& impulse, double hz, double sampleRate)
+{
+    const auto [value, weighted] = transformAt<true>(impulse, hz, sampleRate);
+    // H(w) = sum h[n] e^(-iwn), so dH/dw = -i sum n h[n] e^(-iwn).
+    const std::complex<double> slope = std::complex<double>(0.0, -1.0) * weighted;
+    return std::real(value / slope) * sampleRate / (2.0 * std::numbers::pi);
 }

@@ -17,3 +17,9 @@ std::vector<double> impulseResponse(const PluginSettings& settings, double sampl
 // The response at hz (any frequency, not only an FFT bin's): the impulse
 // response's discrete-time Fourier transform there.
 std::complex<double> responseAt(const std::vector<double>& impulse, double hz, double sampleRate);
+
+// How far hz lies above the notch next to it, in Hz (below it: negative), from
+// the response and its slope at hz: near a notch, a zero on the unit circle, the
+// response is its slope times the distance to the zero. Meaningful only near a
+// notch, within a small part of its width.
+double offsetFromNotch(const std::vector<double>& impulse, double hz, double sampleRate);

@@ -9,6 +9,7 @@
 
 #include "measure/impulse_response.h"
 #include "measure/measured_notches.h"
+#include "measure/notch_model.h"
 #include "messages/failure.h"
 #include "messages/number_text.h"
 #include "plugin/chain.h"
@@ -26,6 +27,12 @@ constexpr double narrowestBracket = 0x1p-44;
 // Which side of a frequency a notch lies on, from the magnitude this far
 // (relative) on either side of it.
 constexpr double sideStep = 1e-7;
+// A modelled notch is taken when the measured one lies where the model puts it:
+// the measured offset from the frequency off the modelled one by no more than
+// a tenth of it, plus a ten-millionth of the frequency (about a float's
+// resolution, below which the plug-in's own rounding decides).
+constexpr double offsetAgreement = 0.1;
+constexpr double offsetResolution = 1e-7;
 
 // One instance measured: the parameter's normalised value and its impulse
 // response.
@@ -37,8 +44,8 @@ struct Trial {
 class NotchSearch {
 public:
     NotchSearch(const PluginSettings& settings, const std::vector<Assignment>& stage, const Assignment& placing,
-                double sampleRate)
-        : notch(placing), rate(sampleRate), target(*placing.notchHz)
+                double sampleRate, NotchModel notchModel)
+        : notch(placing), rate(sampleRate), target(*placing.notchHz), model(notchModel)
     {
         measured.effect = settings.effect;
         measured.hasState = settings.hasState;
@@ -62,6 +69,55 @@ public:
 
     Placement place()
     {
+        if (const std::optional<Placement> modelled = fromModel())
+            return *modelled;
+        return byMeasurement();
+    }
+
+private:
+    // The Cutoff the model puts nearest (notch_model.h), measured on a real
+    // instance: nothing when the plug-in's notch is not where the model says.
+    std::optional<Placement> fromModel()
+    {
+        if (steps > 0)
+            return std::nullopt;
+        const std::optional<ModelledNotch> nearest =
+            model(target, rate, static_cast<float>(std::min(parameter.lowest, parameter.highest)),
+                  static_cast<float>(std::max(parameter.lowest, parameter.highest)));
+        if (!nearest)
+            return std::nullopt;
+        const double given = shortestText(nearest->cutoff);
+        const double normalized = converter->normalizedOf(notch.id, given);
+        if (!(normalized >= 0.0 && normalized <= 1.0))
+            return std::nullopt;
+        const double offset = offsetFromNotch(trial(normalized).impulse, target, rate);
+        const double modelled = target - nearest->hz;
+        if (!(std::fabs(offset - modelled) <= offsetAgreement * std::fabs(modelled) + offsetResolution * target))
+            return std::nullopt;
+        return Placement{normalized, given, nearest->hz};
+    }
+
+    // The shortest text of 6 digits or more whose value is the float cutoff,
+    // well inside the values that round to it, so that the plug-in's own
+    // conversions of the text (a logarithm and its exponential) land on it too.
+    static double shortestText(float cutoff)
+    {
+        for (int digits = 6; digits <= 9; ++digits) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(cutoff));
+            const double value = std::strtod(text, nullptr);
+            if (static_cast<float>(value * (1.0 - 1e-12)) == cutoff && static_cast<float>(value * (1.0 + 1e-12)) == cutoff)
+                return value;
+        }
+        return cutoff;
+    }
+
+    // The value found by measurement alone, for a plug-in whatever it does: the
+    // bracket of values whose notches lie on either side of the target, halved
+    // until it is as narrow as the parameter's values, and of its two ends the
+    // one whose notch lies nearer.
+    Placement byMeasurement()
+    {
         bracket();
         while (!narrow()) {
             Trial middle = trial(snapped((lo->normalized + hi->normalized) / 2.0));
@@ -75,7 +131,6 @@ public:
         return named(chosen, inside(chosen, lower ? -1.0 : 1.0), lower ? low : high);
     }
 
-private:
     // Finds values on both sides of the target: lo with its notch below, hi
     // with its notch at or above. Proportional steps first; should they not
     // get there, steps outward, doubling, to the end of the range.
@@ -204,6 +259,7 @@ private:
     const Assignment& notch;
     const double rate;
     const double target;
+    const NotchModel model;
     PluginSettings measured;
     size_t slot = 0;
     EffectParameter parameter{};
@@ -215,7 +271,7 @@ private:
 }  // namespace
 
 Placement placeNotch(const PluginSettings& settings, const std::vector<Assignment>& stage, const Assignment& notch,
-                     double sampleRate)
+                     double sampleRate, NotchModel model)
 {
-    return NotchSearch(settings, stage, notch, sampleRate).place();
+    return NotchSearch(settings, stage, notch, sampleRate, model).place();
 }

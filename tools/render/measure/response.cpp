@@ -16,6 +16,7 @@
 #include "measure/settings_at_rate.h"
 #include "measure/spectrum.h"
 #include "messages/failure.h"
+#include "messages/number_text.h"
 
 namespace {
 
@@ -134,8 +135,10 @@ std::vector<unsigned char> csvOf(const std::vector<ResponseCurve>& curves, const
 }
 
 // "Cutoff=1000 Hz, Q=10: notch at 996.7755 Hz, -125.5 dB": a curve's closing
-// line.
-std::string notchLine(const ResponseCurve& curve, const std::vector<Notch>& notches, const std::string& placed)
+// line; with --notch 1000, also the drop at 1000 Hz, where a tone to be taken
+// out lies: "notch at 1000.0005 Hz, -131.2 dB; at 1000 Hz, -99.7 dB (Cutoff=...)".
+std::string notchLine(const ResponseCurve& curve, const std::vector<Notch>& notches, const PluginSettings& placed,
+                      const std::vector<double>& impulse, double sampleRate)
 {
     std::string line = curve.label + ": ";
     char text[96];
@@ -146,7 +149,17 @@ std::string notchLine(const ResponseCurve& curve, const std::vector<Notch>& notc
                       i > 0 ? "; " : notches.size() > 1 ? "notches at " : "notch at ", notches[i].hz, notches[i].db);
         line += text;
     }
-    return placed.empty() ? line : line + " (" + placed + ")";
+    for (const std::vector<Assignment>& stage : placed.stages) {
+        for (const Assignment& a : stage) {
+            if (!a.notchHz)
+                continue;
+            std::snprintf(text, sizeof text, "; at %s Hz, %.1f dB", numberText(*a.notchHz).c_str(),
+                          20.0 * std::log10(std::max(std::abs(responseAt(impulse, *a.notchHz, sampleRate)), 1e-15)));
+            line += text;
+        }
+    }
+    const std::string placements = placementsOf(placed);
+    return placements.empty() ? line : line + " (" + placements + ")";
 }
 
 }  // namespace
@@ -185,7 +198,7 @@ int writeResponse(const std::vector<ResponseCurve>& curves, const ResponseOption
     writeWholeFile(options.csv, csvOf(curves, options.spectra, rows, responses, levels));
     if (!options.quiet) {
         for (size_t c = 0; c < curves.size(); ++c)
-            std::printf("%s\n", notchLine(curves[c], notches[c], placementsOf(placed[c])).c_str());
+            std::printf("%s\n", notchLine(curves[c], notches[c], placed[c], impulses[c], options.sampleRate).c_str());
     }
     if (plot) {
         try {

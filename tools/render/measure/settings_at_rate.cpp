@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cstdio>
+#include <algorithm>
 #include <map>
+#include <memory>
 
 #include "measure/notch_placement.h"
 #include "messages/failure.h"
@@ -80,18 +82,59 @@ PluginSettings settingsAt(const PluginSettings& settings, double sampleRate)
     return at;
 }
 
+namespace {
+
+std::string withUnit(const std::string& value, const std::string& unit)
+{
+    return unit.empty() ? value : value + " " + unit;
+}
+
+// "Cutoff=50.009247 Hz for the notch at 50 Hz".
+std::string placementOf(const Assignment& notch)
+{
+    char value[64];
+    *std::to_chars(value, value + sizeof value - 1, notch.plain).ptr = 0;
+    return notch.title + "=" + withUnit(value, notch.unit) + " for the notch at " + numberText(*notch.notchHz) + " Hz";
+}
+
+}  // namespace
+
 std::string placementsOf(const PluginSettings& placed)
 {
     std::string text;
-    char value[64];
     for (const std::vector<Assignment>& stage : placed.stages) {
         for (const Assignment& a : stage) {
-            if (!a.notchHz)
-                continue;
-            *std::to_chars(value, value + sizeof value - 1, a.plain).ptr = 0;
-            text += (text.empty() ? "" : ", ") + a.title + "=" + value + (a.unit.empty() ? "" : " " + a.unit) +
-                    " for the notch at " + numberText(*a.notchHz) + " Hz";
+            if (a.notchHz)
+                text += (text.empty() ? "" : ", ") + placementOf(a);
         }
+    }
+    return text;
+}
+
+std::string settingsUsed(const PluginSettings& placed)
+{
+    std::string error;
+    const std::unique_ptr<EffectInstance> instance = placed.effect->instantiate(error);
+    if (instance == nullptr || (placed.hasState && !instance->loadState(placed.state, error)))
+        throw Failure("the plug-in", error);
+    const char* held = placed.hasState ? " (state)" : " (default)";
+    std::string text;
+    for (const std::vector<Assignment>& stage : placed.stages) {
+        std::string values;
+        for (const EffectParameter& p : instance->parameters()) {
+            const std::string name = p.title + "=";
+            const auto given = std::find_if(stage.begin(), stage.end(), [&](const Assignment& a) { return a.id == p.id; });
+            const bool automated = std::any_of(placed.automation.begin(), placed.automation.end(),
+                                               [&](const Automation& a) { return a.id == p.id; });
+            const std::string value = given == stage.end() ? "" : given->notchHz ? placementOf(*given)
+                                                                  : name + withUnit(numberText(given->plain), p.unit);
+            values += (values.empty() ? "" : ", ") +
+                      (!value.empty() ? value
+                       : automated    ? p.title + " automated"
+                                      : name + withUnit(numberText(instance->plainOf(p.id, instance->value(p.id))), p.unit) +
+                                         held);
+        }
+        text += (text.empty() ? "" : " + ") + values;
     }
     return text;
 }

@@ -23,3 +23,11 @@ PluginSettings settingsAt(const PluginSettings& settings, double sampleRate);
 // closing line, each value in the shortest text that gives it back; empty when
 // no notch was asked for.
 std::string placementsOf(const PluginSettings& placed);
+
+// "Cutoff=50.009247 Hz for the notch at 50 Hz, Q=10": every parameter's value in
+// each stage of placed, in the plug-in's order, stages joined by " + ": a value
+// given as given, a notch's as placed, an automated one as automated, and any
+// other as the instance holds it, marked "(default)" or, after a loaded
+// state, "(state)". Throws a Failure naming the plug-in when it makes no
+// instance or refuses the state.
+std::string settingsUsed(const PluginSettings& placed);

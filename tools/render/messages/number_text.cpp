@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-std::string numberText(double value)
+std::string numberText(double value, int digits)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
     return text;
 }

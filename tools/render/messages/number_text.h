@@ -3,5 +3,6 @@
 
 #include <string>
 
-// A plain value as the messages and labels show it: "%g", 6 digits.
-std::string numberText(double value);
+// A plain value as the messages and labels show it: "%g", 6 digits (or as
+// many as digits says).
+std::string numberText(double value, int digits = 6);

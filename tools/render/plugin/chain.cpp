@@ -21,6 +21,9 @@ void setAutomation(EffectInstance& instance, const std::vector<Automation>& auto
 
 std::unique_ptr<EffectInstance> startInstance(const PluginSettings& settings, size_t stage, double sampleRate)
 {
+    if (settings.findHum)
+        throw Failure("--hum auto", "finds each file's hum, and a state keeps no file's; give the notches with "
+                                    "--hum HZ or --notch HZ,...");
     for (const Assignment& a : settings.stages[stage]) {
         if (!a.placed)
             throw Failure(a.given, "a notch is placed for each file's sample rate, and a state keeps no rate; give " +

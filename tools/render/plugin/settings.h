@@ -56,6 +56,10 @@ struct PluginSettings {
     std::vector<std::vector<Assignment>> stages{{}};
     std::vector<Automation> automation;  // followed by every stage
     int32_t blockSize = 512;
+    // --hum auto: each file's stages are the notches its hum asks for, up to
+    // this many harmonics above the fundamental, each over the values of the
+    // one stage here (measure/hum_removal.h makes them).
+    std::optional<int> findHum;
 };
 
 // The normalised value at a time: before the first point the first value, after

@@ -134,11 +134,9 @@ const EffectParameter& frequencyParameter(const std::vector<EffectParameter>& pa
 }
 
 // "notch=50": the frequency parameter, its value to be placed at each rate.
-Assignment notchAssignment(const std::vector<EffectParameter>& parameters, std::string_view value,
-                           const std::string& subject)
+Assignment notchAssignment(const std::vector<EffectParameter>& parameters, double hz, const std::string& subject)
 {
     const EffectParameter& p = frequencyParameter(parameters, subject);
-    const double hz = numberIn(value, subject, "a frequency in Hz");
     if (!(hz > 0.0))
         throw Failure(subject, "a notch lies above 0 Hz");
     return {p.id, p.title, p.unit, 0.0, 0.0, subject, hz};
@@ -159,12 +157,13 @@ std::vector<Assignment> parseAssignments(EffectInstance& plugin, const SettingOp
     const std::string subject = option.given();
     const std::vector<EffectParameter>& parameters = plugin.parameters();
     if (option.option == "--notch")
-        return {notchAssignment(parameters, option.text, subject)};
+        return {notchAssignment(parameters, numberIn(option.text, subject, "a frequency in Hz"), subject)};
     std::vector<Assignment> assignments;
     for (std::string_view piece : split(option.text, ',')) {
         const auto [name, value] = nameAndValue(piece, subject);
         const bool notch = sameLetters(trimmed(name), notchName) && parameterNamed(parameters, notchName) == nullptr;
-        Assignment a = notch ? notchAssignment(parameters, value, subject) : valueAssignment(plugin, name, value, subject);
+        Assignment a = notch ? notchAssignment(parameters, numberIn(value, subject, "a frequency in Hz"), subject)
+                             : valueAssignment(plugin, name, value, subject);
         for (const Assignment& before : assignments) {
             if (before.id == a.id)
                 throw Failure(subject, a.title + " is given twice");
@@ -172,6 +171,51 @@ std::vector<Assignment> parseAssignments(EffectInstance& plugin, const SettingOp
         assignments.push_back(std::move(a));
     }
     return assignments;
+}
+
+std::vector<double> notchFrequencies(std::string_view list, const std::string& subject)
+{
+    std::vector<double> frequencies;
+    for (std::string_view piece : split(list, ','))
+        frequencies.push_back(numberIn(piece, subject, "a frequency in Hz"));
+    return frequencies;
+}
+
+std::vector<double> humFrequencies(double fundamental, int harmonics)
+{
+    std::vector<double> frequencies;
+    for (int k = 1; k <= harmonics + 1; ++k)
+        frequencies.push_back(fundamental * k);
+    return frequencies;
+}
+
+std::vector<std::vector<Assignment>> notchChain(EffectInstance& plugin, const std::vector<double>& frequencies,
+                                                const std::string& given)
+{
+    std::vector<std::vector<Assignment>> chain;
+    for (double hz : frequencies)
+        chain.push_back({notchAssignment(plugin.parameters(), hz, given)});
+    return chain;
+}
+
+void narrowNotches(EffectInstance& plugin, std::vector<std::vector<Assignment>>& stages,
+                   const std::vector<Automation>& automation)
+{
+    const EffectParameter* q = parameterNamed(plugin.parameters(), "Q");
+    if (q == nullptr)
+        return;
+    for (const Automation& a : automation) {
+        if (a.id == q->id)
+            return;
+    }
+    const double normalized = plugin.normalizedOf(q->id, notchQ);
+    if (!(normalized >= 0.0 && normalized <= 1.0))
+        return;
+    for (std::vector<Assignment>& stage : stages) {
+        const auto notch = std::find_if(stage.begin(), stage.end(), [](const Assignment& a) { return a.notchHz.has_value(); });
+        if (notch != stage.end() && !names(stage, q->id))
+            stage.push_back({q->id, q->title, q->unit, notchQ, normalized, notch->given, std::nullopt, true});
+    }
 }
 
 Automation parseAutomation(EffectInstance& plugin, const std::string& option, std::string_view text)
@@ -202,13 +246,14 @@ bool isHertz(const std::string& unit)
     return sameLetters(unit, "Hz");
 }
 
-std::string describe(const std::vector<Assignment>& assignments)
+std::string describe(const std::vector<Assignment>& assignments, int digits)
 {
     std::string text;
     for (const Assignment& a : assignments) {
         const std::string units = a.unit.empty() ? "" : " " + a.unit;
         text += (text.empty() ? "" : ", ") +
-                (a.notchHz ? std::string(notchName) + "=" + numberText(*a.notchHz) + " Hz" : a.title + "=" + numberText(a.plain) + units);
+                (a.notchHz ? std::string(notchName) + "=" + numberText(*a.notchHz, digits) + " Hz"
+                           : a.title + "=" + numberText(a.plain, digits) + units);
     }
     return text;
 }
