@@ -45,15 +45,16 @@ TEST_F(RenderTool, NullRunTellsThePeakAndTheSamplesBeyondFullScale)
         loudPeak = std::max(loudPeak, std::fabs(s));
     }
     ASSERT_GT(beyond, 0);
-    char expected[256];
+    char expected[1024];
     std::snprintf(expected, sizeof expected, "quiet.wav: 9600 samples, 0.20 s of audio, [0-9]+ times real time; "
-                                             "peak %.2f dBFS, no sample beyond full scale\n",
+                                             "peak %.2f dBFS, no sample beyond full scale; Cutoff=100 Hz, Q=0.5\n",
                   20.0 * std::log10(peak));
     std::snprintf(expected + std::strlen(expected), sizeof expected - std::strlen(expected),
                   "loud.wav: 9600 samples, 0.20 s of audio, [0-9]+ times real time; peak \\+%.2f dBFS, %lld "
-                  "samples beyond full scale\n",
+                  "samples beyond full scale; Cutoff=100 Hz, Q=0.5\n",
                   20.0 * std::log10(loudPeak), static_cast<long long>(beyond));
-    const std::string silence = "silence.wav: 100 samples, 2.1 ms of audio; peak -inf dBFS, no sample beyond full scale\n";
+    const std::string silence =
+        "silence.wav: 100 samples, 2.1 ms of audio; peak -inf dBFS, no sample beyond full scale; Cutoff=100 Hz, Q=0.5\n";
     EXPECT_TRUE(std::regex_match(r.out, std::regex(std::string(expected) + silence))) << r.out;
     EXPECT_EQ(r.err, "");
 
