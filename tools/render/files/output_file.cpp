@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <string_view>
 
 #include "files/leftovers.h"
 #include "files/signal_cleanup.h"
