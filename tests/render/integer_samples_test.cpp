@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "audio/integer_samples.h"
 #include "tool_test.h"
 
 namespace {
@@ -37,7 +39,7 @@ int32_t roundedAt(float x, int bits)
     return static_cast<int32_t>(static_cast<int64_t>(v) * (int64_t{1} << (32 - bits)));
 }
 
-class IntegerSamples : public ToolTest {
+class IntegerOutputs : public ToolTest {
 protected:
     // The filtered samples as floats, for the file in, through the tool.
     std::vector<float> filtered(const std::string& in, const std::vector<std::string>& settings)
@@ -53,7 +55,7 @@ protected:
 // Noise at every level, beyond full scale too, with steps of the finest
 // output: each integer output holds the filtered floats rounded to the nearest
 // integer at its own scale and clipped, bit for bit.
-TEST_F(IntegerSamples, EachIntegerOutputHoldsTheFloatsRoundedAndClipped)
+TEST_F(IntegerOutputs, EachIntegerOutputHoldsTheFloatsRoundedAndClipped)
 {
     std::vector<float> input(20000);
     uint32_t seed = 7;
@@ -101,7 +103,7 @@ TEST_F(IntegerSamples, EachIntegerOutputHoldsTheFloatsRoundedAndClipped)
 // silence comes out, bit for bit. A quiet tone, dithered, comes out with no
 // offset: the mean of the error against the filtered floats is 0 within the
 // noise (a quarter of a step squared for the dither and the rounding).
-TEST_F(IntegerSamples, SilenceStaysSilenceAndTheDitherLeavesNoOffset)
+TEST_F(IntegerOutputs, SilenceStaysSilenceAndTheDitherLeavesNoOffset)
 {
     const size_t count = 10 * rate;
     std::vector<float> tone(count);
@@ -154,6 +156,52 @@ TEST_F(IntegerSamples, SilenceStaysSilenceAndTheDitherLeavesNoOffset)
         const double mean = sum / static_cast<double>(floats.size());
         const double noise = 0.5 / std::sqrt(static_cast<double>(floats.size()));
         EXPECT_LT(std::fabs(mean), 4.0 * noise) << quiet << ": a mean error of " << mean << " steps";
+    }
+}
+
+// The conversion itself at the edges of a 16-bit output's range, where the
+// filtered noise above seldom lands: each sample and what it becomes, with
+// dither and without (a sample on a step takes no noise either way).
+TEST(IntegerConversion, TheEdgesOfTheRangeAndTheTies)
+{
+    const float step = 1.0f / 32768.0f;
+    const struct {
+        float in;
+        int32_t out;  // the 16-bit integer
+        bool clipped;
+        bool onAStep;  // dithered alike
+    } cases[] = {
+        {0.0f, 0, false, true},
+        {-0.0f, 0, false, true},
+        {0.5f * step, 0, false, false},          // a tie: to the even neighbour
+        {1.5f * step, 2, false, false},
+        {-1.5f * step, -2, false, false},
+        {2.5f * step, 2, false, false},
+        {1.0f - step, 32767, false, true},       // the largest step
+        {1.0f - 0.5f * step, 32767, true, false},  // half a step beyond it rounds to 32768: clipped
+        {1.0f, 32767, true, true},
+        {-1.0f, -32768, false, true},            // the smallest step
+        {-1.0f - 0.5f * step, -32768, false, false},  // a tie, to -32768
+        {-1.0f - 1.5f * step, -32768, true, false},
+        {1e30f, 32767, true, false},
+        {-1e30f, -32768, true, false},
+        {std::numeric_limits<float>::infinity(), 32767, true, false},
+        {-std::numeric_limits<float>::infinity(), -32768, true, false},
+        {std::numeric_limits<float>::quiet_NaN(), 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        IntegerSamples plain(SF_FORMAT_WAV | SF_FORMAT_PCM_16, false);
+        int32_t out = 1;
+        EXPECT_EQ(plain.convert(&c.in, &out, 1), c.clipped ? 1 : 0);
+        EXPECT_EQ(out, c.out * 65536);
+        if (c.onAStep) {
+            IntegerSamples dithered(SF_FORMAT_WAV | SF_FORMAT_PCM_16, true);
+            for (int i = 0; i < 100; ++i) {
+                dithered.convert(&c.in, &out, 1);
+                EXPECT_EQ(out, c.out * 65536);
+            }
+        }
     }
 }
 

@@ -4,6 +4,24 @@
 
 #include "audio/output_format.h"
 
+namespace {
+
+// x rounded to the nearest integer, ties to even, for |x| < 2^51: with 1.5 *
+// 2^52 added, a double keeps no bits below the units, and taking it away again
+// is exact. Two additions, where std::nearbyint is a call into the maths
+// library that saves and restores the floating-point state.
+double nearestInteger(double x)
+{
+    constexpr double shifter = 0x1.8p52;
+    return (x + shifter) - shifter;
+}
+
+// Beyond this a sample is clipped whatever the noise; below it the rounding
+// above holds.
+constexpr double farOutside = 0x1p50;
+
+}  // namespace
+
 IntegerSamples::IntegerSamples(int format, bool on) : bits(integerBits(format)), dither(bits, on) {}
 
 int64_t IntegerSamples::convert(const float* in, int32_t* out, size_t count)
@@ -13,13 +31,21 @@ int64_t IntegerSamples::convert(const float* in, int32_t* out, size_t count)
     const int shift = 32 - bits;
     int64_t clipped = 0;
     for (size_t i = 0; i < count; ++i) {
-        const double exact = static_cast<double>(in[i]) * scale;  // exact: a float times a power of two
+        double v = static_cast<double>(in[i]) * scale;  // exact: a float times a power of two
         const double noise = dither.next();
-        double v = exact == std::nearbyint(exact) ? exact : std::nearbyint(exact + noise);
-        if (v < lowest || v > highest) {
-            v = v < lowest ? lowest : highest;
+        if (std::fabs(v) < farOutside && nearestInteger(v) != v)
+            v += noise;
+        // The integer v rounds to lies outside from half a step beyond the
+        // last (ties go to the even neighbour: 2^(b-1) above, -2^(b-1) below).
+        if (v >= highest + 0.5) {
+            v = highest;
             ++clipped;
-        } else if (v != v) {
+        } else if (v < lowest - 0.5) {
+            v = lowest;
+            ++clipped;
+        } else if (v == v) {
+            v = nearestInteger(v);
+        } else {
             v = 0.0;  // a NaN sample: silence
         }
         out[i] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(v)) << shift);
