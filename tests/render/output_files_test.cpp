@@ -86,11 +86,12 @@ TEST_F(Outputs, ARenderThatFailsPartWayLeavesTheOldOutputAsItWas)
         SCOPED_TRACE(c.what);
         HalfFed feed(at("in.fifo"), input);
         RunLimits limits{.fileSizeLimit = c.sizeLimit};
+        // The fifo stays open until the tool is gone: were its end to come
+        // first, the tool could finish the file before the signal ends it.
         if (c.signal != 0)
             limits.meanwhile = [&](pid_t tool) {
                 EXPECT_TRUE(feed.first(2 << 20));
                 kill(tool, c.signal);
-                feed.stop();
             };
         const ToolRun r = run(c.args, limits);
         EXPECT_EQ(r.status, c.status) << r.err;
