@@ -206,15 +206,11 @@ for line in "${tools[@]}"; do
   "$strip" --strip-all -o "$work/stage/render-$arch/quillmere-render" "$work/render-$arch/bin/quillmere-render"
 done
 
-# Its man page, made from its --help by help2man, the same for every
-# architecture. The help names the plug-in it would load now, which is the
-# packing machine's business, not the page's.
+# Its man page, made from its --help and each command's by help2man, the same
+# for every architecture (packaging/render-man-page.py).
 man_page=$work/quillmere-render.1
-help2man --no-info --section=1 --version-string="$version" --source=Corvanel \
-    --name="filters audio files through an audio effect plug-in" \
-    "$work/stage/render-amd64/quillmere-render" >"$man_page.in" ||
+python3 packaging/render-man-page.py "$work/stage/render-amd64/quillmere-render" "$version" "$man_page" ||
   fail "help2man could not make the man page from quillmere-render --help"
-sed -E 's/ ?\((now [^)]*|none is there now)\)//' "$man_page.in" >"$man_page"
 
 # build_deb PACKAGE ARCH RELATIONS DESCRIPTION: the Debian package PACKAGE for
 # ARCH, into $work/dist, of the files laid out in $work/deb-PACKAGE-ARCH/usr (the
