@@ -15,7 +15,7 @@ import { Live } from './live.js';
 import { notchModel } from './notch-placement.js';
 import { chainAt, notchRow, showPlacement } from './notch-rows.js';
 import { responsePlot, spectrumPlot } from './plots.js';
-import { floatWav, renderRecording } from './render.js';
+import { renderRecording, wavFile } from './render.js';
 
 const $ = (id) => document.getElementById(id);
 const live = new Live();
@@ -209,13 +209,14 @@ async function takeRecording(file) {
   before = null;
   live.load(recording);
   const { name, rate, channels, decodedBy } = recording;
-  $('source-status').textContent = `${name}: ${channels.length === 1 ? 'mono' : `${channels.length} channels`}, ` +
+  $('source-status').textContent = `${name}: ${channelsText(channels.length)}, ` +
     `${rate} Hz, ${secondsText(channels[0].length / rate)} (${decodedBy}).`;
   for (const id of ['play', 'position', 'render'])
     $(id).disabled = false;
   $('download').hidden = true;
   $('progress').hidden = true;
-  $('render-status').textContent = `Will be written as ${cleanName(name)}, 32-bit float WAV.`;
+  clean = null;
+  tellCleanFormat();
   showTime();
   // The notches placed at the recording's rate, then at the hum it holds.
   showNotches();
@@ -329,26 +330,55 @@ $('microphone').addEventListener('click', async () => {
 // ---------------------------------------------------------------------------
 // The clean file.
 
+// The sample formats a clean file is written in, as its status names them.
+const formatTexts = { float: '32-bit float', 24: '24-bit, dithered', 16: '16-bit, dithered' };
+const sampleFormat = () => ($('sample-format').value === 'float' ? 'float' : Number($('sample-format').value));
+const channelsText = (count) => (count === 1 ? 'mono' : `${count} channels`);
+
+// The recording as last filtered: its channels, rate and clean name, and how
+// long the filtering took; written again in another sample format when one
+// is chosen.
+let clean = null;
+
+function offerClean() {
+  const link = $('download'), format = sampleFormat();
+  const { blob, clipped } = wavFile(clean.channels, clean.rate, format);
+  if (downloadUrl)
+    URL.revokeObjectURL(downloadUrl);
+  downloadUrl = URL.createObjectURL(blob);
+  link.href = downloadUrl;
+  link.download = clean.name;
+  link.textContent = `Download ${clean.name}`;
+  link.hidden = false;
+  const clips = clipped === 0 ? '' : ` ${clipped} ${clipped === 1 ? 'sample' : 'samples'} clipped at full scale.`;
+  $('render-status').textContent = `Filtered in ${clean.seconds.toFixed(1)} s: ${clean.name}, ` +
+    `${channelsText(clean.channels.length)}, ${clean.rate} Hz, ${formatTexts[format]}.${clips}`;
+}
+
+function tellCleanFormat() {
+  $('render-status').textContent = `Will be written as ${cleanName(recording.name)}, ${formatTexts[sampleFormat()]} WAV.`;
+}
+
+$('sample-format').addEventListener('change', () => {
+  if (clean)
+    offerClean();
+  else if (recording)
+    tellCleanFormat();
+});
+
 $('render').addEventListener('click', async () => {
-  const button = $('render'), progress = $('progress'), link = $('download');
+  const button = $('render'), progress = $('progress');
   button.disabled = true;
-  link.hidden = true;
+  $('download').hidden = true;
   progress.hidden = false;
   progress.value = 0;
   $('render-status').textContent = 'Filtering…';
   const started = performance.now();
   try {
-    const filtered = await renderRecording(recording, chainNow(recording.rate), (done) => (progress.value = done));
-    if (downloadUrl)
-      URL.revokeObjectURL(downloadUrl);
-    downloadUrl = URL.createObjectURL(floatWav(filtered, recording.rate));
-    link.href = downloadUrl;
-    link.download = cleanName(recording.name);
-    link.textContent = `Download ${link.download}`;
-    link.hidden = false;
+    const channels = await renderRecording(recording, chainNow(recording.rate), (done) => (progress.value = done));
     const seconds = (performance.now() - started) / 1000;
-    $('render-status').textContent = `Filtered in ${seconds.toFixed(1)} s: ${link.download}, ` +
-      `${filtered.length === 1 ? 'mono' : `${filtered.length} channels`}, ${recording.rate} Hz, 32-bit float.`;
+    clean = { channels, rate: recording.rate, name: cleanName(recording.name), seconds };
+    offerClean();
     document.body.dataset.renderSeconds = String(seconds);
   } catch (error) {
     $('render-status').textContent = `The file could not be filtered: ${error.message}`;
