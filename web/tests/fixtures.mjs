@@ -36,16 +36,19 @@ export function readWavFile(file) {
 // what it said, unless it succeeds.
 export function render(...args) {
   const quiet = args[0] === 'test-recording' ? [] : ['-q'];
-  renderSays(...args, ...quiet);
+  renderRun(...args, ...quiet);
 }
 
-// What quillmere-render with args writes on its standard output (a closing
-// line, a report); fails the test unless it succeeds.
-export function renderSays(...args) {
+// What quillmere-render with args writes: { out, err }, its standard output
+// (a closing line, a report) and its standard error (a warning); fails the
+// test unless it succeeds.
+export function renderRun(...args) {
   const run = spawnSync(renderPath, args, { encoding: 'utf8' });
   assert.equal(run.status, 0, `quillmere-render ${args.join(' ')}: ${run.stderr}`);
-  return run.stdout;
+  return { out: run.stdout, err: run.stderr };
 }
+
+export const renderSays = (...args) => renderRun(...args).out;
 
 // The Cutoffs that a closing line names for the notches it placed, as it
 // writes them: "Cutoff=50.009247 Hz for the notch at 50 Hz" gives 50.009247.

@@ -3,10 +3,12 @@
 // the hum found and a notch proposed at it and at each harmonic, the whole
 // file filtered and taken from the download link, which must be
 // quillmere-render's output for the same file with --hum auto (the same chain,
-// found by the tool) bit for bit, with the hum gone and the tone kept; again
-// with the network gone; listening from a position, dry or filtered; a file dropped;
-// the microphone (Chromium's fake capture device playing a hummed recording)
-// heard through the chain; and the page's keyboard reach, labels and contrast.
+// found by the tool) bit for bit, with the hum gone and the tone kept; a
+// recording that clips, downloaded in 24 and 16 bits, held to the tool's
+// dithered output in each; again with the network gone; listening from a
+// position, dry or filtered; a file dropped; the microphone (Chromium's fake
+// capture device playing a hummed recording) heard through the chain; and the
+// page's keyboard reach, labels and contrast.
 // The screenshot goes where QM_WEB_SCREENSHOT names (the README shows it).
 //
 //   QM_WEB_SITE=build/wasm/web/site/quillmere-web QM_RENDER=build/linux/bin/quillmere-render \
@@ -17,7 +19,9 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { chainOnPage, chromiumPath, launch, openOnPage, openPage, serve, siteDir } from './browser.mjs';
-import { assertSameChannels, levelAt, readWavFile, render, renderPath, workDir } from './fixtures.mjs';
+import {
+  assertSameChannels, hummed, levelAt, readWavFile, render, renderPath, renderRun, workDir, writeFloatWav,
+} from './fixtures.mjs';
 import { readWav } from '../page/audio-file.js';
 import { WaveFile } from '../page/wave-file.js';
 
@@ -147,6 +151,48 @@ describe('the page in Chromium', { skip: missing }, () => {
     }
   });
 
+  // The clean file in integers as quillmere-render writes them: a stereo
+  // recording whose first channel starts in digital silence (which must stay
+  // silence) and whose second holds a tone loud enough to clip, filtered,
+  // written at 24 bits, then at 16 without filtering again, each held to the
+  // tool's output for the same file and chain (--hum auto) sample for sample,
+  // the dither's noise among them.
+  test('the download in 24 and 16 bits, dithered as quillmere-render dithers', async () => {
+    const rate = 48000, length = 2 * rate;
+    const hum = hummed(length, rate, 50, 4);
+    const silent = hum.map((x, i) => (i < rate / 4 ? 0 : x));
+    const loud = Float32Array.from(hum, (x, i) => 1.2 * Math.sin((2 * Math.PI * 440 * i) / rate) + 0.1 * x);
+    const file = path.join(dir, 'loud.wav');
+    writeFloatWav(file, rate, [silent, loud]);
+    assert.ok((await openOnPage(page, file)).found);
+    const chooseFormat = (value) => page.$eval('#sample-format', (select, value) => {
+      document.getElementById('download').hidden = true;
+      select.value = value;
+      select.dispatchEvent(new Event('change'));
+    }, value);
+    try {
+      for (const [bits, tool] of [[24, 'pcm24'], [16, 'pcm16']]) {
+        await chooseFormat(String(bits));
+        const { name, bytes } = bits === 24 ? await renderOnPage(page) : await download(page);
+        assert.equal(name, 'loud-clean.wav');
+        const ours = readWav(Uint8Array.from(bytes));
+        const reference = path.join(dir, `loud-${bits}.wav`);
+        const { err: warned } = renderRun(file, '-o', reference, '-q', '--hum', 'auto', '--sample-format', tool);
+        const theirs = readWavFile(reference);
+        assert.equal(new WaveFile(Uint8Array.from(bytes)).fmt.bitsPerSample, bits);
+        assertSameChannels(ours.channels, theirs.channels, `the ${bits}-bit download`);
+        assert.ok(ours.channels[0].subarray(0, rate / 4).every((x) => x === 0), 'silence stays silence');
+        const clipped = Number(/: (\d+) samples clipped at full scale/.exec(warned)?.[1]);
+        assert.ok(clipped > 0, `quillmere-render clips: ${warned}`);
+        assert.match(await page.$eval('#render-status', (e) => e.textContent),
+          new RegExp(`loud-clean\\.wav, 2 channels, 48000 Hz, ${bits}-bit, dithered\\. ${clipped} samples clipped at full scale\\.$`));
+      }
+    } finally {
+      await chooseFormat('float');
+      await openOnPage(page, recording);
+    }
+  });
+
   test('once loaded, it works without the network', async () => {
     await page.setOfflineMode(true);
     try {
@@ -205,7 +251,7 @@ describe('the page in Chromium', { skip: missing }, () => {
 
   test('keyboard, labels and contrast', async () => {
     // Every control has a name a screen reader reads.
-    const unnamed = await page.$$eval('input, button, a[href], progress', (elements) => elements
+    const unnamed = await page.$$eval('input, select, button, a[href], progress', (elements) => elements
       .filter((e) => !e.hidden && e.closest('[hidden]') === null)
       .filter((e) => {
         const labelled = (e.labels && e.labels.length > 0) || e.getAttribute('aria-label') || e.getAttribute('aria-labelledby');
@@ -231,7 +277,7 @@ describe('the page in Chromium', { skip: missing }, () => {
     }
     const keys = reached.map((r) => r.key);
     for (const key of ['file', 'microphone', 'kind', 'frequency', 'frequency-slider', 'q', 'button remove', 'add-notch',
-                       'add-harmonics', 'use-hum', 'play', 'hear-filtered', 'position', 'render'])
+                       'add-harmonics', 'use-hum', 'play', 'hear-filtered', 'position', 'render', 'sample-format'])
       assert.ok(keys.includes(key), `Tab reaches ${key} (reached ${keys.join(', ')})`);
     for (const { key, outline } of reached)
       assert.notEqual(outline, 'none', `${key} shows its focus`);
