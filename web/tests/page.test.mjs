@@ -23,6 +23,7 @@ import {
   assertSameChannels, hummed, levelAt, readWavFile, render, renderPath, renderRun, workDir, writeFloatWav,
 } from './fixtures.mjs';
 import { readWav } from '../page/audio-file.js';
+import { integerSamples } from '../page/integer-samples.js';
 import { WaveFile } from '../page/wave-file.js';
 
 const missing = !siteDir ? 'QM_WEB_SITE names no site' : !renderPath ? 'QM_RENDER names no quillmere-render'
@@ -332,4 +333,46 @@ describe('the page on a microphone, live', { skip: missing }, () => {
     assert.equal(await page.$eval('#microphone', (b) => b.getAttribute('aria-pressed')), 'false');
     assert.deepEqual(problems, []);
   });
+});
+
+// The ties the page's download can never show the tool making: a sample whose
+// dither's noise takes it exactly half way between two integers goes to the
+// even one. The noise comes from PCG32 done here in BigInt, from the tool's
+// seed, two draws a sample in the order of the interleaved frames; each
+// sample is made to land on a tie where a float can hold it (about one in a
+// thousand), and is left at silence, which takes no noise but draws it, where
+// not.
+test('integer samples: a dithered sample half way between two integers goes to the even one', () => {
+  let state = 0x853c49e6748fea9bn;
+  const uniform = () => {
+    const old = state;
+    state = (old * 6364136223846793005n + 1442695040888963407n) & 0xffffffffffffffffn;
+    const shifted = Number((((old >> 18n) ^ old) >> 27n) & 0xffffffffn), rotation = Number(old >> 59n);
+    return ((shifted >>> rotation) | (shifted << ((32 - rotation) & 31))) >>> 0;
+  };
+  // Half way between, and the even integer each goes to.
+  const ties = [[0.5, 0], [2.5, 2], [-1.5, -2], [-3.5, -4], [-0.5, 0]];
+  for (const bits of [16, 24]) {
+    state = 0x853c49e6748fea9bn;
+    const scale = 2 ** (bits - 1), frames = 65536;
+    const channels = [new Float32Array(frames), new Float32Array(frames)], expected = [new Int32Array(frames), new Int32Array(frames)];
+    let found = 0;
+    for (let i = 0; i < frames; ++i) {
+      for (let c = 0; c < 2; ++c) {
+        const noise = (uniform() - uniform()) / 2 ** 32;
+        const [half, even] = ties[(2 * i + c) % ties.length];
+        const x = Math.fround((half - noise) / scale);
+        if (x * scale + noise === half) {
+          channels[c][i] = x;
+          expected[c][i] = even;
+          ++found;
+        }
+      }
+    }
+    assert.ok(found > 50, `${found} ties at ${bits} bits`);
+    const { integers, clipped } = integerSamples(channels, bits);
+    assert.equal(clipped, 0);
+    for (let c = 0; c < 2; ++c)
+      assert.deepEqual(integers[c], expected[c], `channel ${c + 1} at ${bits} bits`);
+  }
 });
