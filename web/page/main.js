@@ -338,7 +338,7 @@ const channelsText = (count) => (count === 1 ? 'mono' : `${count} channels`);
 // The recording as last filtered: its channels, rate and clean name, and how
 // long the filtering took; written again in another sample format when one
 // is chosen.
-let clean = null;
+let clean = null, filtering = false;
 
 function offerClean() {
   const link = $('download'), format = sampleFormat();
@@ -359,7 +359,11 @@ function tellCleanFormat() {
   $('render-status').textContent = `Will be written as ${cleanName(recording.name)}, ${formatTexts[sampleFormat()]} WAV.`;
 }
 
+// While the file is being filtered, the format chosen is the one it is
+// written in when done.
 $('sample-format').addEventListener('change', () => {
+  if (filtering)
+    return;
   if (clean)
     offerClean();
   else if (recording)
@@ -369,6 +373,8 @@ $('sample-format').addEventListener('change', () => {
 $('render').addEventListener('click', async () => {
   const button = $('render'), progress = $('progress');
   button.disabled = true;
+  filtering = true;
+  clean = null;
   $('download').hidden = true;
   progress.hidden = false;
   progress.value = 0;
@@ -383,6 +389,7 @@ $('render').addEventListener('click', async () => {
   } catch (error) {
     $('render-status').textContent = `The file could not be filtered: ${error.message}`;
   } finally {
+    filtering = false;
     button.disabled = false;
   }
 });

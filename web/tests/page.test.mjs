@@ -171,10 +171,12 @@ describe('the page in Chromium', { skip: missing }, () => {
       select.value = value;
       select.dispatchEvent(new Event('change'));
     }, value);
+    const downloads = {};
     try {
       for (const [bits, tool] of [[24, 'pcm24'], [16, 'pcm16']]) {
         await chooseFormat(String(bits));
         const { name, bytes } = bits === 24 ? await renderOnPage(page) : await download(page);
+        downloads[bits] = bytes;
         assert.equal(name, 'loud-clean.wav');
         const ours = readWav(Uint8Array.from(bytes));
         const reference = path.join(dir, `loud-${bits}.wav`);
@@ -188,6 +190,20 @@ describe('the page in Chromium', { skip: missing }, () => {
         assert.match(await page.$eval('#render-status', (e) => e.textContent),
           new RegExp(`loud-clean\\.wav, 2 channels, 48000 Hz, ${bits}-bit, dithered\\. ${clipped} samples clipped at full scale\\.$`));
       }
+      // A format chosen while the file is being filtered: the last file is
+      // not offered meanwhile, and the new one comes in the format chosen,
+      // the same bytes as before.
+      const meanwhile = await page.evaluate(() => {
+        document.getElementById('download').hidden = true;
+        document.getElementById('render').click();
+        const select = document.getElementById('sample-format');
+        select.value = '24';
+        select.dispatchEvent(new Event('change'));
+        return { hidden: document.getElementById('download').hidden,
+                 status: document.getElementById('render-status').textContent };
+      });
+      assert.deepEqual(meanwhile, { hidden: true, status: 'Filtering…' });
+      assert.deepEqual((await download(page)).bytes, downloads[24]);
     } finally {
       await chooseFormat('float');
       await openOnPage(page, recording);
