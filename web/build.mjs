@@ -10,9 +10,10 @@
 // package-lock.json), so that it asks for nothing beyond its own files. The
 // node's module is a file of its own in the site, since the audio worklet
 // loads it by its address; so is NOTCH_MODEL (notch-model.wasm, which the
-// WebAssembly build makes beside WASM), where the page places its notches. With --pack, npm pack writes the package's tarball
-// into DIST. VERSION is the project's (1.3.0.1); npm's versions have three
-// numbers, so the package's is 1.3.0-1.
+// WebAssembly build makes beside WASM), where the page places its notches.
+// With --pack, npm pack writes the package's tarball into DIST. VERSION is the
+// project's (1.3.0.1); npm's versions have three numbers, so the package's is
+// 1.3.0-1.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
