@@ -12,34 +12,33 @@
 // to spread: digital silence stays silence).
 
 // PCG32's 64-bit state as two 32-bit halves, since JavaScript's numbers hold
-// 53 bits: its multiplier and increment, high half first.
-const multiplier = [0x5851f42d, 0x4c957f2d];
-const increment = [0x14057b7e, 0xf767814f];
-const seed = [0x853c49e6, 0x748fea9b];
+// 53 bits: its multiplier and increment as halves, and the seed.
+const multiplierHigh = 0x5851f42d, multiplierLow = 0x4c957f2d;
+const multiplierLow0 = multiplierLow & 0xffff, multiplierLow1 = multiplierLow >>> 16;
+const incrementHigh = 0x14057b7e, incrementLow = 0xf767814f;
+const seedHigh = 0x853c49e6, seedLow = 0x748fea9b;
 const twoTo32 = 4294967296;
-
-// The 64-bit product of two 32-bit numbers, [high, low], through 16-bit parts
-// whose products a double holds exactly.
-function product(a, b) {
-  const a0 = a & 0xffff, a1 = a >>> 16, b0 = b & 0xffff, b1 = b >>> 16;
-  const middle = a0 * b1 + a1 * b0;
-  const low = a0 * b0 + (middle % 65536) * 65536;
-  return [(a1 * b1 + Math.floor(middle / 65536) + Math.floor(low / twoTo32)) >>> 0, low >>> 0];
-}
 
 class Dither {
   constructor() {
-    [this.high, this.low] = seed;
+    this.high = seedHigh;
+    this.low = seedLow;
   }
 
   // PCG32's next uniform value (its XSH RR output of the state before the step).
   uniform() {
-    const { high, low } = this;
-    const [carried, stepLow] = product(low, multiplier[1]);
-    const stepHigh = (carried + Math.imul(high, multiplier[1]) + Math.imul(low, multiplier[0])) >>> 0;
-    const newLow = stepLow + increment[1];
+    const high = this.high, low = this.low;
+    // The state times the multiplier, modulo 2^64: the low halves' whole
+    // product through 16-bit parts, whose products a double holds exactly,
+    // and the cross products' low 32 bits, which are all the high half keeps.
+    const low0 = low & 0xffff, low1 = low >>> 16;
+    const middle = low0 * multiplierLow1 + low1 * multiplierLow0;
+    const lowProduct = low0 * multiplierLow0 + (middle % 65536) * 65536;
+    const carried = low1 * multiplierLow1 + Math.floor(middle / 65536) + Math.floor(lowProduct / twoTo32);
+    const newLow = (lowProduct >>> 0) + incrementLow;
     this.low = newLow >>> 0;
-    this.high = (stepHigh + increment[0] + (newLow >= twoTo32 ? 1 : 0)) >>> 0;
+    this.high = (carried + Math.imul(high, multiplierLow) + Math.imul(low, multiplierHigh) + incrementHigh +
+                 (newLow >= twoTo32 ? 1 : 0)) >>> 0;
     // ((old >> 18) ^ old) >> 27, its low 32 bits; the rotation is old >> 59.
     const xorHigh = high ^ (high >>> 18), xorLow = low ^ ((low >>> 18) | (high << 14));
     const shifted = ((xorLow >>> 27) | (xorHigh << 5)) >>> 0;

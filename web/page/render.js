@@ -50,7 +50,12 @@ export function wavFile(channels, rate, format) {
   }
   const { integers, clipped } = integerSamples(channels, format);
   const step = 2 ** (1 - format);
-  const channelData = integers.map((channel) => Float32Array.from(channel, (n) => n * step));
+  const channelData = integers.map((channel) => {
+    const floats = new Float32Array(channel.length);  // a loop: Float32Array.from's callback takes seconds
+    for (let i = 0; i < channel.length; ++i)
+      floats[i] = channel[i] * step;
+    return floats;
+  });
   const bytes = WavEncoder.encode.sync({ sampleRate: rate, channelData }, { bitDepth: format, symmetric: true });
   return { blob: new Blob([bytes], { type: 'audio/wav' }), clipped };
 }
