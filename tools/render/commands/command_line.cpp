@@ -38,9 +38,10 @@ Examples:
 
   quillmere-render take.wav -o clean.wav --hum auto
 
-Exit status: 0 when everything was done; 1 when a file failed (the others still run);
-2 when nothing was done: for the command line, the plug-in or a state file, or since
-every file failed.)";
+Exit status: 0 when everything was done; 1 when a file failed (the others still run)
+or an input was cut short (its output not written, without --allow-short); 2 when
+nothing was done: for the command line, the plug-in or a state file, or since every
+file failed for another reason.)";
 
 constexpr const char* responseExamples = R"(
 Consecutive --set (and --notch) options make one curve until one names a parameter
@@ -238,7 +239,9 @@ void addOutputOptions(CLI::App& app, FilterOptions& filter)
                  "refuses an output that exists, and keeps it, also one that appears while the tool runs, and "
                  "the state file of --save-state");
     app.add_flag("--allow-short", filter.allowShort,
-                 "an input shorter than its header says is told, and written, but does not fail");
+                 "an input shorter than its header says (cut short) is told, and its output holds what was read, "
+                 "with no failure; without it that output file is not written (one there stays as it was) and "
+                 "the exit status is 1");
 }
 
 void addFilterOptions(CLI::App& app, FilterOptions& filter, const std::string& found)

@@ -43,7 +43,7 @@ struct FilterOptions {
     std::string type;          // --type: the outputs' container, by name
     std::string suffix;        // --suffix: each output beside its input, named with it
     bool noClobber = false;    // --no-clobber: an existing output is refused
-    bool allowShort = false;   // --allow-short: an input cut short is no failure
+    bool allowShort = false;   // --allow-short: an input cut short is written as far as it goes, no failure
     bool measureOnly = false;  // -n: no output, the files only measured
     bool noDither = false;     // --no-dither
     double compression = -1.0; // --compression, 0 to 1; < 0: libsndfile's default
