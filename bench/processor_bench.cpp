@@ -14,7 +14,8 @@
 #include <cstdint>
 
 #include "pair_bench.h"
-#include "support/host_doubles.h"
+#include "host/host_context.h"
+#include "host/param_changes.h"
 #include "support/param_ids.h"
 #include "plugin_creation.h"
 
@@ -24,23 +25,22 @@ constexpr int32 maxBlock = noiseBlockSize;
 
 // A processor as a host has it once playback runs.
 struct Host {
-    CountingContext context;
+    HostContext context;
     PluginObject* plugin;
     NoiseBlock signal;
     float* inputChannels[1];
     float* outputChannels[1];
     AudioBusBuffers inputBus = {}, outputBus = {};
-    ParamChanges noChanges;
+    HostParamChanges noChanges;
     // One queue with one point at offset 0, for each of the two values.
-    ParamChanges automation[2];
-    ParamQueue queues[2];
+    HostParamChanges automation[2];
     // The plain cutoffs the two points store, for the engine alone.
     const float automationTargets[2] = {automationPlain(0), automationPlain(1)};
     ProcessData data = {};
 
     explicit Host(int32 samples)
     {
-        countingContextInit(context);
+        hostContextInit(context);
         plugin = createPlugin();
         IComponent* c = componentOf(plugin);
         IAudioProcessor* p = audioProcessorOf(plugin);
@@ -56,12 +56,10 @@ struct Host {
         inputBus.channelBuffers32 = inputChannels;
         outputBus.numChannels = 1;
         outputBus.channelBuffers32 = outputChannels;
-        paramChangesInit(noChanges);
+        hostChangesInit(noChanges, 0);
         for (int which = 0; which < 2; ++which) {
-            paramQueueInit(queues[which], cutoffId);
-            paramQueueAdd(queues[which], 0, automationNorm[which]);
-            paramChangesInit(automation[which]);
-            paramChangesAdd(automation[which], &queues[which]);
+            hostChangesInit(automation[which], 1);
+            hostChangesAddPoint(automation[which], cutoffId, 0, automationNorm[which]);
         }
         data.symbolicSampleSize = kSample32;
         data.numSamples = samples;

@@ -1,15 +1,18 @@
-// The notch engine as WebAssembly in node beside the native engine, in the same
-// run: the time per sample at rest and during a cutoff sweep, blocks of 512
-// samples of the same noise at 48000 Hz, with denormals flushed (natively by the
-// flush mode, in the module by the tick itself). The repetitions of the two
-// alternate, so that a machine's drift weighs on both alike; the table gives
-// the medians, their ratio and the goal.
+// The plug-in as WebAssembly in node beside the native engine, in the same
+// run: the time per sample of the browser binding's module (quillmere.wasm)
+// at rest and during a cutoff sweep, blocks of 512 samples of the same noise
+// at 48000 Hz, with denormals flushed (natively by the flush mode, in the
+// module by the tick itself). The module is driven through its own interface,
+// as the AudioWorklet node drives it: each block through process, the sweep's
+// values through setPlain and the stored-value rule. The repetitions of the
+// two alternate, so that a machine's drift weighs on both alike; the table
+// gives the medians, their ratio and the goal.
 //
 //   node bench/web_bench.mjs QM_BENCH MODULE [REPETITIONS]
 //
 // QM_BENCH is the native benchmark program (bench/engine_bench.cpp's
-// engineSteadyState and engineCutoffSweep), MODULE tests/web's
-// engine_surface.wasm; REPETITIONS defaults to 7. Pin it to one core
+// engineSteadyState and engineCutoffSweep), MODULE the WebAssembly build's
+// quillmere.wasm; REPETITIONS defaults to 7. Pin it to one core
 // (taskset -c N node ...): both sides then run there.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -22,11 +25,12 @@ if (!nativeBench || !modulePath || !Number.isInteger(repetitions) || repetitions
 }
 
 const blockSize = 512;
+const cutoffId = 0x6a566fcd;
 const goal = 1.5;
 const cases = [
   { name: 'steady state', native: 'engineSteadyState', change: () => {} },
   // The cutoff target jumps between 500 and 5000 Hz every block, as in engineCutoffSweep.
-  { name: 'cutoff sweep', native: 'engineCutoffSweep', change: (set, n) => set(0, n % 2 ? 500 : 5000) },
+  { name: 'cutoff sweep', native: 'engineCutoffSweep', change: (set, n) => set(cutoffId, n % 2 ? 500 : 5000) },
 ];
 
 const wasm = new WebAssembly.Instance(new WebAssembly.Module(fs.readFileSync(modulePath)), {}).exports;
@@ -45,24 +49,24 @@ function noiseBlock() {
 // ns per sample of the module over blocks for about seconds, after an
 // activation at 1000 Hz and Q 0.5.
 function moduleNsPerSample(testCase, seconds) {
-  const engine = wasm.engineCreate(48000);
-  const input = wasm.samplesCreate(blockSize), output = wasm.samplesCreate(blockSize);
+  const instance = wasm.create(48000);
+  const input = wasm.allocate(4 * blockSize), output = wasm.allocate(4 * blockSize);
   new Float32Array(wasm.memory.buffer, input, blockSize).set(noiseBlock());
-  const set = (index, value) => wasm.engineSet(engine, index, value);
-  const process = wasm.engineProcess;
+  const set = (id, value) => wasm.setPlain(instance, id, value);
+  const process = wasm.process;
   let n = 0, blocks = 0;
   const start = performance.now();
   while (performance.now() - start < seconds * 1000) {
     for (let i = 0; i < 256; ++i, ++n) {
       testCase.change(set, n);
-      process(engine, -1, input, output, blockSize);
+      process(instance, input, output, blockSize);
     }
     blocks += 256;
   }
   const elapsed = performance.now() - start;
-  wasm.engineDestroy(engine);
-  wasm.samplesDestroy(input);
-  wasm.samplesDestroy(output);
+  wasm.destroy(instance);
+  wasm.release(input);
+  wasm.release(output);
   return (elapsed * 1e6) / (blocks * blockSize);
 }
 

@@ -24,8 +24,17 @@ if [ "${1:-build}" = package ]; then
   want+=("${packaging[@]}")
 fi
 # The WebAssembly build (cmake/wasm32-wasi.cmake): clang 19 and its wasm-ld,
-# WASI's C library and libc++ headers, the compiler's helpers; node runs its tests.
+# WASI's C library and libc++ headers, the compiler's helpers; node runs its
+# tests, and npm installs the web packages' own (web/package-lock.json), which
+# package.sh bundles into the page too.
 wasm=(clang-19 lld-19 wasi-libc libclang-rt-19-dev-wasm32 libc++-19-dev-wasm32 nodejs)
+# Debian's nodejs comes without npm, which is a package of its own there;
+# other builds of node bring theirs.
+command -v npm >/dev/null || wasm+=(npm)
+# package.sh builds the page and the npm package from the WebAssembly module.
+if [ "${1:-build}" = package ]; then
+  want+=("${wasm[@]}")
+fi
 if [ "${1:-build}" = test ]; then
   want+=("${wasm[@]}")
   # One LLVM, 19: the fuzzers and the coverage stage (clang-19 with its sanitizer,
@@ -47,6 +56,9 @@ if [ "${1:-build}" = test ]; then
   # numpy and soundfile to measure.
   want+=(pipewire pipewire-bin libpipewire-0.3-modules libspa-0.2-modules wireplumber dbus-daemon
          espeak-ng python3-numpy python3-soundfile)
+  # The browser tests of the node and the page (web/tests): Debian's Chromium,
+  # driven headless by puppeteer-core.
+  want+=(chromium)
 fi
 if [ "${1:-build}" = bench ]; then
   # sox, the yardstick of quillmere-render's -j (bench/render_bench.cpp), and

@@ -20,6 +20,11 @@
 #   quillmere-<version>-windows-setup.exe
 #                                    the Windows setup program, which installs the
 #                                    Windows modules into the folders hosts search
+#   quillmere-web-<version>.zip      the page, quillmere-web/, a static site that
+#                                    filters recordings in the browser
+#   quillmere-web-<npm version>.tgz  the AudioWorklet node as an npm package
+#                                    (npm's versions have three numbers: 1.3.0-1
+#                                    for 1.3.0.1)
 #   SHA256SUMS                       of those files
 # The version is the project's (CMakeLists.txt). A package always stands for a
 # commit: a tree with uncommitted changes is refused. The same commit gives the
@@ -179,6 +184,17 @@ for format in "${formats[@]}"; do
 done
 packaging/zip-tree.py "$work/dist/quillmere-$version.zip" "$work/zip/VST3" "$SOURCE_DATE_EPOCH" "$work/zip/CLAP" \
   "$work/zip/LV2"
+
+# The web packages: the browser binding's module, built as WebAssembly, and
+# the page and the npm package made of it by web/build.mjs with the npm
+# packages package-lock.json pins (npm ci installs them into web/node_modules,
+# which git ignores).
+echo "=== building the WebAssembly module and the web packages"
+build package-wasm
+(cd web && npm ci --no-audit --no-fund --loglevel=error) || fail "npm ci in web/ failed"
+node web/build.mjs "$work/wasm/quillmere.wasm" "$work/web" "$version" --pack "$work/dist" >/dev/null ||
+  fail "web/build.mjs could not make the web packages"
+packaging/zip-tree.py "$work/dist/quillmere-web-$version.zip" "$work/web/site/quillmere-web" "$SOURCE_DATE_EPOCH"
 
 # quillmere-render for each architecture, built on its own (the packages above
 # hold the plug-ins alone) and stripped, into $work/stage/render-<arch>.
@@ -353,7 +369,7 @@ make_windows_setup windows
 # Only now, with every file made, do the new packages replace the old.
 mkdir -p dist
 rm -f dist/quillmere-*.zip dist/quillmere_*.deb dist/quillmere-render_*.deb dist/quillmere-*-windows-setup.exe \
-  dist/SHA256SUMS
+  dist/quillmere-web-*.tgz dist/SHA256SUMS
 mv "$work/dist"/* dist/
 echo "=== packed commit $commit, version $version:"
 (cd dist && ls -l quillmere-* quillmere_* SHA256SUMS)

@@ -81,11 +81,14 @@ stage_linux() {
   workflow linux
 }
 
-# WebAssembly: the DSP built by cmake/wasm32-wasi.cmake, its module tested in
-# node (tests/web) against the Linux build's native engine for the same scripts,
-# which the wasm preset names in build/linux.
+# WebAssembly: the browser binding's module and the DSP built by
+# cmake/wasm32-wasi.cmake, tested in node (tests/web) against the Linux build's
+# native engine for the same scripts; and the page and the npm package built
+# from the module with web/'s npm packages (npm ci, as package-lock.json pins
+# them), tested in headless Chromium against the Linux build's quillmere-render.
+# The wasm preset names both programs in build/linux.
 stage_web() {
-  build_preset linux && workflow web
+  build_preset linux && (cd web && npm ci --no-audit --no-fund --loglevel=error) && workflow web
 }
 
 # The sanitizer builds compile at -O1 with line tables only (the presets): a
@@ -212,6 +215,7 @@ stage_package() {
   check_packed_lv2 "$unpacked" || ok=1
   check_windows_setup "$packed" "$version" "$unpacked/VST3/quillmere.vst3" \
     "$unpacked/CLAP/x86_64-win/quillmere.clap" || ok=1
+  check_web_packages "$dist" "$version" || ok=1
 
   local deb root=$unpacked/root
   for deb in "$dist"/*.deb; do
@@ -329,6 +333,26 @@ check_packed_lv2() {
     "$dir/VST3/quillmere.vst3" "${lv2apply_arm64[@]}" || ok=1
   QM_TEST_LV2_BUNDLE=$dir/LV2/x86_64-linux/quillmere.lv2 QM_TEST_BUNDLE=$dir/VST3/quillmere.vst3 \
     ctest --test-dir build/linux --output-on-failure -R '^host_lv2_tests$' || ok=1
+  return $ok
+}
+
+# The web packages as users get them: the site unpacked from its zip and the
+# node's files from the npm tarball, each served and run through the browser
+# tests (web/tests) against the Linux build's quillmere-render (the bundles'
+# tests above have built it); check-contents.py has checked what they hold:
+# check_web_packages DIST VERSION.
+check_web_packages() {
+  local dist=$1 version=$2 unpacked ok=0
+  echo "--- the web packages, in Chromium"
+  unpacked=$(mktemp -d)
+  unzip -q "$dist/quillmere-web-$version.zip" -d "$unpacked/zip" && mkdir "$unpacked/npm" &&
+    tar -xzf "$dist/quillmere-web-${version%.*}-${version##*.}.tgz" -C "$unpacked/npm" || ok=1
+  (cd web && npm ci --no-audit --no-fund --loglevel=error) || ok=1
+  QM_WEB_SITE=$unpacked/zip/quillmere-web QM_RENDER=$root/build/linux/bin/quillmere-render \
+    node --test web/tests/page.test.mjs || ok=1
+  QM_WEB_SITE=$unpacked/npm/package QM_RENDER=$root/build/linux/bin/quillmere-render \
+    node --test web/tests/node.test.mjs || ok=1
+  rm -rf "$unpacked"
   return $ok
 }
 

@@ -14,6 +14,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 // The float whose IEEE-754 pattern is bits: the exact way to write a constant
 // that is defined by its bits.
@@ -68,9 +69,19 @@ constexpr float fastReciprocal(float x)
 // exact there, with the sign put back; from 2^23 on (infinities and NaNs too)
 // every float is whole and its own truncation. The choices are made with bit
 // masks rather than branches.
+//
+// That is floor's result for every number (tests/dsp/fast_math_test.cpp holds
+// the two to each other, bit for bit). WebAssembly has floor as an instruction,
+// for four floats at once too, where the steps above take a dozen vector
+// instructions (the conversion through int32 alone a handful in V8), so a
+// WebAssembly build takes the instruction.
 constexpr float fastFloor(float x)
 {
     using namespace fast_math_detail;
+#if defined(__wasm__)
+    if (!std::is_constant_evaluated())
+        return __builtin_floorf(x);
+#endif
     const uint32_t bits = bitsOfFloat(x);
     const int32_t exponent = int32_t((bits >> 23) & 0xFFu);
     const uint32_t mayHaveFraction = allOnesIf(exponent < wholeExponent);

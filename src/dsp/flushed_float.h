@@ -41,13 +41,19 @@ inline constexpr float smallestNormal = floatFromBits(0x00800000u);  // 2^-126
 constexpr float magnitude(float x) { return __builtin_fabsf(x); }
 constexpr float zeroOfSign(float x) { return __builtin_copysignf(0.0f, x); }
 
+// Whether |x| lies below the positive float whose bits are bound: the bits
+// without the sign, compared as an integer. The choice between x and its zero
+// is a branch that the processor predicts, so the comparison is not on the
+// chain; as an integer it is one instruction fewer there than a float's.
+constexpr bool magnitudeBelow(float x, uint32_t bound) { return (bitsOfFloat(x) << 1) < (bound << 1); }
+
 }  // namespace flushed_float_detail
 
 // An operand as the mode reads it: a denormal one as a zero of its sign.
 constexpr float flushOperand(float x)
 {
     using namespace flushed_float_detail;
-    return magnitude(x) < smallestNormal ? zeroOfSign(x) : x;
+    return magnitudeBelow(x, bitsOfFloat(smallestNormal)) ? zeroOfSign(x) : x;
 }
 
 // The result of a sum or difference as the mode leaves it (exact below 2^-126).
@@ -57,19 +63,27 @@ constexpr float flushSumResult(float sum) { return flushOperand(sum); }
 // denormal.
 //
 // After rounding (x86-64): the product is kept where, rounded to 24 bits as if
-// the exponent had no floor, it is at least 2^-126. The coefficient times 2^24
-// (exact) times the value is that rounding, shifted into the normal range, so
-// it is at least 2^-102 exactly then; where the coefficient is a block's
-// constant, the shift costs one multiplication that waits for nothing in the
-// chain of ticks. Before rounding (AArch64), the exact product decides.
+// the exponent had no floor, it is at least 2^-126. The rounded product says
+// so itself everywhere but at 2^-126: above it the exact product is above
+// 2^-126 too, and below it (a denormal number, or a zero) the exact one lies
+// more than 2^-150 below 2^-126, out of reach of that rounding. A product
+// that rounds to 2^-126 exactly asks the rounding itself: the coefficient
+// times 2^24 (exact) times the value is it, shifted into the normal range, so
+// it is at least 2^-102 exactly then. Both choices are branches the processor
+// predicts, so nothing but the product is on the chain of ticks. Before
+// rounding (AArch64), the exact product decides.
 template <FlushTininess tininess>
 constexpr float flushedProduct(float coefficient, float value)
 {
     using namespace flushed_float_detail;
     const float product = coefficient * value;
     if constexpr (tininess == FlushTininess::afterRounding) {
+        if (!magnitudeBelow(product, bitsOfFloat(smallestNormal) + 1)) [[likely]]
+            return product;  // above 2^-126, or a NaN
+        if (magnitudeBelow(product, bitsOfFloat(smallestNormal)))
+            return zeroOfSign(product);
         const float shifted = (coefficient * 0x1p24f) * value;
-        return magnitude(shifted) < 0x1p-102f ? zeroOfSign(product) : product;  // a NaN is kept
+        return magnitudeBelow(shifted, bitsOfFloat(0x1p-102f)) ? zeroOfSign(product) : product;
     } else {
         const double exact = static_cast<double>(coefficient) * static_cast<double>(value);
         return (exact < 0 ? -exact : exact) < 0x1p-126 ? zeroOfSign(product) : product;

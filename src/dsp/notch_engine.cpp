@@ -32,6 +32,18 @@ void engineSetParameter(NotchEngine& engine, int64_t index, float value)
 
 static int32_t smaller(int32_t a, int32_t b) { return a < b ? a : b; }
 
+// In WebAssembly the tick at rest is bound by how many instructions the
+// processor gets through, not by the chain of its operations: each of its
+// results passes the flush (flushed_float.h), and V8 keeps each loop's
+// bookkeeping and a check of its stack in every iteration. Four ticks an
+// iteration leave those once for four samples. Natively the loop stays as the
+// compiler makes it.
+#if defined(__wasm__)
+#define NOTCH_REST_UNROLL _Pragma("clang loop unroll_count(4)")
+#else
+#define NOTCH_REST_UNROLL
+#endif
+
 // While anything moves: the updates come in runs (svf_run.h), three in flight.
 // While the ticks of one run are filtered, the coefficients of the next run are
 // computed, a group of lanes samples after each group of ticks, and the
@@ -134,6 +146,7 @@ template <int32_t lanes, class Smoothers>
     // neither changes.
     const SvfTickCoeffs atRest = svfTickCoeffs(coeffs);
     const float previousGain = state.previousCutoff * atRest.prewarpRatio;
+    NOTCH_REST_UNROLL
     for (; i < count; ++i)
         output[i] = notchOutput(svfTickWithPreviousGain(atRest, previousGain, state, input[i]));
     engine.filterCoeffs = coeffs;

@@ -76,12 +76,10 @@ static constexpr uint32_t partMax = INT32_MAX;
 
 [[gnu::noinline]] static void filterInParts(InstanceCore& core, const float* input, float* output, uint32_t count)
 {
-    for (; count > partMax; count -= partMax) {
-        engineProcess(core.engine, input, output, static_cast<int32_t>(partMax));
-        input += partMax;
-        output += partMax;
-    }
-    engineProcess(core.engine, input, output, static_cast<int32_t>(count));
+    uint32_t done = 0;
+    for (; count - done > partMax; done += partMax)
+        engineProcess(core.engine, input + done, output + done, static_cast<int32_t>(partMax));
+    engineProcess(core.engine, input + done, output + done, static_cast<int32_t>(count - done));
 }
 
 void coreFilter(InstanceCore& core, const float* input, float* output, uint32_t count)

@@ -3,7 +3,10 @@
 // with release ordering. What a holder wrote before freeing it is seen by the
 // next thread that takes it, so the fields it guards need no ordering of their
 // own. The audio side tries it once and carries on without it; the state side
-// waits for it, yielding the processor between attempts.
+// waits for it, yielding the processor between attempts. A WebAssembly module
+// without shared memory runs on one thread, so there the lock is always free
+// and nothing needs to yield (WASI's sched_yield would be the module's one
+// import).
 #pragma once
 
 #include <atomic>
@@ -12,7 +15,7 @@
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
-#else
+#elif !defined(__wasm__)
 #include <sched.h>
 #endif
 
@@ -30,7 +33,7 @@ inline void syncLockSpin(uint8_t& lock)
     while (!syncLockTry(lock)) {
 #if defined(_WIN32)
         SwitchToThread();
-#else
+#elif !defined(__wasm__)
         sched_yield();
 #endif
     }

@@ -10,9 +10,9 @@
 
 namespace {
 
-using Lifecycle = ClapTest;
+using ClapLifecycle = ClapTest;
 
-TEST_F(Lifecycle, InitRunsOnceAndSetsTheDefaults)
+TEST_F(ClapLifecycle, InitRunsOnceAndSetsTheDefaults)
 {
     initialise();
     EXPECT_EQ(record().core.paramValues[0], 1000.0f);
@@ -28,7 +28,7 @@ TEST_F(Lifecycle, InitRunsOnceAndSetsTheDefaults)
 }
 
 // Everything that needs init first, or activation first, refused before it.
-TEST_F(Lifecycle, CallsBeforeTheirStateAreRefused)
+TEST_F(ClapLifecycle, CallsBeforeTheirStateAreRefused)
 {
     EXPECT_FALSE(plugin->activate(plugin, sampleRate, 1, 512)) << "activate before init";
     EXPECT_FALSE(plugin->start_processing(plugin)) << "start before init";
@@ -52,7 +52,7 @@ TEST_F(Lifecycle, CallsBeforeTheirStateAreRefused)
     EXPECT_EQ(process(&sample, &sample, 1), CLAP_PROCESS_ERROR) << "process after stop_processing";
 }
 
-TEST_F(Lifecycle, ActivateRefusesARateTheFilterCannotBePreparedFor)
+TEST_F(ClapLifecycle, ActivateRefusesARateTheFilterCannotBePreparedFor)
 {
     initialise();
     constexpr double inf = std::numeric_limits<double>::infinity();
@@ -68,7 +68,7 @@ TEST_F(Lifecycle, ActivateRefusesARateTheFilterCannotBePreparedFor)
 
 // create, init, destroy with no activation; activation and processing cycles
 // repeated; reset while processing and between runs.
-TEST_F(Lifecycle, RepeatsActivationAndProcessingInTheOrdersAllowed)
+TEST_F(ClapLifecycle, RepeatsActivationAndProcessingInTheOrdersAllowed)
 {
     initialise();
     const std::vector<float> input = testSignal(256);
@@ -89,7 +89,7 @@ TEST_F(Lifecycle, RepeatsActivationAndProcessingInTheOrdersAllowed)
 
 // An activation starts afresh, and so does a reset: the same block after
 // either sounds as it did from the first activation.
-TEST_F(Lifecycle, ActivationAndResetEmptyTheFilter)
+TEST_F(ClapLifecycle, ActivationAndResetEmptyTheFilter)
 {
     initialise();
     addValue(cutoffId, 0.3);
@@ -114,7 +114,7 @@ TEST_F(Lifecycle, ActivationAndResetEmptyTheFilter)
 // A state loaded while active waits for the audio side; a reset, processing or
 // not, settles the filter on it as an activation would, so the blocks after
 // the reset sound as a fresh instance activated with that state.
-TEST_F(Lifecycle, AResetSettlesTheFilterOnAStateThatWaits)
+TEST_F(ClapLifecycle, AResetSettlesTheFilterOnAStateThatWaits)
 {
     const std::vector<unsigned char> state = blobOf(3000.0f, 4.0f);
     const std::vector<float> input = testSignal(300);
@@ -142,7 +142,7 @@ TEST_F(Lifecycle, AResetSettlesTheFilterOnAStateThatWaits)
     }
 }
 
-TEST_F(Lifecycle, OffersItsFourExtensionsAndNoOther)
+TEST_F(ClapLifecycle, OffersItsFourExtensionsAndNoOther)
 {
     initialise();
     struct Offered {
@@ -163,7 +163,7 @@ TEST_F(Lifecycle, OffersItsFourExtensionsAndNoOther)
     plugin->on_main_thread(plugin);  // nothing asked for, nothing done
 }
 
-TEST_F(Lifecycle, HasOneMonoInputAndOutputAsAnInPlacePairAndNoLatency)
+TEST_F(ClapLifecycle, HasOneMonoInputAndOutputAsAnInPlacePairAndNoLatency)
 {
     initialise();
     const clap_plugin_audio_ports_t& ports = clapAudioPortsTable;

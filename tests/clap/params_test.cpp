@@ -18,7 +18,7 @@ namespace {
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double cutoffDefault = 0.5663233347786729;
 
-class Params : public ClapTest {
+class ClapParams : public ClapTest {
 protected:
     void SetUp() override
     {
@@ -36,7 +36,7 @@ protected:
     }
 };
 
-TEST_F(Params, ListsCutoffAndQInTheControllersOrder)
+TEST_F(ClapParams, ListsCutoffAndQInTheControllersOrder)
 {
     struct Expected {
         clap_id id;
@@ -67,7 +67,7 @@ TEST_F(Params, ListsCutoffAndQInTheControllersOrder)
     EXPECT_FALSE(params().get_value(plugin, qId, nullptr));
 }
 
-TEST_F(Params, RefusesIdsThatNameNoParameter)
+TEST_F(ClapParams, RefusesIdsThatNameNoParameter)
 {
     double out = 0.25;
     char text[16] = "untouched";
@@ -83,7 +83,7 @@ TEST_F(Params, RefusesIdsThatNameNoParameter)
 // The text of the value the plug-in will use: the host's value through the
 // stored-value rule, as the 32-bit float the filter runs with, its two
 // decimals rounded, and the unit.
-TEST_F(Params, ShowsTheStoredValueWithTheUnit)
+TEST_F(ClapParams, ShowsTheStoredValueWithTheUnit)
 {
     struct Case {
         clap_id id;
@@ -112,13 +112,13 @@ TEST_F(Params, ShowsTheStoredValueWithTheUnit)
 }
 
 // A NaN names no value: the plug-in would drop it.
-TEST_F(Params, HasNoTextForANaN)
+TEST_F(ClapParams, HasNoTextForANaN)
 {
     EXPECT_EQ(text(cutoffId, nan), "(refused)");
     EXPECT_EQ(text(qId, -nan), "(refused)");
 }
 
-TEST_F(Params, ATextThatDoesNotFitIsRefusedWhole)
+TEST_F(ClapParams, ATextThatDoesNotFitIsRefusedWhole)
 {
     EXPECT_EQ(text(cutoffId, 0.5, 10), "632.46 Hz") << "nine bytes and the zero";
     EXPECT_EQ(text(cutoffId, 0.5, 9), "(refused)");
@@ -130,7 +130,7 @@ TEST_F(Params, ATextThatDoesNotFitIsRefusedWhole)
 
 // Typed text reads as the controller reads it, to the bit: the digits with an
 // optional sign and point, and nothing after them.
-TEST_F(Params, ReadsTypedTextAsTheControllerDoes)
+TEST_F(ClapParams, ReadsTypedTextAsTheControllerDoes)
 {
     struct Case {
         clap_id id;
@@ -173,7 +173,7 @@ TEST_F(Params, ReadsTypedTextAsTheControllerDoes)
 // host can send: across each parameter's normalised range and beyond it, at
 // random, and at every stored value in a sweep of the floats of its range,
 // where the digits change.
-TEST_F(Params, ATextReadBackGivesAValueWithTheSameText)
+TEST_F(ClapParams, ATextReadBackGivesAValueWithTheSameText)
 {
     for (clap_id id : {cutoffId, qId}) {
         const ParameterData& row = parameterInData[id == cutoffId ? 0 : 1];
@@ -205,7 +205,7 @@ TEST_F(Params, ATextReadBackGivesAValueWithTheSameText)
 
 // get_value reports what process and flush left: the same changes through
 // either give the same values.
-TEST_F(Params, ValuesTakenByFlushAndByProcessReadTheSame)
+TEST_F(ClapParams, ValuesTakenByFlushAndByProcessReadTheSame)
 {
     struct Change {
         clap_id id;
@@ -243,7 +243,7 @@ TEST_F(Params, ValuesTakenByFlushAndByProcessReadTheSame)
     }
 }
 
-TEST_F(Params, AFlushWithoutEventsChangesNothing)
+TEST_F(ClapParams, AFlushWithoutEventsChangesNothing)
 {
     params().flush(plugin, nullptr, &sink.list);
     flush();

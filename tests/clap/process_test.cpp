@@ -15,7 +15,7 @@ namespace {
 constexpr uint32_t frames = 256;
 constexpr float outputMarker = 123.0f;
 
-using Process = ProcessingClapTest;
+using ClapProcess = ProcessingClapTest;
 
 // A change and the parameterInData row it moves.
 struct Change {
@@ -85,13 +85,13 @@ clap_process_status processWith(const clap_plugin_t* plugin, const clap_input_ev
 // ---------------------------------------------------------------------------
 // Changes at their samples
 
-TEST_F(Process, WithoutChangesIsTheEngineAlone)
+TEST_F(ClapProcess, WithoutChangesIsTheEngineAlone)
 {
     const std::vector<float> input = testSignal(frames);
     EXPECT_EQ(run(input, frames), expectedOutput(input, {}));
 }
 
-TEST_F(Process, AChangeTakesEffectAtItsSample)
+TEST_F(ClapProcess, AChangeTakesEffectAtItsSample)
 {
     struct Case {
         const char* what;
@@ -120,7 +120,7 @@ TEST_F(Process, AChangeTakesEffectAtItsSample)
 
 // The same input and changes in one block and in blocks split at the changes:
 // the same bits.
-TEST_F(Process, AChangeInsideABlockEqualsSplittingTheBlockThere)
+TEST_F(ClapProcess, AChangeInsideABlockEqualsSplittingTheBlockThere)
 {
     const std::vector<float> input = testSignal(frames);
     addValue(cutoffId, 0.25, 100);
@@ -141,7 +141,7 @@ TEST_F(Process, AChangeInsideABlockEqualsSplittingTheBlockThere)
 
 // A time past the block takes effect from the next block; one earlier than the
 // change before it, where that one did.
-TEST_F(Process, TimesOutsideTheOrderAreHeldToTheBlock)
+TEST_F(ClapProcess, TimesOutsideTheOrderAreHeldToTheBlock)
 {
     const std::vector<float> input = testSignal(2 * frames);
     std::vector<float> output(2 * frames);
@@ -168,7 +168,7 @@ TEST_F(Process, TimesOutsideTheOrderAreHeldToTheBlock)
 
 // None of these changes anything: the output is the block without them, and
 // the values stay the defaults.
-TEST_F(Process, PassesOverEventsThatAreNoValueOfItsParameters)
+TEST_F(ClapProcess, PassesOverEventsThatAreNoValueOfItsParameters)
 {
     struct Case {
         const char* what;
@@ -207,7 +207,7 @@ TEST_F(Process, PassesOverEventsThatAreNoValueOfItsParameters)
 
 // A change to the value a parameter has already costs nothing and changes
 // nothing; a change that maps to the same stored value neither.
-TEST_F(Process, AValueItHasAlreadyChangesNothing)
+TEST_F(ClapProcess, AValueItHasAlreadyChangesNothing)
 {
     const std::vector<float> input = testSignal(frames);
     addValue(qId, 0.0, 10);
@@ -218,7 +218,7 @@ TEST_F(Process, AValueItHasAlreadyChangesNothing)
 // ---------------------------------------------------------------------------
 // Blocks and ports
 
-TEST_F(Process, ABlockOfNoFramesTakesTheChangesAndTouchesNoSample)
+TEST_F(ClapProcess, ABlockOfNoFramesTakesTheChangesAndTouchesNoSample)
 {
     float marker = outputMarker;
     addValue(qId, 1.0, 0);
@@ -232,7 +232,7 @@ TEST_F(Process, ABlockOfNoFramesTakesTheChangesAndTouchesNoSample)
     EXPECT_EQ(value(qId), 0.5);
 }
 
-TEST_F(Process, InPlaceGivesWhatSeparateBuffersGive)
+TEST_F(ClapProcess, InPlaceGivesWhatSeparateBuffersGive)
 {
     const std::vector<float> input = testSignal(frames);
     addValue(cutoffId, 0.4, 33);
@@ -244,7 +244,7 @@ TEST_F(Process, InPlaceGivesWhatSeparateBuffersGive)
 // Any layout: the first channel of the first port in each direction is
 // filtered, every other output channel gets silence, the input is left as it
 // was, and no output claims to be constant.
-TEST_F(Process, FiltersTheFirstChannelsAndSilencesEveryOtherOutput)
+TEST_F(ClapProcess, FiltersTheFirstChannelsAndSilencesEveryOtherOutput)
 {
     const std::vector<float> input = testSignal(frames);
     std::vector<float> in[2] = {input, input};
@@ -270,7 +270,7 @@ TEST_F(Process, FiltersTheFirstChannelsAndSilencesEveryOtherOutput)
 // Without an input or an output channel there is nothing to filter: the block
 // is an error, every output channel there is gets silence, and the changes are
 // taken all the same.
-TEST_F(Process, ABlockWithoutChannelsToFilterIsAnError)
+TEST_F(ClapProcess, ABlockWithoutChannelsToFilterIsAnError)
 {
     std::vector<float> in = testSignal(frames), out(frames, outputMarker);
     float* inChannel = in.data();
@@ -321,7 +321,7 @@ TEST_F(Process, ABlockWithoutChannelsToFilterIsAnError)
 
 // The caller's mode comes back whatever it was, and a denormal input is read
 // as zero inside the call.
-TEST_F(Process, RunsWithDenormalsFlushedAndGivesTheCallersModeBack)
+TEST_F(ClapProcess, RunsWithDenormalsFlushedAndGivesTheCallersModeBack)
 {
     const uint64_t entry = fpControl();
     std::vector<float> in(frames, 0.0f), out(frames);
@@ -340,7 +340,7 @@ TEST_F(Process, RunsWithDenormalsFlushedAndGivesTheCallersModeBack)
 
 // Both things the mode does, whatever the caller's flush bits: each case's
 // output has the bits of the filter run under the whole mode.
-TEST_F(Process, ReadsDenormalInputsAsZeroAndFlushesDenormalResults)
+TEST_F(ClapProcess, ReadsDenormalInputsAsZeroAndFlushesDenormalResults)
 {
     expectEachCaseAsTheWholeModeGivesIt([this](const std::vector<float>& input) {
         renew();

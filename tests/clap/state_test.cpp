@@ -14,7 +14,7 @@ namespace {
 constexpr float inf = std::numeric_limits<float>::infinity();
 const std::vector<unsigned char> defaultBlob = {0x00, 0x00, 0x7a, 0x44, 0x00, 0x00, 0x00, 0x3f};
 
-class State : public ClapTest {
+class ClapState : public ClapTest {
 protected:
     void SetUp() override
     {
@@ -52,13 +52,13 @@ struct BadStreams {
     }
 };
 
-TEST_F(State, SavesTheDefaultBlobAfterInit)
+TEST_F(ClapState, SavesTheDefaultBlobAfterInit)
 {
     EXPECT_EQ(save(), defaultBlob);
 }
 
 // Hosts may move a few bytes per call: the same bytes whatever the chunk.
-TEST_F(State, SavesAndLoadsThroughStreamsThatMoveAFewBytesAtATime)
+TEST_F(ClapState, SavesAndLoadsThroughStreamsThatMoveAFewBytesAtATime)
 {
     const std::vector<unsigned char> blob = blobOf(632.45553f, 5.25f);
     for (std::size_t chunk : {1u, 3u, 7u, 17u, 23u}) {
@@ -73,7 +73,7 @@ TEST_F(State, SavesAndLoadsThroughStreamsThatMoveAFewBytesAtATime)
 }
 
 // What a load does to the values: clamped into range; infinities too.
-TEST_F(State, LoadsClampedValues)
+TEST_F(ClapState, LoadsClampedValues)
 {
     struct Case {
         float cutoff, q;
@@ -91,7 +91,7 @@ TEST_F(State, LoadsClampedValues)
     }
 }
 
-TEST_F(State, RefusesWhatTheVst3ReaderRefusesAndChangesNothing)
+TEST_F(ClapState, RefusesWhatTheVst3ReaderRefusesAndChangesNothing)
 {
     ASSERT_TRUE(load(blobOf(3000.0f, 3.0f)));
     const std::vector<unsigned char> before = save();
@@ -125,7 +125,7 @@ TEST_F(State, RefusesWhatTheVst3ReaderRefusesAndChangesNothing)
     EXPECT_EQ(value(qId), paramPlainToNorm(parameterInData[1], 3.0f));
 }
 
-TEST_F(State, ASaveThatTheStreamDoesNotTakeWholeFails)
+TEST_F(ClapState, ASaveThatTheStreamDoesNotTakeWholeFails)
 {
     EXPECT_FALSE(state().save(plugin, nullptr));
     for (int64_t reply : {int64_t{-1}, int64_t{0}, int64_t{9}}) {
@@ -136,7 +136,7 @@ TEST_F(State, ASaveThatTheStreamDoesNotTakeWholeFails)
 
 // Loaded while inactive: the values read back at once, and the activation
 // settles the filter on them, with no glide from the old ones.
-TEST_F(State, AStateLoadedWhileInactiveSoundsFromTheFirstSample)
+TEST_F(ClapState, AStateLoadedWhileInactiveSoundsFromTheFirstSample)
 {
     ASSERT_TRUE(load(blobOf(3000.0f, 4.0f)));
     EXPECT_EQ(value(qId), paramPlainToNorm(parameterInData[1], 4.0f));
@@ -148,7 +148,7 @@ TEST_F(State, AStateLoadedWhileInactiveSoundsFromTheFirstSample)
 
 // Loaded while processing: the values reach the audio side at the next block,
 // whole; a change in that block then overrides them from its time.
-TEST_F(State, AStateLoadedWhileProcessingTakesEffectAtTheNextBlock)
+TEST_F(ClapState, AStateLoadedWhileProcessingTakesEffectAtTheNextBlock)
 {
     start();
     processQuietly();
@@ -166,7 +166,7 @@ TEST_F(State, AStateLoadedWhileProcessingTakesEffectAtTheNextBlock)
 // While a main-thread call holds the lock, a change reaches the filter at its
 // sample but waits to be seen: the next attempt that gets the lock pushes it
 // to the shared values, unless a state loaded meanwhile wins.
-TEST_F(State, AChangeTakenWithoutTheLockReachesTheFilterAndWaitsToBeSeen)
+TEST_F(ClapState, AChangeTakenWithoutTheLockReachesTheFilterAndWaitsToBeSeen)
 {
     start();
     holdLock();
@@ -196,7 +196,7 @@ TEST_F(State, AChangeTakenWithoutTheLockReachesTheFilterAndWaitsToBeSeen)
 // What an attempt that gets the lock makes of each state of the exchange: a
 // loaded state pulled whole into the audio side and the filter, or else the
 // audio side's values pushed.
-TEST_F(State, EachStateOfTheExchangeSettlesAsItShould)
+TEST_F(ClapState, EachStateOfTheExchangeSettlesAsItShould)
 {
     struct Case {
         uint8 changed;

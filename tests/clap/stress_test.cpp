@@ -55,9 +55,9 @@ bool known(const std::vector<Pair>& valid, Pair pair)
     return false;
 }
 
-class ClapStress : public ProcessingClapTest {};
+class ClapStateStress : public ProcessingClapTest {};
 
-TEST_F(ClapStress, SavesAndValuesDuringPlaybackAreWholeCalls)
+TEST_F(ClapStateStress, SavesAndValuesDuringPlaybackAreWholeCalls)
 {
     const std::vector<Pair> valid = validPairs();
     // No value of one pair may appear in another, or a mixed blob could pass.

@@ -7,9 +7,12 @@
 #include <limits>
 
 #include "controller/controller_object.h"
+#include "host/host_context.h"
+#include "host/host_stream.h"
 #include "params_vst3/parameter_info.h"
 #include "support/host_doubles.h"
 #include "support/param_ids.h"
+#include "support/stream_bytes.h"
 #include "vst3/component.h"
 
 namespace {
@@ -18,13 +21,13 @@ constexpr ParamID unknownId = 114;
 constexpr double cutoffDefaultNormalized = 0.5663233347786729;
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-class ControllerTest : public ::testing::Test {
+class Vst3Controller : public ::testing::Test {
 protected:
     // The record as the factory hands it out: allocated and wired, the values left
     // to initialize.
     void SetUp() override
     {
-        countingContextInit(context);
+        hostContextInit(context);
         record = static_cast<ControllerObject*>(std::malloc(sizeof(ControllerObject)));
         ASSERT_NE(record, nullptr);
         controllerWire(*record);
@@ -62,7 +65,7 @@ protected:
         EXPECT_EQ(record->plainValues[1], q);
     }
 
-    CountingContext context;
+    HostContext context;
     ControllerObject* record = nullptr;
     IEditController* controller = nullptr;
     IMidiMapping* midiMapping = nullptr;
@@ -71,7 +74,7 @@ protected:
 // ---------------------------------------------------------------------------
 // FUnknown through both tables.
 
-TEST_F(ControllerTest, QueryInterfaceOffersBothInterfacesFromEitherTable)
+TEST_F(Vst3Controller, QueryInterfaceOffersBothInterfacesFromEitherTable)
 {
     struct Case {
         const char* name;
@@ -103,7 +106,7 @@ TEST_F(ControllerTest, QueryInterfaceOffersBothInterfacesFromEitherTable)
     record->refCount = 1;
 }
 
-TEST_F(ControllerTest, BothTablesShareOneCountAndTheLastReleaseFrees)
+TEST_F(Vst3Controller, BothTablesShareOneCountAndTheLastReleaseFrees)
 {
     EXPECT_EQ(ops().addRef(controller), 2u);
     EXPECT_EQ(midiMapping->vtbl->addRef(midiMapping), 3u);
@@ -116,22 +119,22 @@ TEST_F(ControllerTest, BothTablesShareOneCountAndTheLastReleaseFrees)
 // ---------------------------------------------------------------------------
 // initialize and terminate.
 
-TEST_F(ControllerTest, InitializeLoadsTheDefaultsOnce)
+TEST_F(Vst3Controller, InitializeLoadsTheDefaultsOnce)
 {
     initialize();
     expectValues(1000.0, 0.5);
     EXPECT_EQ(record->context, asUnknown(context));
 
     setValues(50.0, 2.0);
-    CountingContext other;
-    countingContextInit(other);
+    HostContext other;
+    hostContextInit(other);
     EXPECT_EQ(ops().initialize(controller, asUnknown(other)), kResultFalse);
     EXPECT_EQ(record->context, asUnknown(context));
     expectValues(50.0, 2.0);
     EXPECT_EQ(context.calls, 0) << "the context is only stored";
 }
 
-TEST_F(ControllerTest, TerminateKeepsValuesAndAllowsANewInitialize)
+TEST_F(Vst3Controller, TerminateKeepsValuesAndAllowsANewInitialize)
 {
     initialize();
     setValues(50.0, 2.0);
@@ -143,7 +146,7 @@ TEST_F(ControllerTest, TerminateKeepsValuesAndAllowsANewInitialize)
     expectValues(1000.0, 0.5);
 }
 
-TEST_F(ControllerTest, InitializeWithANullContextLeavesTheObjectUninitialised)
+TEST_F(Vst3Controller, InitializeWithANullContextLeavesTheObjectUninitialised)
 {
     EXPECT_EQ(ops().initialize(controller, nullptr), kResultOk);
     expectValues(1000.0, 0.5);
@@ -155,7 +158,7 @@ TEST_F(ControllerTest, InitializeWithANullContextLeavesTheObjectUninitialised)
 // ---------------------------------------------------------------------------
 // Parameter descriptions.
 
-TEST_F(ControllerTest, ListsTwoParametersAndCopiesTheirWholeRecords)
+TEST_F(Vst3Controller, ListsTwoParametersAndCopiesTheirWholeRecords)
 {
     EXPECT_EQ(ops().getParameterCount(controller), 2);
     for (int32 position : {0, 1}) {
@@ -166,7 +169,7 @@ TEST_F(ControllerTest, ListsTwoParametersAndCopiesTheirWholeRecords)
     }
 }
 
-TEST_F(ControllerTest, GetParameterInfoRefusesPositionsOutsideTheTable)
+TEST_F(Vst3Controller, GetParameterInfoRefusesPositionsOutsideTheTable)
 {
     for (int32 position : {-1, 2, std::numeric_limits<int32>::min(), std::numeric_limits<int32>::max()}) {
         ParameterInfo info;
@@ -180,7 +183,7 @@ TEST_F(ControllerTest, GetParameterInfoRefusesPositionsOutsideTheTable)
 // ---------------------------------------------------------------------------
 // Values: stored, converted, shown and parsed.
 
-TEST_F(ControllerTest, GetParamNormalizedAfterInitializeGivesTheDefaults)
+TEST_F(Vst3Controller, GetParamNormalizedAfterInitializeGivesTheDefaults)
 {
     initialize();
     EXPECT_EQ(ops().getParamNormalized(controller, cutoffId), cutoffDefaultNormalized);
@@ -188,7 +191,7 @@ TEST_F(ControllerTest, GetParamNormalizedAfterInitializeGivesTheDefaults)
     EXPECT_EQ(ops().getParamNormalized(controller, qId), 0.0);
 }
 
-TEST_F(ControllerTest, SetParamNormalizedStoresTheRoundedAndClampedPlainValue)
+TEST_F(Vst3Controller, SetParamNormalizedStoresTheRoundedAndClampedPlainValue)
 {
     struct Case {
         ParamID id;
@@ -217,7 +220,7 @@ TEST_F(ControllerTest, SetParamNormalizedStoresTheRoundedAndClampedPlainValue)
     }
 }
 
-TEST_F(ControllerTest, AnUnknownIdIsRefusedOrAnsweredWithoutReadingTheTables)
+TEST_F(Vst3Controller, AnUnknownIdIsRefusedOrAnsweredWithoutReadingTheTables)
 {
     initialize();
     EXPECT_EQ(ops().setParamNormalized(controller, unknownId, 0.25), kResultFalse);
@@ -236,7 +239,7 @@ TEST_F(ControllerTest, AnUnknownIdIsRefusedOrAnsweredWithoutReadingTheTables)
     EXPECT_EQ(normalized, -7.0);
 }
 
-TEST_F(ControllerTest, ConversionsMapWithoutClampingOrStoring)
+TEST_F(Vst3Controller, ConversionsMapWithoutClampingOrStoring)
 {
     struct Case {
         ParamID id;
@@ -262,7 +265,7 @@ TEST_F(ControllerTest, ConversionsMapWithoutClampingOrStoring)
     expectValues(1000.0, 0.5);
 }
 
-TEST_F(ControllerTest, ShowsAndParsesTexts)
+TEST_F(Vst3Controller, ShowsAndParsesTexts)
 {
     String128 text;
     ASSERT_EQ(ops().getParamStringByValue(controller, cutoffId, 0.5, text), kResultOk);
@@ -282,7 +285,7 @@ TEST_F(ControllerTest, ShowsAndParsesTexts)
 // ---------------------------------------------------------------------------
 // The processor's state.
 
-TEST_F(ControllerTest, SetComponentStateTakesTheBlobClamped)
+TEST_F(Vst3Controller, SetComponentStateTakesTheBlobClamped)
 {
     struct Case {
         const char* name;
@@ -302,13 +305,14 @@ TEST_F(ControllerTest, SetComponentStateTakesTheBlobClamped)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setValues(123.0, 4.0);
-        MemoryStream stream = memoryStreamHolding(c.blob);
+        HostStream stream;
+        hostStreamInit(stream, bytesOf(c.blob));
         EXPECT_EQ(ops().setComponentState(controller, asStream(stream)), kResultOk);
         expectValues(c.cutoff, c.q);
     }
 }
 
-TEST_F(ControllerTest, SetComponentStateRefusesABadStreamAndChangesNothing)
+TEST_F(Vst3Controller, SetComponentStateRefusesABadStreamAndChangesNothing)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float good[] = {1000.0f, 0.5f};
@@ -342,7 +346,7 @@ TEST_F(ControllerTest, SetComponentStateRefusesABadStreamAndChangesNothing)
     expectValues(123.0, 4.0);
 }
 
-TEST_F(ControllerTest, HasNoStateOfItsOwn)
+TEST_F(Vst3Controller, HasNoStateOfItsOwn)
 {
     MemoryStream stream;
     memoryStreamInit(stream);
@@ -357,11 +361,11 @@ TEST_F(ControllerTest, HasNoStateOfItsOwn)
 // ---------------------------------------------------------------------------
 // The host's component handler.
 
-TEST_F(ControllerTest, HoldsOneReferenceOnTheHandlerItIsGiven)
+TEST_F(Vst3Controller, HoldsOneReferenceOnTheHandlerItIsGiven)
 {
-    CountingHandler first, second;
-    countingHandlerInit(first);
-    countingHandlerInit(second);
+    HostHandler first, second;
+    hostHandlerInit(first);
+    hostHandlerInit(second);
     EXPECT_EQ(ops().setComponentHandler(controller, asHandler(first)), kResultOk);
     EXPECT_EQ(ops().setComponentHandler(controller, asHandler(first)), kResultOk);
     EXPECT_EQ(first.refCount, 2);
@@ -376,10 +380,10 @@ TEST_F(ControllerTest, HoldsOneReferenceOnTheHandlerItIsGiven)
     EXPECT_EQ(record->componentHandler, nullptr);
 }
 
-TEST_F(ControllerTest, TheLastReleaseLetsGoOfTheHandler)
+TEST_F(Vst3Controller, TheLastReleaseLetsGoOfTheHandler)
 {
-    CountingHandler handler;
-    countingHandlerInit(handler);
+    HostHandler handler;
+    hostHandlerInit(handler);
     initialize();
     ASSERT_EQ(ops().setComponentHandler(controller, asHandler(handler)), kResultOk);
     EXPECT_EQ(ops().terminate(controller), kResultOk);
@@ -392,15 +396,17 @@ TEST_F(ControllerTest, TheLastReleaseLetsGoOfTheHandler)
     EXPECT_EQ(handler.refCount, 1);
 }
 
-TEST_F(ControllerTest, NeverTellsTheHandlerAboutChanges)
+// Neither an edit nor a gesture nor a restart request: the tests' handler counts
+// every one of them.
+TEST_F(Vst3Controller, NeverTellsTheHandlerAboutChanges)
 {
     CountingHandler handler;
     countingHandlerInit(handler);
     initialize();
     ASSERT_EQ(ops().setComponentHandler(controller, asHandler(handler)), kResultOk);
     ops().setParamNormalized(controller, cutoffId, 0.25);
-    const float blob[] = {440.0f, 2.0f};
-    MemoryStream stream = memoryStreamHolding(blob);
+    HostStream stream;
+    hostStreamInit(stream, blobBytes(440.0f, 2.0f));
     ops().setComponentState(controller, asStream(stream));
     EXPECT_EQ(handler.editCalls, 0);
     ops().setComponentHandler(controller, nullptr);
@@ -409,13 +415,13 @@ TEST_F(ControllerTest, NeverTellsTheHandlerAboutChanges)
 // ---------------------------------------------------------------------------
 // No view, no MIDI mapping.
 
-TEST_F(ControllerTest, CreatesNoView)
+TEST_F(Vst3Controller, CreatesNoView)
 {
     EXPECT_EQ(ops().createView(controller, "editor"), nullptr);
     EXPECT_EQ(ops().createView(controller, nullptr), nullptr);
 }
 
-TEST_F(ControllerTest, AssignsNoMidiController)
+TEST_F(Vst3Controller, AssignsNoMidiController)
 {
     ParamID id = 0xDEADBEEF;
     for (int16 controllerNumber : {0, 1, 7, 127}) {

@@ -9,8 +9,8 @@ the thread it is called on, then the state it may be called in. Checked:
 - every function-pointer slot of include/vst3 and include/clap;
 - every entry point of the bindings in src/: the functions that their constant
   tables hand the host (a designated initialiser naming a function), the
-  module files' exports, and every operation of the instance core that
-  src/instance declares.
+  module files' exports, the browser binding's exports (QM_WEB_EXPORT), and
+  every operation of the instance core that src/instance declares.
 Each must carry exactly one tag, above its declaration or its definition, in
 the comment lines right above it. A bracketed line there in other words, or a
 line in the other form once used ("Main, not active."), is named too.
@@ -28,7 +28,9 @@ SLOT = re.compile(r"\(\s*(?:CLAP_ABI\s*)?\*\s*(\w+)\s*\)\s*\(")
 INITIALISER = re.compile(r"^\s*\.\w+ = ([A-Za-z_][\w:]*),?\s*$")
 # A line that declares or defines a function: its return type (and marks) and
 # its name, with no assignment, call or statement before the name.
-DECLARATION = r"^\s*(?!return\b|else\b|case\b)(?:[\w:<>\*&\[\]\"]+[ \*&]+)+{name}\s*\("
+# The browser binding marks its exports before the return type.
+DECLARATION = (r"^\s*(?!return\b|else\b|case\b)(?:QM_WEB_EXPORT\(\"\w+\"\) )?"
+               r"(?:[\w:<>\*&\[\]\"]+[ \*&]+)+{name}\s*\(")
 
 
 def comment_above(lines, index):
@@ -92,6 +94,12 @@ def entry_point_names(root):
             if word not in ("global", "local", "LIBRARY", "EXPORTS", "vst3", "clap", "quillmere"):
                 names.setdefault(word.lstrip("_"), str(path.relative_to(root)))
     names.setdefault("DllMain", "the Windows loader")
+    # The browser binding's exports, each marked where it is declared.
+    for path in sources(root, "src/web/*.h"):
+        for index, line in enumerate(path.read_text(encoding="utf-8").split("\n")):
+            exported = re.match(r'^QM_WEB_EXPORT\("\w+"\)(?: [\w:<>\*&]+)+?[ \*&](\w+)\(', line)
+            if exported:
+                names.setdefault(exported.group(1), f"{path.relative_to(root)}:{index + 1}")
     # The core's operations: its functions, its members, and its classes whose
     # lifetime is the operation (the flush frame).
     for path in sources(root, "src/instance/*.h"):

@@ -21,7 +21,7 @@ void checkTable(float (*function)(float), const BitsCase* begin, const BitsCase*
     }
 }
 
-TEST(FastReciprocal, GivesItsOwnRoundingNotTheTrueReciprocal)
+TEST(DspFastReciprocal, GivesItsOwnRoundingNotTheTrueReciprocal)
 {
     constexpr BitsCase cases[] = {
         {1.0f, 0x3f7fff35},   // 0.99998790, not 1
@@ -33,7 +33,7 @@ TEST(FastReciprocal, GivesItsOwnRoundingNotTheTrueReciprocal)
     checkTable(fastReciprocal, std::begin(cases), std::end(cases));
 }
 
-TEST(FastReciprocal, StaysWithinItsErrorBandOverPositiveNormals)
+TEST(DspFastReciprocal, StaysWithinItsErrorBandOverPositiveNormals)
 {
     // Every 4099th pattern from the smallest normal to 2^125; above about 8e37 the
     // seed leaves the normal range and the result with it.
@@ -48,7 +48,7 @@ TEST(FastReciprocal, StaysWithinItsErrorBandOverPositiveNormals)
     EXPECT_LT(highest, 1e-7);
 }
 
-TEST(FastFloor, RoundsTowardMinusInfinity)
+TEST(DspFastFloor, RoundsTowardMinusInfinity)
 {
     constexpr BitsCase cases[] = {
         {-1.5f, 0xc0000000},        // -2
@@ -81,7 +81,7 @@ float floorByMask(float x)
     return negativeWithFraction ? truncated - 1.0f : truncated;
 }
 
-TEST(FastFloor, AgreesWithTheMaskStepsAndWithFloor)
+TEST(DspFastFloor, AgreesWithTheMaskStepsAndWithFloor)
 {
     // Every 97th pattern of both signs: all exponents, mantissas well spread.
     for (uint64_t bits = 0; bits <= 0xffffffff; bits += 97) {
@@ -96,7 +96,7 @@ TEST(FastFloor, AgreesWithTheMaskStepsAndWithFloor)
     }
 }
 
-TEST(FastSinTurns, IsExactAtQuarterTurns)
+TEST(DspFastSinTurns, IsExactAtQuarterTurns)
 {
     constexpr BitsCase cases[] = {
         {0.0f, 0x00000000},
@@ -110,7 +110,7 @@ TEST(FastSinTurns, IsExactAtQuarterTurns)
     checkTable(fastSinTurns, std::begin(cases), std::end(cases));
 }
 
-TEST(FastCosTurns, IsTheSineAQuarterTurnOn)
+TEST(DspFastCosTurns, IsTheSineAQuarterTurnOn)
 {
     constexpr BitsCase cases[] = {
         {0.0f, 0x3f800000},   // 1
@@ -120,7 +120,7 @@ TEST(FastCosTurns, IsTheSineAQuarterTurnOn)
     checkTable(fastCosTurns, std::begin(cases), std::end(cases));
 }
 
-TEST(FastSinTurns, FallsShortOfTheSineByAtMostAbout0_011)
+TEST(DspFastSinTurns, FallsShortOfTheSineByAtMostAbout0_011)
 {
     double worst = 0;
     for (int i = -4096; i <= 4096; ++i) {
@@ -135,7 +135,7 @@ TEST(FastSinTurns, FallsShortOfTheSineByAtMostAbout0_011)
     EXPECT_LT(worst, 0.0115);
 }
 
-TEST(FastTan, IsWithinOnePercentUpToTheFiltersLargestAngle)
+TEST(DspFastTan, IsWithinOnePercentUpToTheFiltersLargestAngle)
 {
     // The filter's angles: pi * w / sampleRate with w up to 0.499 of the rate.
     const float largest = floatFromBits(0x40490fdb) * floatFromBits(0x3eff7cee);

@@ -60,7 +60,7 @@ float inCode(Operation operation, float a, float b)
                                          << ", the code 0x" << bitsOfFloat(actual);
 }
 
-TEST(FlushedFloat, GivesTheModesBitsAtItsEdges)
+TEST(DspFlushedFloat, GivesTheModesBitsAtItsEdges)
 {
     struct {
         const char* name;
@@ -101,7 +101,7 @@ TEST(FlushedFloat, GivesTheModesBitsAtItsEdges)
 // 2^-126, a few units in the last place either way, and sums of a value and
 // nearly its negative. Every sign, and operands of every normal exponent that
 // can reach there.
-TEST(FlushedFloat, GivesTheModesBitsAroundTheSmallestNormal)
+TEST(DspFlushedFloat, GivesTheModesBitsAroundTheSmallestNormal)
 {
     uint32_t seed = 7;
     auto next = [&seed] {
@@ -142,7 +142,7 @@ TEST(FlushedFloat, GivesTheModesBitsAroundTheSmallestNormal)
 // a host can set, at the sample rates hosts use and beyond, give the same bits
 // with the flush mode as without it, so none of their operations reads or makes
 // a denormal number.
-TEST(FlushedFloat, NothingButTheTickMeetsADenormal)
+TEST(DspFlushedFloat, NothingButTheTickMeetsADenormal)
 {
     struct Targets {
         float cutoff, q;

@@ -72,7 +72,7 @@ float peak(const std::vector<float>& samples, size_t from)
     return largest;
 }
 
-TEST(NotchEngine, ImpulseResponseRightAfterActivation)
+TEST(DspNotchEngine, ImpulseResponseRightAfterActivation)
 {
     NotchEngine engine = activeEngine();
     const std::vector<float> out = process(engine, {1.0f, 0.0f, 0.0f, 0.0f});
@@ -82,7 +82,7 @@ TEST(NotchEngine, ImpulseResponseRightAfterActivation)
     EXPECT_TRUE(hasBits(0xbddf3347, out[3]));  // -0.10898452
 }
 
-TEST(NotchEngine, PassesDirectCurrent)
+TEST(DspNotchEngine, PassesDirectCurrent)
 {
     NotchEngine engine = activeEngine();
     const std::vector<float> out = process(engine, std::vector<float>(6000, 1.0f));
@@ -91,7 +91,7 @@ TEST(NotchEngine, PassesDirectCurrent)
         ASSERT_LT(std::fabs(out[i] - 1.0f), 5e-7f) << "sample " << i;
 }
 
-TEST(NotchEngine, CentreLiesJustBelowTheCutoff)
+TEST(DspNotchEngine, CentreLiesJustBelowTheCutoff)
 {
     // Q 10 at 1000 Hz: the approximate prewarping puts the centre near 996.8 Hz.
     struct {
@@ -110,7 +110,7 @@ TEST(NotchEngine, CentreLiesJustBelowTheCutoff)
     }
 }
 
-TEST(NotchEngine, TakesOnlyIndicesZeroAndOneAsTheyAre)
+TEST(DspNotchEngine, TakesOnlyIndicesZeroAndOneAsTheyAre)
 {
     struct {
         int64_t index;
@@ -136,7 +136,7 @@ TEST(NotchEngine, TakesOnlyIndicesZeroAndOneAsTheyAre)
     }
 }
 
-TEST(NotchEngine, ACountOfZeroChangesNothing)
+TEST(DspNotchEngine, ACountOfZeroChangesNothing)
 {
     NotchEngine engine = activeEngine();
     engineSetParameter(engine, 0, 5000.0f);  // a move waiting to start
@@ -145,7 +145,7 @@ TEST(NotchEngine, ACountOfZeroChangesNothing)
     EXPECT_TRUE(sameRecords(before, engine));
 }
 
-TEST(NotchEngine, TheSameCutoffAgainCostsNothing)
+TEST(DspNotchEngine, TheSameCutoffAgainCostsNothing)
 {
     NotchEngine engine = activeEngine();
     // One unit in the last place off: any recomputation would put it back.
@@ -235,7 +235,7 @@ bool sameSamples(const std::vector<float>& a, const std::vector<float>& b)
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
-TEST(NotchEngine, BlocksAndBuffersDoNotChangeTheOutput)
+TEST(DspNotchEngine, BlocksAndBuffersDoNotChangeTheOutput)
 {
     const std::vector<float> input = noise(scriptLength(sweepScript));
     NotchEngine reference = activeEngine();
@@ -363,7 +363,7 @@ const std::vector<Step>& theWindowScript()
     return script;
 }
 
-TEST(NotchEngine, TheWindowScriptStartsRunsWithEveryCombinationOfMoves)
+TEST(DspNotchEngine, TheWindowScriptStartsRunsWithEveryCombinationOfMoves)
 {
     NotchEngine engine = activeEngine();
     bool reached[3][combinations] = {};  // by run of the block, by what moves
@@ -424,7 +424,7 @@ const char* pathName(NotchPath path)
 // engineProcess takes the widest path the processor has, and no path it lacks;
 // and so on every later block. The reference is there on every processor, and
 // never taken.
-TEST(NotchDispatch, TakesTheWidestPathTheProcessorHas)
+TEST(DspNotchDispatch, TakesTheWidestPathTheProcessorHas)
 {
     EXPECT_TRUE(notchPathAvailable(NotchPath::reference));
     NotchPath widest = NotchPath::portable;
@@ -442,7 +442,7 @@ TEST(NotchDispatch, TakesTheWidestPathTheProcessorHas)
 // those of a run and of a group of lanes, against the reference path: the same
 // output bits, NaNs and signed zeros included, and the same record after every
 // step of the script.
-TEST(NotchEngine, EveryPipelinedPathGivesTheBitsOfTheReference)
+TEST(DspNotchEngine, EveryPipelinedPathGivesTheBitsOfTheReference)
 {
     const int32_t blockSizes[] = {1, 3, 8, 15, 16, 17, 31, 32, 33, 100, 512, 100000};
     const struct {
@@ -474,7 +474,7 @@ TEST(NotchEngine, EveryPipelinedPathGivesTheBitsOfTheReference)
     }
 }
 
-TEST(NotchEngine, SweepsGiveTheSameBitsInEveryBuild)
+TEST(DspNotchEngine, SweepsGiveTheSameBitsInEveryBuild)
 {
     // Noise through every kind of move; the fingerprint is the same on x86-64
     // (Linux and Windows) and on AArch64, through engineProcess and through the
@@ -495,7 +495,7 @@ TEST(NotchEngine, SweepsGiveTheSameBitsInEveryBuild)
     }
 }
 
-TEST(NotchEngine, AReactivationDropsTheSweepAndTheMemory)
+TEST(DspNotchEngine, AReactivationDropsTheSweepAndTheMemory)
 {
     NotchEngine sweeping = activeEngine();
     engineSetParameter(sweeping, 0, 5000.0f);
@@ -507,7 +507,7 @@ TEST(NotchEngine, AReactivationDropsTheSweepAndTheMemory)
     EXPECT_TRUE(sameSamples(process(fresh, input), process(sweeping, input)));
 }
 
-TEST(NotchEngine, ANaNTargetStaysNaNUntilTheNextActivation)
+TEST(DspNotchEngine, ANaNTargetStaysNaNUntilTheNextActivation)
 {
     for (int64_t index : {0, 1}) {
         SCOPED_TRACE(index);

@@ -19,19 +19,19 @@ SmoothingSettings preparedAt(float sampleRate, float frequency = smoothingDefaul
 
 using Rule = float (*)(const SmoothingSettings&, float, float);
 
-TEST(SmoothingPrepare, GivesTheBackwardEulerPoleAt48000Hz)
+TEST(DspSmoothingPrepare, GivesTheBackwardEulerPoleAt48000Hz)
 {
     const SmoothingSettings settings = preparedAt(48000.0f);
     EXPECT_TRUE(hasBits(0x3f7eef79, settings.smoothingCoeff));        // 0.99584156
     EXPECT_TRUE(hasBits(0x358637be, settings.snapThresholdSquared));  // 0.001 squared
 }
 
-TEST(SmoothingPrepare, DefaultFrequencyIsFiveMillisecondsThroughTheFastReciprocal)
+TEST(DspSmoothingPrepare, DefaultFrequencyIsFiveMillisecondsThroughTheFastReciprocal)
 {
     EXPECT_TRUE(hasBits(0x41fea5d6, turnsPerRadian * fastReciprocal(opaque(0.005f))));
 }
 
-TEST(SmoothingPrepare, FollowsAtOnceAboveTheLargestFrequency)
+TEST(DspSmoothingPrepare, FollowsAtOnceAboveTheLargestFrequency)
 {
     const float limit = floatFromBits(0x4d17c830);  // 159154944
     const float above = std::nextafter(limit, std::numeric_limits<float>::infinity());
@@ -53,7 +53,7 @@ struct MoveCase {
     int steps;  // until the state equals the target
 };
 
-TEST(Smoothing, LandsExactlyOnTheTargetAfterAKnownNumberOfSteps)
+TEST(DspSmoothing, LandsExactlyOnTheTargetAfterAKnownNumberOfSteps)
 {
     constexpr MoveCase cases[] = {
         // Relative: the snap distance is 2 Hz toward 2000 and 1 Hz toward 1000.
@@ -78,7 +78,7 @@ TEST(Smoothing, LandsExactlyOnTheTargetAfterAKnownNumberOfSteps)
     }
 }
 
-TEST(Smoothing, AStateOnItsTargetStaysThere)
+TEST(DspSmoothing, AStateOnItsTargetStaysThere)
 {
     const SmoothingSettings settings = preparedAt(48000.0f);
     for (float value : {0.0f, 0.5f, 10.0f, 20.0f, 1000.0f, 20000.0f}) {
@@ -87,7 +87,7 @@ TEST(Smoothing, AStateOnItsTargetStaysThere)
     }
 }
 
-TEST(Smoothing, ANaNNeverSnaps)
+TEST(DspSmoothing, ANaNNeverSnaps)
 {
     const SmoothingSettings settings = preparedAt(48000.0f);
     const float nan = std::nanf("");

@@ -77,7 +77,7 @@ void expectRunsMatchUpdates(const RunCase& c)
     }
 }
 
-TEST(SvfRun, MatchesOneUpdatePerSample)
+TEST(DspSvfRun, MatchesOneUpdatePerSample)
 {
     for (const RunCase& c : runCases) {
         SCOPED_TRACE(c.name);

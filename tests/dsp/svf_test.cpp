@@ -11,7 +11,7 @@ namespace {
 // A bit pattern that no computation here produces, to see whether a field is written.
 constexpr float untouched = floatFromBits(0x7f7abcde);
 
-class Svf : public ::testing::Test {
+class DspSvf : public ::testing::Test {
 protected:
     // Prepared and snapped as an activation leaves it.
     void activate(float sampleRate, float cutoff, float q)
@@ -42,7 +42,7 @@ protected:
     SvfState state{};
 };
 
-TEST_F(Svf, PreparesAt48000HzWithTheFastApproximations)
+TEST_F(DspSvf, PreparesAt48000HzWithTheFastApproximations)
 {
     EXPECT_TRUE(hasBits(0x3889421f, coeffs.piOverRate));
     EXPECT_TRUE(hasBits(0x46bb2000, coeffs.prewarpLimit));      // 23952
@@ -53,7 +53,7 @@ TEST_F(Svf, PreparesAt48000HzWithTheFastApproximations)
     EXPECT_TRUE(hasBits(bitsOfFloat(1000.0f), state.previousCutoff));
 }
 
-TEST_F(Svf, FirstSampleOfAnImpulse)
+TEST_F(DspSvf, FirstSampleOfAnImpulse)
 {
     lv_svf_do_update_coeffs(coeffs, false);
     const SvfOutputs out = svfTick(coeffs, state, opaque(1.0f));
@@ -65,7 +65,7 @@ TEST_F(Svf, FirstSampleOfAnImpulse)
     EXPECT_TRUE(sameBits(out.lowpass, state.lowpassMemory));
 }
 
-TEST_F(Svf, AnUpdateWithNothingMovingWritesNoField)
+TEST_F(DspSvf, AnUpdateWithNothingMovingWritesNoField)
 {
     // Fields that any recomputation would overwrite carry a marker.
     coeffs.prewarpRatio = coeffs.integratorGain = coeffs.damping = untouched;
@@ -76,7 +76,7 @@ TEST_F(Svf, AnUpdateWithNothingMovingWritesNoField)
     EXPECT_EQ(std::memcmp(&before, &coeffs, sizeof coeffs), 0);
 }
 
-TEST_F(Svf, AMoveOfQAloneLeavesThePrewarpingAlone)
+TEST_F(DspSvf, AMoveOfQAloneLeavesThePrewarpingAlone)
 {
     const SvfCoeffs before = coeffs;
     coeffs.prewarpRatio = untouched;  // would be overwritten if the tangent ran
@@ -93,7 +93,7 @@ TEST_F(Svf, AMoveOfQAloneLeavesThePrewarpingAlone)
                          coeffs.highpassScale));
 }
 
-TEST_F(Svf, ACutoffMoveWithAFixedPrewarpKeepsTheRatio)
+TEST_F(DspSvf, ACutoffMoveWithAFixedPrewarpKeepsTheRatio)
 {
     // With weight 0 the prewarp target is the fixed frequency: only the cutoff moves.
     coeffs.prewarpWeight = 0.0f;
@@ -109,7 +109,7 @@ TEST_F(Svf, ACutoffMoveWithAFixedPrewarpKeepsTheRatio)
 // alone: from the same memory and input, another previous cutoff gives another
 // output, and from empty memory the same one. Each tick hands the current
 // smoothed cutoff on as the next sample's previous one.
-TEST_F(Svf, ThePreviousCutoffActsThroughTheMemory)
+TEST_F(DspSvf, ThePreviousCutoffActsThroughTheMemory)
 {
     const struct {
         const char* name;
@@ -132,7 +132,7 @@ TEST_F(Svf, ThePreviousCutoffActsThroughTheMemory)
     }
 }
 
-TEST_F(Svf, ClampsThePrewarpFrequencyAtLowSampleRates)
+TEST_F(DspSvf, ClampsThePrewarpFrequencyAtLowSampleRates)
 {
     // 0.499 * 32000 = 15968 Hz: the ratio is the clamp's, the gain grows with the cutoff.
     activate(32000.0f, 20000.0f, 0.5f);
@@ -143,7 +143,7 @@ TEST_F(Svf, ClampsThePrewarpFrequencyAtLowSampleRates)
     EXPECT_TRUE(hasBits(0x43c75d48, coeffs.integratorGain));  // about 398.7, above the tangent
 }
 
-TEST_F(Svf, ThePrewarpFollowsTheWeightedCutoffNotTheCutoff)
+TEST_F(DspSvf, ThePrewarpFollowsTheWeightedCutoffNotTheCutoff)
 {
     coeffs.cutoff = 20.123f;
     EXPECT_TRUE(hasBits(0x41a0fbe0, svfPrewarpTarget(coeffs)));  // 20.122986
@@ -155,7 +155,7 @@ TEST_F(Svf, ThePrewarpFollowsTheWeightedCutoffNotTheCutoff)
 // The prewarp target lies a few units in the last place off some cutoffs, so the
 // prewarp frequency may snap a sample after the cutoff: the filter is not at
 // rest until it has, and that last update still moves the gain.
-TEST_F(Svf, ThePrewarpCanSettleAfterTheCutoff)
+TEST_F(DspSvf, ThePrewarpCanSettleAfterTheCutoff)
 {
     coeffs.cutoff = floatFromBits(0x41a061bb);  // 20.04772 Hz
     ASSERT_TRUE(hasBits(0x41a061c0, svfPrewarpTarget(coeffs)));
@@ -170,7 +170,7 @@ TEST_F(Svf, ThePrewarpCanSettleAfterTheCutoff)
     EXPECT_TRUE(hasBits(0x3aabf828, coeffs.integratorGain));
 }
 
-TEST_F(Svf, ACutoffMoveSettlesWhenBothFrequenciesHaveSnapped)
+TEST_F(DspSvf, ACutoffMoveSettlesWhenBothFrequenciesHaveSnapped)
 {
     coeffs.cutoff = 2000.0f;
     EXPECT_EQ(runToRest(), 1492);  // the prewarp target is 2000 exactly, so both snap together

@@ -185,7 +185,7 @@ std::vector<float> runFromSettings(const std::vector<float>& input)
     return runScript(effect, input);
 }
 
-TEST(Formats, TheSameScriptGivesTheSameBitsThroughBothModules)
+TEST(FormatsSameBits, TheSameScriptGivesTheSameBitsThroughBothModules)
 {
     const std::vector<float> input = scriptInput();
     Vst3Effect vst3;
@@ -199,7 +199,7 @@ TEST(Formats, TheSameScriptGivesTheSameBitsThroughBothModules)
     EXPECT_EQ(clap.state(), vst3.state()) << "and the same state blob";
 }
 
-TEST(Formats, ValuesSetBeforeActivationSoundFromTheFirstSampleInBoth)
+TEST(FormatsSameBits, ValuesSetBeforeActivationSoundFromTheFirstSampleInBoth)
 {
     const std::vector<float> input = scriptInput();
     const std::vector<float> fromVst3 = runFromSettings<Vst3Effect>(input);
@@ -234,12 +234,12 @@ void expectSameSoundAcross()
     EXPECT_EQ(other.state(), blob) << "and saves it back unchanged";
 }
 
-TEST(Formats, AVst3StateLoadsIntoClapWithTheSameSound)
+TEST(FormatsSameBits, AVst3StateLoadsIntoClapWithTheSameSound)
 {
     expectSameSoundAcross<Vst3Effect, ClapEffect>();
 }
 
-TEST(Formats, AClapStateLoadsIntoVst3WithTheSameSound)
+TEST(FormatsSameBits, AClapStateLoadsIntoVst3WithTheSameSound)
 {
     expectSameSoundAcross<ClapEffect, Vst3Effect>();
 }
@@ -262,7 +262,7 @@ std::vector<float> firstBlockAfterLoading(const std::vector<unsigned char>& blob
     return output;
 }
 
-TEST(Formats, AStateLoadedBeforeActivationSoundsFromTheFirstSampleInBoth)
+TEST(FormatsSameBits, AStateLoadedBeforeActivationSoundsFromTheFirstSampleInBoth)
 {
     const float values[2] = {50.009246f, 10.0f};
     std::vector<unsigned char> blob(sizeof values);
@@ -274,7 +274,7 @@ TEST(Formats, AStateLoadedBeforeActivationSoundsFromTheFirstSampleInBoth)
 
 // What the CLAP host can do and the VST3 binding cannot: a change at a sample
 // inside a block. It equals splitting the block at that sample.
-TEST(Formats, AClapChangeInsideABlockEqualsSplittingTheBlockThere)
+TEST(FormatsSameBits, AClapChangeInsideABlockEqualsSplittingTheBlockThere)
 {
     const std::vector<float> input = scriptInput();
     std::vector<float> whole(maxBlock), split(maxBlock);

@@ -83,7 +83,7 @@ std::vector<unsigned char> blobOf(float cutoff, float q)
 }
 
 // The VST3 objects themselves, through the host library's lifecycle.
-class HostSession : public ::testing::Test {
+class Vst3Session : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -105,7 +105,7 @@ protected:
 };
 
 // The effect interface over the same module file.
-class EffectSession : public ::testing::Test {
+class Vst3Effect : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -131,7 +131,7 @@ protected:
 
 // ---------------------------------------------------------------------------
 
-TEST_F(HostSession, CreatesBothObjectsAndFreesEachByItsLastRelease)
+TEST_F(Vst3Session, CreatesBothObjectsAndFreesEachByItsLastRelease)
 {
     PluginInstance instance;
     std::string error;
@@ -167,7 +167,7 @@ TEST_F(HostSession, CreatesBothObjectsAndFreesEachByItsLastRelease)
     EXPECT_EQ(instance.handler.refCount, 1) << "the controller gave the handler back";
 }
 
-TEST_F(EffectSession, AnImpulseAtTheDefaultsGivesTheNotchsFirstSamples)
+TEST_F(Vst3Effect, AnImpulseAtTheDefaultsGivesTheNotchsFirstSamples)
 {
     const auto instance = activeInstance();
     ASSERT_NE(instance, nullptr);
@@ -181,7 +181,7 @@ TEST_F(EffectSession, AnImpulseAtTheDefaultsGivesTheNotchsFirstSamples)
 
 // Automation of both parameters reaches the filter and the saved state; the state
 // restores the controller's view and a second processor's sound.
-TEST_F(EffectSession, AutomatesSavesRestoresAndHearsTheNotch)
+TEST_F(Vst3Effect, AutomatesSavesRestoresAndHearsTheNotch)
 {
     const auto instance = activeInstance();
     ASSERT_NE(instance, nullptr);

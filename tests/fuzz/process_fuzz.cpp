@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/host_context.h"
+#include "host/host_stream.h"
 #include "support/host_doubles.h"
 #include "support/param_ids.h"
 #include "fuzz_value.h"
@@ -170,8 +172,8 @@ void restore(FuzzedDataProvider& fuzz, PluginObject* plugin)
     const size_t size = fuzz.ConsumeIntegralInRange<size_t>(0, sizeof bytes);
     for (size_t i = 0; i < size; ++i)
         bytes[i] = fuzz.ConsumeIntegral<unsigned char>();
-    MemoryStream stream;
-    memoryStreamInit(stream, bytes, static_cast<int64>(size));
+    HostStream stream;
+    hostStreamInit(stream, {bytes, bytes + size});
     IComponent* c = componentOf(plugin);
     c->vtbl->setState(c, asStream(stream));
 }
@@ -189,8 +191,8 @@ void activate(FuzzedDataProvider& fuzz, PluginObject* plugin)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     FuzzedDataProvider fuzz(bytes, size);
-    CountingContext context;
-    countingContextInit(context);
+    HostContext context;
+    hostContextInit(context);
     PluginObject* plugin = createPlugin();
     IComponent* c = componentOf(plugin);
     IAudioProcessor* p = audioProcessorOf(plugin);

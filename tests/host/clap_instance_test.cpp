@@ -99,7 +99,7 @@ constexpr clap_plugin_factory_t factory = {
 // Each call with the events the host set ahead of it (added in this order),
 // and the events the plug-in must see in it: those, in time order, and none
 // that an earlier call carried.
-TEST(ClapInstance, EachCallCarriesTheEventsSetForItAndNoOthers)
+TEST(HostClapInstance, EachCallCarriesTheEventsSetForItAndNoOthers)
 {
     enum Kind { block, flush };
     const struct {

@@ -17,7 +17,7 @@ const clap_event_param_value_t& valueAt(const ClapEvents& events, uint32_t index
 
 // Added out of time order, the events come in time order, and in the order
 // added among those of one time; each whole, at an 8-byte boundary.
-TEST(ClapEvents, HoldEventsInTimeOrderAndTheOrderAddedWithinATime)
+TEST(HostClapEvents, HoldEventsInTimeOrderAndTheOrderAddedWithinATime)
 {
     ClapEvents events;
     clapEventsInit(events);
@@ -52,7 +52,7 @@ TEST(ClapEvents, HoldEventsInTimeOrderAndTheOrderAddedWithinATime)
     EXPECT_EQ(events.list.size(&events.list), 0u);
 }
 
-TEST(ClapStreams, MoveAtMostTheirChunkPerCall)
+TEST(HostClapStreams, MoveAtMostTheirChunkPerCall)
 {
     const std::vector<unsigned char> bytes = {1, 2, 3, 4, 5, 6, 7};
     ClapInStream in;
@@ -74,7 +74,7 @@ TEST(ClapStreams, MoveAtMostTheirChunkPerCall)
     EXPECT_EQ(out.bytes, bytes);
 }
 
-TEST(ClapHost, OffersNoExtensionAndCountsRequests)
+TEST(HostClapHost, OffersNoExtensionAndCountsRequests)
 {
     ClapHost host;
     clapHostInit(host);

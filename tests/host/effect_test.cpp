@@ -11,7 +11,7 @@
 
 namespace {
 
-class EffectTest : public ::testing::Test {
+class HostEffect : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -32,7 +32,7 @@ protected:
     std::unique_ptr<Effect> effect;
 };
 
-TEST_F(EffectTest, TellsWhatThePlugInIsAndWhoMadeIt)
+TEST_F(HostEffect, TellsWhatThePlugInIsAndWhoMadeIt)
 {
     EXPECT_STREQ(effect->format(), "VST3");
     EXPECT_EQ(effect->about().name, "Recorder") << "the class found for sub-category Fx";
@@ -40,7 +40,7 @@ TEST_F(EffectTest, TellsWhatThePlugInIsAndWhoMadeIt)
     EXPECT_EQ(effect->about().version, "2.5.1");
 }
 
-TEST_F(EffectTest, ListsTheParametersAsTheControllerReportsThem)
+TEST_F(HostEffect, ListsTheParametersAsTheControllerReportsThem)
 {
     const auto instance = instantiate();
     ASSERT_NE(instance, nullptr);
@@ -61,7 +61,7 @@ TEST_F(EffectTest, ListsTheParametersAsTheControllerReportsThem)
     }
 }
 
-TEST_F(EffectTest, ConvertsAndShowsValuesAsThePlugInDoes)
+TEST_F(HostEffect, ConvertsAndShowsValuesAsThePlugInDoes)
 {
     const auto instance = instantiate();
     ASSERT_NE(instance, nullptr);
@@ -74,7 +74,7 @@ TEST_F(EffectTest, ConvertsAndShowsValuesAsThePlugInDoes)
     EXPECT_EQ(instance->value(7), 0.5);
 }
 
-TEST_F(EffectTest, AValueSetReachesTheNextBlockAtItsOffset)
+TEST_F(HostEffect, AValueSetReachesTheNextBlockAtItsOffset)
 {
     const auto instance = instantiate();
     ASSERT_NE(instance, nullptr);
@@ -101,7 +101,7 @@ TEST_F(EffectTest, AValueSetReachesTheNextBlockAtItsOffset)
     EXPECT_FALSE(instance->process(input.data(), output.data(), 32)) << "a block the plug-in fails";
 }
 
-TEST_F(EffectTest, AStateSavedByOneInstanceRestoresAnother)
+TEST_F(HostEffect, AStateSavedByOneInstanceRestoresAnother)
 {
     const auto first = instantiate();
     const auto second = instantiate();
@@ -124,7 +124,7 @@ TEST_F(EffectTest, AStateSavedByOneInstanceRestoresAnother)
     EXPECT_EQ(error, "the plug-in refused the state");
 }
 
-TEST_F(EffectTest, AnInstanceThePlugInCannotMakeIsNullWithTheReason)
+TEST_F(HostEffect, AnInstanceThePlugInCannotMakeIsNullWithTheReason)
 {
     std::strcpy(recording.log().refuse, "component.initialize");
     std::string error;
@@ -133,7 +133,7 @@ TEST_F(EffectTest, AnInstanceThePlugInCannotMakeIsNullWithTheReason)
     EXPECT_EQ(recording.log().live, 0);
 }
 
-TEST_F(EffectTest, OpensABundleByAnyNameOfItAndClosesItWithTheEffect)
+TEST_F(HostEffect, OpensABundleByAnyNameOfItAndClosesItWithTheEffect)
 {
     const std::string names[] = {Recording::bundle(), std::string(Recording::bundle()) + "/", Recording::file()};
     for (const std::string& name : names) {

@@ -26,7 +26,7 @@ namespace {
 
 constexpr double sampleRate = 48000.0;
 
-class Lv2ModuleTest : public ::testing::Test {
+class HostLv2Module : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(lv2ModuleOpen(module, builtLv2BundlePath(), error)) << error; }
     void TearDown() override { lv2ModuleClose(module); }
@@ -36,7 +36,7 @@ protected:
 
 // Saved sessions and automation refer to the URI and the symbols, so the test
 // writes them out.
-TEST_F(Lv2ModuleTest, TheBundleDescribesTheMonoNotch)
+TEST_F(HostLv2Module, TheBundleDescribesTheMonoNotch)
 {
     EXPECT_EQ(module.uri, "https://corvanel.example/plugins/quillmere");
     EXPECT_EQ(module.name, "Lumivarden notch filter example");
@@ -108,7 +108,7 @@ std::string pluginWith(const std::string& more, const std::string& ports)
            " lv2:port " + ports + " .\n";
 }
 
-TEST(Lv2ModuleRefuses, WhatAMonoEffectHostCannotRun)
+TEST(HostLv2ModuleRefuses, WhatAMonoEffectHostCannotRun)
 {
     const std::string mono = audioPort(0, "InputPort") + " , " + audioPort(1, "OutputPort");
     struct {
@@ -153,11 +153,11 @@ TEST(Lv2ModuleRefuses, WhatAMonoEffectHostCannotRun)
 
 // Both formats' instances, made and started as hosts start them: the values of
 // the first block set before the activation, so that both start settled.
-class BothFormatsTest : public Lv2ModuleTest {
+class HostLv2BesideVst3 : public HostLv2Module {
 protected:
     void SetUp() override
     {
-        Lv2ModuleTest::SetUp();
+        HostLv2Module::SetUp();
         ASSERT_TRUE(pluginModuleOpen(vst3Module, builtModulePath(), error)) << error;
         TUID cid{};
         ASSERT_TRUE(pluginModuleFindClass(vst3Module, "Audio Module Class", "Fx", cid));
@@ -171,7 +171,7 @@ protected:
         lv2InstanceDestroy(lv2);
         instanceDestroy(vst3);
         pluginModuleClose(vst3Module);
-        Lv2ModuleTest::TearDown();
+        HostLv2Module::TearDown();
     }
 
     // The parameter flush and restart of a VST3 host, and the activation of an
@@ -205,7 +205,7 @@ protected:
 
 // Plain values, as a user types them: the VST3 host has its controller make
 // them normalised, the LV2 host writes them into the ports.
-TEST_F(BothFormatsTest, PlainValuesAtBlockEdgesGiveTheSameBits)
+TEST_F(HostLv2BesideVst3, PlainValuesAtBlockEdgesGiveTheSameBits)
 {
     struct {
         uint32_t frames;
@@ -234,7 +234,7 @@ TEST_F(BothFormatsTest, PlainValuesAtBlockEdgesGiveTheSameBits)
 // Normalised values, as automation lanes hold them, anywhere between 0 and 1:
 // the LV2 host maps them onto the ports' ranges as a slider does, which is
 // the VST3 plug-in's own mapping, so both reach the same floats.
-TEST_F(BothFormatsTest, NormalisedValuesAtBlockEdgesGiveTheSameBits)
+TEST_F(HostLv2BesideVst3, NormalisedValuesAtBlockEdgesGiveTheSameBits)
 {
     uint32_t start = 0;
     for (int block = 0; block < 24; ++block) {
@@ -253,7 +253,7 @@ TEST_F(BothFormatsTest, NormalisedValuesAtBlockEdgesGiveTheSameBits)
 
 // The slider mapping itself, beside the VST3 controller's: the same doubles,
 // and back.
-TEST_F(BothFormatsTest, ThePositionMappingIsTheVst3Plugins)
+TEST_F(HostLv2BesideVst3, ThePositionMappingIsTheVst3Plugins)
 {
     for (const char* symbol : {"cutoff", "q"}) {
         const ParamID id = symbol[0] == 'c' ? cutoffId : qId;
@@ -282,7 +282,7 @@ std::unique_ptr<Effect> openBuiltLv2Effect()
     return effect;
 }
 
-TEST(Lv2Effect, DescribesThePluginAndItsControlsAsParameters)
+TEST(HostLv2Effect, DescribesThePluginAndItsControlsAsParameters)
 {
     const std::unique_ptr<Effect> effect = openBuiltLv2Effect();
     ASSERT_NE(effect, nullptr);
@@ -320,7 +320,7 @@ TEST(Lv2Effect, DescribesThePluginAndItsControlsAsParameters)
 // LV2 makes an instance for one sample rate, which the interface gives at
 // activation: values set before it reach the first block all the same, as if
 // set after it and the instance restarted.
-TEST(Lv2Effect, ValuesSetBeforeActivationReachTheFirstBlock)
+TEST(HostLv2Effect, ValuesSetBeforeActivationReachTheFirstBlock)
 {
     const std::unique_ptr<Effect> effect = openBuiltLv2Effect();
     ASSERT_NE(effect, nullptr);

@@ -20,7 +20,7 @@ std::vector<unsigned char> stateOf(double first, double second)
     return bytes;
 }
 
-class PluginInstanceTest : public ::testing::Test {
+class HostVst3Instance : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -72,7 +72,7 @@ constexpr const char* takingDown =
     "component.terminate\n"
     "component freed\n";
 
-TEST_F(PluginInstanceTest, IsWiredAsHostsWireItAndTakenDownToNothing)
+TEST_F(HostVst3Instance, IsWiredAsHostsWireItAndTakenDownToNothing)
 {
     PluginInstance instance;
     std::string error;
@@ -92,7 +92,7 @@ TEST_F(PluginInstanceTest, IsWiredAsHostsWireItAndTakenDownToNothing)
     EXPECT_EQ(recording.takeCalls(), "") << "taken down once";
 }
 
-TEST_F(PluginInstanceTest, AComponentThatIsItsOwnControllerIsInitialisedAndTerminatedOnce)
+TEST_F(HostVst3Instance, AComponentThatIsItsOwnControllerIsInitialisedAndTerminatedOnce)
 {
     recording.log().ownController = 1;
     recording.log().connects = 0;
@@ -110,7 +110,7 @@ TEST_F(PluginInstanceTest, AComponentThatIsItsOwnControllerIsInitialisedAndTermi
 
 // Half a connection is none: the host gives back the one end it was offered.
 // A processor that gives no state leaves the controller on its own values.
-TEST_F(PluginInstanceTest, IsWiredWithWhatTheObjectsOffer)
+TEST_F(HostVst3Instance, IsWiredWithWhatTheObjectsOffer)
 {
     recording.log().connects = 2;
     std::strcpy(recording.log().refuse, "component.getState");
@@ -128,7 +128,7 @@ TEST_F(PluginInstanceTest, IsWiredWithWhatTheObjectsOffer)
     EXPECT_EQ(recording.log().live, 0) << "the end that was offered given back";
 }
 
-TEST_F(PluginInstanceTest, IsActivatedRunAndRestartedWithEachBlocksChangesOnly)
+TEST_F(HostVst3Instance, IsActivatedRunAndRestartedWithEachBlocksChangesOnly)
 {
     PluginInstance instance;
     create(instance);
@@ -179,7 +179,7 @@ TEST_F(PluginInstanceTest, IsActivatedRunAndRestartedWithEachBlocksChangesOnly)
     EXPECT_EQ(recording.takeCalls(), std::string("processor.setProcessing 0\ncomponent.setActive 0\n") + takingDown);
 }
 
-TEST_F(PluginInstanceTest, AStateGoesToTheProcessorAndThenTheController)
+TEST_F(HostVst3Instance, AStateGoesToTheProcessorAndThenTheController)
 {
     PluginInstance instance;
     create(instance);
@@ -209,7 +209,7 @@ TEST_F(PluginInstanceTest, AStateGoesToTheProcessorAndThenTheController)
 }
 
 // A step the plug-in refuses: the reason, and nothing left behind.
-TEST_F(PluginInstanceTest, AStepThePlugInRefusesIsToldAndLeavesNothing)
+TEST_F(HostVst3Instance, AStepThePlugInRefusesIsToldAndLeavesNothing)
 {
     struct Case {
         const char* refused;
@@ -247,7 +247,7 @@ TEST_F(PluginInstanceTest, AStepThePlugInRefusesIsToldAndLeavesNothing)
     }
 }
 
-TEST_F(PluginInstanceTest, AnInstanceCanBeMadeAgainAndIsTakenDownBeforeItIs)
+TEST_F(HostVst3Instance, AnInstanceCanBeMadeAgainAndIsTakenDownBeforeItIs)
 {
     PluginInstance instance;
     create(instance);

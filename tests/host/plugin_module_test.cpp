@@ -16,12 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PluginModuleTest : public ::testing::Test {
+class HostVst3Module : public ::testing::Test {
 protected:
     Recording recording;
 };
 
-TEST_F(PluginModuleTest, EachOpenEntersAndEachCloseExitsOnce)
+TEST_F(HostVst3Module, EachOpenEntersAndEachCloseExitsOnce)
 {
     if (!LoadedModule::hasEntryFunctions)
         GTEST_SKIP() << "this system runs no entry function a host could pair";
@@ -45,7 +45,7 @@ TEST_F(PluginModuleTest, EachOpenEntersAndEachCloseExitsOnce)
     EXPECT_EQ(recording.log().exits, 3);
 }
 
-TEST_F(PluginModuleTest, AModuleOpenedTwiceHearsItsLastExitWhenTheLastCloses)
+TEST_F(HostVst3Module, AModuleOpenedTwiceHearsItsLastExitWhenTheLastCloses)
 {
     if (!LoadedModule::hasEntryFunctions)
         GTEST_SKIP() << "this system runs no entry function a host could pair";
@@ -67,7 +67,7 @@ TEST_F(PluginModuleTest, AModuleOpenedTwiceHearsItsLastExitWhenTheLastCloses)
     EXPECT_EQ(recording.log().exits, 2);
 }
 
-TEST_F(PluginModuleTest, AnEntryThatRefusesIsNeverExited)
+TEST_F(HostVst3Module, AnEntryThatRefusesIsNeverExited)
 {
     if (!LoadedModule::hasEntryFunctions)
         GTEST_SKIP() << "this system runs no entry function a host could pair";
@@ -83,7 +83,7 @@ TEST_F(PluginModuleTest, AnEntryThatRefusesIsNeverExited)
     EXPECT_EQ(recording.log().exits, 0);
 }
 
-TEST_F(PluginModuleTest, AnEnteredModuleThatGivesNoFactoryIsExitedAndUnloaded)
+TEST_F(HostVst3Module, AnEnteredModuleThatGivesNoFactoryIsExitedAndUnloaded)
 {
     recording.log().noFactory = 1;
     PluginModule module;
@@ -94,7 +94,7 @@ TEST_F(PluginModuleTest, AnEnteredModuleThatGivesNoFactoryIsExitedAndUnloaded)
     EXPECT_EQ(recording.log().exits, recording.log().entries) << "the exit owed for the entry";
 }
 
-TEST_F(PluginModuleTest, APathWithNoModuleIsToldWhy)
+TEST_F(HostVst3Module, APathWithNoModuleIsToldWhy)
 {
     const fs::path dir = fs::temp_directory_path() / ("host-module-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::create_directories(dir / "empty.vst3");
@@ -130,7 +130,7 @@ std::string cidAt(const PluginModule& module, int32 index)
 // The recording module's classes: 0 an instrument (Instrument|Synth), 1 "Fxx"
 // (Fxx|Delay), 2 the controller (no sub-categories), 3 the effect (Analyzer|Fx),
 // 4 a second effect (Fx).
-TEST_F(PluginModuleTest, AClassIsFoundByItsCategoryAndAWholeSubCategory)
+TEST_F(HostVst3Module, AClassIsFoundByItsCategoryAndAWholeSubCategory)
 {
     struct Case {
         bool factory2;
@@ -166,7 +166,7 @@ TEST_F(PluginModuleTest, AClassIsFoundByItsCategoryAndAWholeSubCategory)
     }
 }
 
-TEST_F(PluginModuleTest, AClassInfoComesFromTheSecondFactoryOrIsMadeFromTheFirst)
+TEST_F(HostVst3Module, AClassInfoComesFromTheSecondFactoryOrIsMadeFromTheFirst)
 {
     for (bool factory2 : {true, false}) {
         recording.log().factory2 = factory2;

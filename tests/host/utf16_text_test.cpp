@@ -21,7 +21,7 @@ std::string euros(size_t count)
     return text;
 }
 
-TEST(Utf16Text, BecomesUtf8WithEveryUnitThatIsNoCharacterReplaced)
+TEST(HostUtf16Text, BecomesUtf8WithEveryUnitThatIsNoCharacterReplaced)
 {
     struct Case {
         const char* what;
@@ -56,7 +56,7 @@ TEST(Utf16Text, BecomesUtf8WithEveryUnitThatIsNoCharacterReplaced)
 // library's for every code point: the library's UTF-8 of a point becomes the
 // UTF-16 the library makes of it, and that UTF-16 becomes the same UTF-8 again,
 // whole.
-TEST(Utf16Conversion, EveryCodePointConvertsBothWaysAsTheCxxLibraryConvertsIt)
+TEST(HostUtf16Conversion, EveryCodePointConvertsBothWaysAsTheCxxLibraryConvertsIt)
 {
     const auto& toUtf8 = std::use_facet<std::codecvt<char32_t, char8_t, std::mbstate_t>>(std::locale::classic());
     const auto& toUtf16 = std::use_facet<std::codecvt<char16_t, char8_t, std::mbstate_t>>(std::locale::classic());
@@ -92,7 +92,7 @@ TEST(Utf16Conversion, EveryCodePointConvertsBothWaysAsTheCxxLibraryConvertsIt)
 
 // Each surrogate alone, wherever it stands, becomes the replacement character,
 // and the conversion says the text was not whole.
-TEST(Utf16Conversion, EveryLoneSurrogateBecomesTheReplacementCharacter)
+TEST(HostUtf16Conversion, EveryLoneSurrogateBecomesTheReplacementCharacter)
 {
     for (char16_t surrogate = 0xD800; surrogate <= 0xDFFF; ++surrogate) {
         const char16_t texts[][3] = {{u'a', surrogate, u'b'}, {u'a', surrogate, 0}, {surrogate, u'b', 0}};

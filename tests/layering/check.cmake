@@ -34,7 +34,7 @@ endforeach()
 # The layers that speak no VST3 (the parameter rows, the instance core, the
 # DSP and the audio thread's frame) and the other formats' bindings name no
 # VST3 declaration, whatever include path a build may give them.
-foreach(layer IN ITEMS params instance dsp realtime clap lv2)
+foreach(layer IN ITEMS params instance dsp realtime clap lv2 web)
   file(GLOB_RECURSE sources ${SOURCE_DIR}/src/${layer}/*.h ${SOURCE_DIR}/src/${layer}/*.cpp)
   foreach(file IN LISTS sources)
     file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]vst3/")

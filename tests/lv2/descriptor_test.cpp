@@ -13,6 +13,8 @@
 
 namespace {
 
+using Lv2Instantiated = Lv2InstanceTest;
+
 // Saved sessions name the plug-in by its URI, so the test writes it out.
 constexpr const char* savedUri = "https://corvanel.example/plugins/quillmere";
 
@@ -67,14 +69,14 @@ TEST(Lv2Descriptor, InstantiateRefusesNoHost)
 
 // A new instance holds the parameters' defaults, as narrowed floats, until a
 // run reads the host's values.
-TEST_F(Lv2InstanceTest, StartsOnTheDefaults)
+TEST_F(Lv2Instantiated, StartsOnTheDefaults)
 {
     EXPECT_TRUE(hasBits(0x447a0000, coeffs().cutoff));  // 1000
     EXPECT_TRUE(hasBits(0x3f000000, coeffs().q));       // 0.5
 }
 
 // A port index past the four is not a port: connecting it writes nothing.
-TEST_F(Lv2InstanceTest, ConnectingAPortThatDoesNotExistChangesNothing)
+TEST_F(Lv2Instantiated, ConnectingAPortThatDoesNotExistChangesNothing)
 {
     float stray = 5000.0f;
     unsigned char before[sizeof(Lv2Instance)];

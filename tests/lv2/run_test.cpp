@@ -12,12 +12,14 @@
 
 namespace {
 
+using Lv2Run = Lv2InstanceTest;
+
 constexpr float infinity = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
 // What a control value becomes as the filter's target: in range to the bit,
 // out of range the nearer bound, infinities too.
-TEST_F(Lv2InstanceTest, ControlValuesAreClampedIntoTheirRanges)
+TEST_F(Lv2Run, ControlValuesAreClampedIntoTheirRanges)
 {
     struct {
         float cutoff, q;
@@ -48,7 +50,7 @@ TEST_F(Lv2InstanceTest, ControlValuesAreClampedIntoTheirRanges)
 
 // A NaN is dropped, as the VST3 intake drops a NaN point: the filter keeps the
 // value it had, the default before any other.
-TEST_F(Lv2InstanceTest, ANaNKeepsTheValueBefore)
+TEST_F(Lv2Run, ANaNKeepsTheValueBefore)
 {
     cutoff = nan;
     q = -nan;
@@ -72,7 +74,7 @@ TEST_F(Lv2InstanceTest, ANaNKeepsTheValueBefore)
 // empty memory: the smoothed values sit on their targets from the first
 // sample. A change at a later block edge glides there, as the VST3 plug-in's
 // does.
-TEST_F(Lv2InstanceTest, TheFirstRunAfterActivateStartsSettled)
+TEST_F(Lv2Run, TheFirstRunAfterActivateStartsSettled)
 {
     cutoff = 200.0f;
     q = 4.0f;
@@ -90,7 +92,7 @@ TEST_F(Lv2InstanceTest, TheFirstRunAfterActivateStartsSettled)
 
 // activate forgets everything heard before: after a deactivation in the middle
 // of a sweep, the next block is what a new instance makes of the same values.
-TEST_F(Lv2InstanceTest, ReactivationStartsAfresh)
+TEST_F(Lv2Run, ReactivationStartsAfresh)
 {
     activate();
     run(256);
@@ -110,7 +112,7 @@ TEST_F(Lv2InstanceTest, ReactivationStartsAfresh)
 
 // A block of no samples takes the control values in and touches no sample;
 // the smoothing advances per filtered sample, so it does not move.
-TEST_F(Lv2InstanceTest, AnEmptyBlockTakesTheValuesAndFiltersNothing)
+TEST_F(Lv2Run, AnEmptyBlockTakesTheValuesAndFiltersNothing)
 {
     activate();
     run(32);
@@ -127,7 +129,7 @@ TEST_F(Lv2InstanceTest, AnEmptyBlockTakesTheValuesAndFiltersNothing)
 
 // One buffer on both audio ports gives what two buffers give, through a change
 // of values and its glide.
-TEST_F(Lv2InstanceTest, InPlaceBuffersGiveTheSameBits)
+TEST_F(Lv2Run, InPlaceBuffersGiveTheSameBits)
 {
     std::vector<float> separate;
     activate();
@@ -152,7 +154,7 @@ TEST_F(Lv2InstanceTest, InPlaceBuffersGiveTheSameBits)
 
 // A control the host disconnects keeps the value it had; connected again, its
 // memory is read again.
-TEST_F(Lv2InstanceTest, ADisconnectedControlKeepsItsValue)
+TEST_F(Lv2Run, ADisconnectedControlKeepsItsValue)
 {
     cutoff = 440.0f;
     activate();
@@ -168,7 +170,7 @@ TEST_F(Lv2InstanceTest, ADisconnectedControlKeepsItsValue)
 
 // Without both audio ports connected, which the host contract rules out, run
 // reads and writes no sample; the control values are still taken.
-TEST_F(Lv2InstanceTest, UnconnectedAudioPortsAreNotTouched)
+TEST_F(Lv2Run, UnconnectedAudioPortsAreNotTouched)
 {
     activate();
     cutoff = 700.0f;
@@ -186,7 +188,7 @@ TEST_F(Lv2InstanceTest, UnconnectedAudioPortsAreNotTouched)
 // The flush mode frames the whole call: a denormal input reads as zero, so the
 // block is silent where the bare engine's first sample is a denormal; after
 // the call the mode's bits are as the host had them.
-class Lv2FlushModeTest : public Lv2InstanceTest {
+class Lv2RunFlushMode : public Lv2InstanceTest {
 protected:
     void SetUp() override
     {
@@ -201,7 +203,7 @@ protected:
     uint64_t entryMode = 0;
 };
 
-TEST_F(Lv2FlushModeTest, DenormalsAreFlushedDuringTheCallOnly)
+TEST_F(Lv2RunFlushMode, DenormalsAreFlushedDuringTheCallOnly)
 {
     constexpr float denormal = 1.0e-40f;
     activate();
@@ -229,7 +231,7 @@ TEST_F(Lv2FlushModeTest, DenormalsAreFlushedDuringTheCallOnly)
 
 // Both things the mode does, whatever the host's flush bits: each case's
 // output, run in blocks, has the bits of the filter run under the whole mode.
-TEST_F(Lv2FlushModeTest, ReadsDenormalInputsAsZeroAndFlushesDenormalResults)
+TEST_F(Lv2RunFlushMode, ReadsDenormalInputsAsZeroAndFlushesDenormalResults)
 {
     expectEachCaseAsTheWholeModeGivesIt([this](const std::vector<float>& samples) {
         make();

@@ -17,6 +17,8 @@
 
 namespace {
 
+using Lv2SameBitsAsVst3 = Lv2InstanceTest;
+
 struct ScriptBlock {
     uint32_t frames;
     float cutoff;
@@ -46,7 +48,7 @@ class Vst3Side {
 public:
     Vst3Side()
     {
-        countingContextInit(context);
+        hostContextInit(context);
         plugin = createPlugin();
         component()->vtbl->initialize(component(), asUnknown(context));
         ProcessSetup setup = {0, kSample32, maxBlock, lv2TestRate};
@@ -66,13 +68,11 @@ public:
         monoBlockInit(buffers, static_cast<int32>(block.frames));
         std::copy(in.begin(), in.end(), buffers.input);
         std::fill(std::begin(buffers.output), std::end(buffers.output), 0.0f);
-        ParamQueue cutoff, q;
-        paramQueueInit(cutoff, cutoffId);
-        paramQueueAdd(cutoff, 0, paramPlainToNorm(parameterInData[0], block.cutoff));
-        paramQueueInit(q, qId);
-        paramQueueAdd(q, 0, paramPlainToNorm(parameterInData[1], block.q));
-        paramChangesAdd(buffers.changes, &cutoff);
-        paramChangesAdd(buffers.changes, &q);
+        HostParamChanges changes;
+        hostChangesInit(changes, 2);
+        hostChangesAddPoint(changes, cutoffId, 0, paramPlainToNorm(parameterInData[0], block.cutoff));
+        hostChangesAddPoint(changes, qId, 0, paramPlainToNorm(parameterInData[1], block.q));
+        buffers.data.inputParameterChanges = asChanges(changes);
         processor()->vtbl->process(processor(), &buffers.data);
         return {buffers.output, buffers.output + block.frames};
     }
@@ -80,11 +80,11 @@ public:
 private:
     IComponent* component() { return componentOf(plugin); }
     IAudioProcessor* processor() { return audioProcessorOf(plugin); }
-    CountingContext context;
+    HostContext context;
     PluginObject* plugin;
 };
 
-TEST_F(Lv2InstanceTest, AScriptAtBlockEdgesGivesTheVst3ProcessorsBits)
+TEST_F(Lv2SameBitsAsVst3, AScriptAtBlockEdgesGivesTheVst3ProcessorsBits)
 {
     Vst3Side vst3;
     // The first values reach the processor in a block of no samples before its

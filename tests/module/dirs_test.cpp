@@ -45,7 +45,7 @@ struct DirsCase {
     const char* datadir;
 };
 
-class ModuleDirs : public ::testing::Test {
+class Vst3ModuleDirs : public ::testing::Test {
 protected:
     void TearDown() override
     {
@@ -76,7 +76,7 @@ void checkCases(Split split, const DirsCase (&cases)[5])
     }
 }
 
-TEST_F(ModuleDirs, WindowsPaths)
+TEST_F(Vst3ModuleDirs, WindowsPaths)
 {
     const DirsCase cases[] = {
         {"C:\\VST3\\quillmere.vst3\\Contents\\x86_64-win\\quillmere.vst3", true,
@@ -94,7 +94,7 @@ TEST_F(ModuleDirs, WindowsPaths)
 
 // Either allocation failing, bindir's or datadir's: no directory, and nothing
 // left allocated.
-TEST_F(ModuleDirs, AFailedAllocationLeavesNoDirectory)
+TEST_F(Vst3ModuleDirs, AFailedAllocationLeavesNoDirectory)
 {
     if (!heapCounting())
         GTEST_SKIP() << "no heap seam in this build";
@@ -127,7 +127,7 @@ TEST_F(ModuleDirs, AFailedAllocationLeavesNoDirectory)
 
 #if !QM_WINDOWS
 
-TEST_F(ModuleDirs, PosixPaths)
+TEST_F(Vst3ModuleDirs, PosixPaths)
 {
     const DirsCase cases[] = {
         {"/home/u/.vst3/quillmere.vst3/Contents/x86_64-linux/quillmere.so", true,
@@ -145,7 +145,7 @@ TEST_F(ModuleDirs, PosixPaths)
 
 // Builds <root>/real/quillmere.vst3/Contents/x86_64-linux/quillmere.so (an empty
 // file) and a symbolic link <root>/link to the bundle.
-class ModuleFiles : public ModuleDirs {
+class Vst3ModuleFiles : public Vst3ModuleDirs {
 protected:
     void SetUp() override
     {
@@ -161,13 +161,13 @@ protected:
     }
     void TearDown() override
     {
-        ModuleDirs::TearDown();
+        Vst3ModuleDirs::TearDown();
         std::filesystem::remove_all(root);
     }
     std::filesystem::path root, bundle;
 };
 
-TEST_F(ModuleFiles, ModuleReachedThroughASymlinkGetsTheTargetsDirectories)
+TEST_F(Vst3ModuleFiles, ModuleReachedThroughASymlinkGetsTheTargetsDirectories)
 {
     ASSERT_TRUE(posixEnterWithFile((root / "link/Contents/x86_64-linux/quillmere.so").c_str()));
     EXPECT_EQ(refs, 1);
@@ -175,7 +175,7 @@ TEST_F(ModuleFiles, ModuleReachedThroughASymlinkGetsTheTargetsDirectories)
     EXPECT_EQ(std::string(datadir), (bundle / "Contents/Resources").string());
 }
 
-TEST_F(ModuleFiles, MissingFileFailsWithNothingAllocated)
+TEST_F(Vst3ModuleFiles, MissingFileFailsWithNothingAllocated)
 {
     EXPECT_FALSE(posixEnterWithFile((root / "nowhere/quillmere.so").c_str()));
     EXPECT_EQ(refs, 0);
@@ -183,7 +183,7 @@ TEST_F(ModuleFiles, MissingFileFailsWithNothingAllocated)
     EXPECT_EQ(datadir, nullptr);
 }
 
-TEST_F(ModuleFiles, LastExitReleasesTheDirectories)
+TEST_F(Vst3ModuleFiles, LastExitReleasesTheDirectories)
 {
     ASSERT_TRUE(posixEnterWithFile((bundle / "Contents/x86_64-linux/quillmere.so").c_str()));
     refs = 2;  // as after a second entry
@@ -196,7 +196,7 @@ TEST_F(ModuleFiles, LastExitReleasesTheDirectories)
 }
 
 // The entry's own allocation fails after the file was found: the entry fails.
-TEST_F(ModuleFiles, AFailedAllocationFailsTheEntryWithNoDirectory)
+TEST_F(Vst3ModuleFiles, AFailedAllocationFailsTheEntryWithNoDirectory)
 {
     if (!heapCounting())
         GTEST_SKIP() << "no heap seam in this build";
@@ -213,7 +213,7 @@ TEST_F(ModuleFiles, AFailedAllocationFailsTheEntryWithNoDirectory)
 // The first entry learns the module file from dladdr; when dladdr cannot tell,
 // or names a file that is not there, the entry fails and the module stays
 // unentered, so that a later entry tries again.
-TEST_F(ModuleFiles, AnEntryThatCannotFindItsFileFails)
+TEST_F(Vst3ModuleFiles, AnEntryThatCannotFindItsFileFails)
 {
     const std::string missing = (root / "nowhere/quillmere.so").string();
     const DladdrAnswer answers[] = {{0, nullptr}, {1, nullptr}, {1, missing.c_str()}};
@@ -235,7 +235,7 @@ TEST_F(ModuleFiles, AnEntryThatCannotFindItsFileFails)
 
 #endif
 
-TEST(AsPrintf, AllocatesExactlyTheFormattedText)
+TEST(Vst3ModuleAsPrintf, AllocatesExactlyTheFormattedText)
 {
     char* text = x_asprintf("%s/Resources", "/a/b");
     ASSERT_NE(text, nullptr);
@@ -245,7 +245,7 @@ TEST(AsPrintf, AllocatesExactlyTheFormattedText)
 
 // No text, and nothing allocated, when the C library cannot format (a wide
 // character the C locale has no byte for) or the allocation fails.
-TEST(AsPrintf, GivesNullWhenItCannotFormatOrAllocate)
+TEST(Vst3ModuleAsPrintf, GivesNullWhenItCannotFormatOrAllocate)
 {
     const long blocks = heapBlocksInUse();
     EXPECT_EQ(x_asprintf("%ls", L"\u20ac"), nullptr);

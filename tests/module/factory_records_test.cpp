@@ -44,7 +44,7 @@ const ExpectedClass expectedClasses[] = {
 constexpr char16 versionW[64] = u"" QM_VERSION;
 constexpr char16 sdkVersionW[64] = u"VST 3.7.12";
 
-class FactoryRecords : public ::testing::Test {
+class Vst3Factory : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -60,10 +60,10 @@ protected:
     static IPluginFactory3* factory;
 };
 
-LoadedModule FactoryRecords::module;
-IPluginFactory3* FactoryRecords::factory = nullptr;
+LoadedModule Vst3Factory::module;
+IPluginFactory3* Vst3Factory::factory = nullptr;
 
-TEST_F(FactoryRecords, FactoryInfoNamesTheVendorAndOffersUnicode)
+TEST_F(Vst3Factory, FactoryInfoNamesTheVendorAndOffersUnicode)
 {
     PFactoryInfo info;
     std::memset(&info, 0x5A, sizeof info);
@@ -76,7 +76,7 @@ TEST_F(FactoryRecords, FactoryInfoNamesTheVendorAndOffersUnicode)
     EXPECT_EQ(info.flags, 16);
 }
 
-TEST_F(FactoryRecords, AnswersItsFourInterfacesAndNoOther)
+TEST_F(Vst3Factory, AnswersItsFourInterfacesAndNoOther)
 {
     const Uid offered[] = {kFUnknownIid, kIPluginFactoryIid, kIPluginFactory2Iid, kIPluginFactory3Iid};
     for (const Uid& iid : offered) {
@@ -92,7 +92,7 @@ TEST_F(FactoryRecords, AnswersItsFourInterfacesAndNoOther)
     }
 }
 
-TEST_F(FactoryRecords, CountsNothing)
+TEST_F(Vst3Factory, CountsNothing)
 {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(factory->vtbl->addRef(factory), 1u);
@@ -102,7 +102,7 @@ TEST_F(FactoryRecords, CountsNothing)
     EXPECT_EQ(factory->vtbl->countClasses(factory), 2);
 }
 
-TEST_F(FactoryRecords, ClassInfo)
+TEST_F(Vst3Factory, ClassInfo)
 {
     for (int32 index = 0; index < 2; ++index) {
         SCOPED_TRACE(index);
@@ -116,7 +116,7 @@ TEST_F(FactoryRecords, ClassInfo)
     }
 }
 
-TEST_F(FactoryRecords, ClassInfo2)
+TEST_F(Vst3Factory, ClassInfo2)
 {
     for (int32 index = 0; index < 2; ++index) {
         SCOPED_TRACE(index);
@@ -135,7 +135,7 @@ TEST_F(FactoryRecords, ClassInfo2)
     }
 }
 
-TEST_F(FactoryRecords, ClassInfoUnicode)
+TEST_F(Vst3Factory, ClassInfoUnicode)
 {
     for (int32 index = 0; index < 2; ++index) {
         SCOPED_TRACE(index);
@@ -156,7 +156,7 @@ TEST_F(FactoryRecords, ClassInfoUnicode)
     }
 }
 
-TEST_F(FactoryRecords, IndicesOutsideTheTwoClassesLeaveTheRecordUntouched)
+TEST_F(Vst3Factory, IndicesOutsideTheTwoClassesLeaveTheRecordUntouched)
 {
     for (int32 index : {2, -1, INT_MAX, INT_MIN}) {
         SCOPED_TRACE(index);
@@ -177,7 +177,7 @@ TEST_F(FactoryRecords, IndicesOutsideTheTwoClassesLeaveTheRecordUntouched)
     }
 }
 
-TEST_F(FactoryRecords, UnknownClassIdCreatesNothing)
+TEST_F(Vst3Factory, UnknownClassIdCreatesNothing)
 {
     const Uid unknown = makeUid(0x01234567, 0x89ABCDEF, 0x01234567, 0x89ABCDEF);
     void* obj = factory;

@@ -80,7 +80,7 @@ uint32 releaseNew(void* iface)
 
 // ---------------------------------------------------------------------------
 
-TEST(CreateInstance, AProcessorThroughEachOfItsInterfaces)
+TEST(Vst3FactoryCreateInstance, AProcessorThroughEachOfItsInterfaces)
 {
     struct Case {
         const char* name;
@@ -109,7 +109,7 @@ TEST(CreateInstance, AProcessorThroughEachOfItsInterfaces)
     }
 }
 
-TEST(CreateInstance, AControllerThroughIEditControllerAndItsBases)
+TEST(Vst3FactoryCreateInstance, AControllerThroughIEditControllerAndItsBases)
 {
     for (const Uid* iid : {&kFUnknownIid, &kIPluginBaseIid, &kIEditControllerIid}) {
         Creation made = create(idOf(controllerCid), *iid);
@@ -126,7 +126,7 @@ TEST(CreateInstance, AControllerThroughIEditControllerAndItsBases)
     }
 }
 
-TEST(CreateInstance, TheNewObjectsOnlyReferenceIsTheCallers)
+TEST(Vst3FactoryCreateInstance, TheNewObjectsOnlyReferenceIsTheCallers)
 {
     Creation made = create(idOf(processorCid), kIAudioProcessorIid);
     ASSERT_EQ(made.result, kResultOk);
@@ -142,7 +142,7 @@ TEST(CreateInstance, TheNewObjectsOnlyReferenceIsTheCallers)
     EXPECT_EQ(releaseNew(component), 0u);
 }
 
-TEST(CreateInstance, AKnownClassRefusesAnInterfaceItDoesNotOfferHereAndAllocatesNothing)
+TEST(Vst3FactoryCreateInstance, AKnownClassRefusesAnInterfaceItDoesNotOfferHereAndAllocatesNothing)
 {
     struct Case {
         const char* name;
@@ -168,7 +168,7 @@ TEST(CreateInstance, AKnownClassRefusesAnInterfaceItDoesNotOfferHereAndAllocates
     }
 }
 
-TEST(CreateInstance, AClassIdOfNeitherClassGivesNull)
+TEST(Vst3FactoryCreateInstance, AClassIdOfNeitherClassGivesNull)
 {
     const unsigned char zeros[16] = {};
     struct Case {
@@ -195,7 +195,7 @@ TEST(CreateInstance, AClassIdOfNeitherClassGivesNull)
     }
 }
 
-TEST(CreateInstance, AFailedAllocationIsOutOfMemoryAndLeavesObjUntouched)
+TEST(Vst3FactoryCreateInstance, AFailedAllocationIsOutOfMemoryAndLeavesObjUntouched)
 {
     for (const unsigned char* cid : {processorCid, controllerCid}) {
         heapFailNextAllocation();
@@ -208,7 +208,7 @@ TEST(CreateInstance, AFailedAllocationIsOutOfMemoryAndLeavesObjUntouched)
 }
 
 // Hosts may create instances on several threads at once.
-TEST(CreateInstance, ConcurrentCreationsMakeSeparateObjects)
+TEST(Vst3FactoryCreateInstance, ConcurrentCreationsMakeSeparateObjects)
 {
     auto work = [] {
         for (int i = 0; i < 500; ++i) {

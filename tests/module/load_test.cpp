@@ -6,7 +6,7 @@
 
 namespace {
 
-class LoadedModuleTest : public ::testing::Test {
+class Vst3ModuleLoad : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(loadModule(builtModulePath(), module)); }
     void TearDown() override { unloadModule(module); }
@@ -20,7 +20,7 @@ protected:
     LoadedModule module;
 };
 
-TEST_F(LoadedModuleTest, ExportsTheEntryPointsOfItsPlatform)
+TEST_F(Vst3ModuleLoad, ExportsTheEntryPointsOfItsPlatform)
 {
     EXPECT_NE(moduleSymbol(module, "GetPluginFactory"), nullptr);
 #if QM_WINDOWS
@@ -42,7 +42,7 @@ TEST_F(LoadedModuleTest, ExportsTheEntryPointsOfItsPlatform)
 
 #if !QM_WINDOWS
 
-TEST_F(LoadedModuleTest, EntriesAndExitsAreCounted)
+TEST_F(Vst3ModuleLoad, EntriesAndExitsAreCounted)
 {
     ASSERT_NE(module.entry, nullptr);
     EXPECT_TRUE(module.entry(module.handle));
@@ -54,7 +54,7 @@ TEST_F(LoadedModuleTest, EntriesAndExitsAreCounted)
     EXPECT_FALSE(module.exit());
 }
 
-TEST_F(LoadedModuleTest, FactoryWorksBeforeEntryAndAfterTheLastExit)
+TEST_F(Vst3ModuleLoad, FactoryWorksBeforeEntryAndAfterTheLastExit)
 {
     EXPECT_EQ(classCount(), 2);
     ASSERT_TRUE(module.entry(module.handle));
@@ -68,7 +68,7 @@ TEST_F(LoadedModuleTest, FactoryWorksBeforeEntryAndAfterTheLastExit)
 
 // On Windows the loader runs the entry at the first load and the exit at the last
 // unload; a second load of the same file only counts.
-TEST_F(LoadedModuleTest, LoadingTwiceSharesOneModule)
+TEST_F(Vst3ModuleLoad, LoadingTwiceSharesOneModule)
 {
     LoadedModule again;
     ASSERT_TRUE(loadModule(builtModulePath(), again));
@@ -90,7 +90,7 @@ namespace {
 
 // A DLL whose path is longer than the 260 characters of the classic path buffer
 // still loads: its attach reads the path again into a buffer that holds it.
-TEST(LongModulePath, LoadsFromADirectoryDeeperThanMaxPath)
+TEST(Vst3ModuleLongPath, LoadsFromADirectoryDeeperThanMaxPath)
 {
     wchar_t base[MAX_PATH];
     ASSERT_NE(GetTempPathW(MAX_PATH, base), 0u);

@@ -5,8 +5,9 @@
 
 DIST is scripts/package.sh's output directory, VERSION the project's version.
 Each package's files are listed from the package itself (dpkg-deb's data
-archive, the zip's entries) and compared with the layout below, which follows
-README.md's "Install", "The bundle", "The CLAP module" and "The LV2 bundle":
+archive, the zip's entries, the tarball's) and compared with the layout below,
+which follows README.md's "Install", "The bundle", "The CLAP module", "The LV2
+bundle", "In the browser" and "For web developers":
 every file that should be there is, of the kind it should be (an ELF file for
 the right processor, a Windows DLL, a universal macOS file, a man page), and no
 other file is. quillmere-render's package must depend on the package of each
@@ -82,6 +83,21 @@ def text(data):
     return None if data and b"\0" not in data else "not a text"
 
 
+def wasm_module(data):
+    return None if data[:8] == b"\0asm\x01\0\0\0" else "not a WebAssembly module"
+
+
+def npm_manifest(version):
+    def check(data):
+        try:
+            found = json.loads(data).get("version")
+        except ValueError:
+            return "not JSON"
+        return None if found == version else f"of version {found}, not {version}"
+
+    return check
+
+
 X86_64 = elf(62)
 AARCH64 = elf(183)
 MACHINES = {"amd64": X86_64, "arm64": AARCH64}
@@ -146,6 +162,26 @@ def zip_tree():
     }
 
 
+def web_zip():
+    """quillmere-web-<version>.zip: the page, a folder of static files."""
+    site = "quillmere-web"
+    return {f"{site}/index.html": text, f"{site}/app.js": text, f"{site}/style.css": text,
+            f"{site}/quillmere.js": text, f"{site}/quillmere.wasm": wasm_module}
+
+
+def npm_version(version):
+    """npm's three numbers for the project's four: 1.3.0.1 is 1.3.0-1."""
+    major_minor_patch, _, tweak = version.rpartition(".")
+    return f"{major_minor_patch}-{tweak}"
+
+
+def npm_tarball(version):
+    """quillmere-web-<npm version>.tgz: the node as an npm package."""
+    return {"package/package.json": npm_manifest(npm_version(version)), "package/quillmere.js": text,
+            "package/quillmere.d.ts": text, "package/quillmere.wasm": wasm_module, "package/README.md": text,
+            "package/LICENSE": text}
+
+
 # ---------------------------------------------------------------------------
 # The packages' files, as they hold them.
 
@@ -159,6 +195,11 @@ def deb_files(deb):
             if member.isfile():
                 files[member.name.removeprefix("./")] = archive.extractfile(member).read()
     return files
+
+
+def tgz_files(path):
+    with tarfile.open(path, "r:gz") as archive:
+        return {member.name: archive.extractfile(member).read() for member in archive if member.isfile()}
 
 
 def zip_files(path):
@@ -217,7 +258,8 @@ def main(argv):
         print(__doc__)
         return 2
     dist, version = Path(argv[1]), argv[2]
-    packages = {f"quillmere-{version}.zip": zip_tree()}
+    packages = {f"quillmere-{version}.zip": zip_tree(), f"quillmere-web-{version}.zip": web_zip(),
+                f"quillmere-web-{npm_version(version)}.tgz": npm_tarball(version)}
     for arch in MACHINES:
         packages[f"quillmere_{version}_{arch}.deb"] = plugins_deb(arch)
         packages[f"quillmere-render_{version}_{arch}.deb"] = tool_deb(arch)
@@ -234,7 +276,8 @@ def package_holds(dist, name, layout, work):
     if not path.is_file():
         print(f"FAIL: {name}: there is no such package in {dist}")
         return False
-    files = zip_files(path) if name.endswith(".zip") else deb_files(path)
+    read = zip_files if name.endswith(".zip") else tgz_files if name.endswith(".tgz") else deb_files
+    files = read(path)
     found = list(layout_problems(files, layout))
     if name.startswith("quillmere-render_") and not found:
         arch = name.rsplit("_", 1)[1].removesuffix(".deb")

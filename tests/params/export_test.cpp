@@ -10,7 +10,7 @@ namespace {
 
 #if !QM_WINDOWS
 
-TEST(TCharToDExport, TheLoadedModuleParsesThroughIt)
+TEST(ParamsVst3TCharToDExport, TheLoadedModuleParsesThroughIt)
 {
     LoadedModule module;
     ASSERT_TRUE(loadModule(builtModulePath(), module));

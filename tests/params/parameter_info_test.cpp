@@ -19,7 +19,7 @@ bool sameText(const String128 field, const char16_t* text)
     return std::memcmp(field, expected, sizeof expected) == 0;
 }
 
-TEST(ParameterInfo, DescribesCutoffThenQ)
+TEST(ParamsVst3ParameterInfo, DescribesCutoffThenQ)
 {
     struct Expected {
         ParamID id;
@@ -46,7 +46,7 @@ TEST(ParameterInfo, DescribesCutoffThenQ)
 }
 
 // A row's steps and its automation flag reach the record as they are.
-TEST(ParameterInfo, TakesStepsAndTheAutomationFlagFromTheRow)
+TEST(ParamsVst3ParameterInfo, TakesStepsAndTheAutomationFlagFromTheRow)
 {
     constexpr ParameterData stepped{.id = 7, .title = "Mode", .unit = "", .steps = 3, .automatable = false};
     constexpr ParameterInfo info = parameterInfoOf(stepped);
@@ -68,7 +68,7 @@ struct MarkedString {
     }
 };
 
-TEST(Utf16Into, WritesEachCharacterAsItsUnitsThenAZero)
+TEST(ParamsVst3Utf16Into, WritesEachCharacterAsItsUnitsThenAZero)
 {
     const std::string longest(127, 'a');
     const struct {
@@ -98,7 +98,7 @@ TEST(Utf16Into, WritesEachCharacterAsItsUnitsThenAZero)
     }
 }
 
-TEST(Utf16Into, RefusesTextThatIsNotUtf8OrDoesNotFit)
+TEST(ParamsVst3Utf16Into, RefusesTextThatIsNotUtf8OrDoesNotFit)
 {
     const std::string tooLong(128, 'a');
     const std::string pairPastTheEnd = std::string(126, 'a') + "\xf0\x9d\x84\x9e";

@@ -19,7 +19,7 @@ const ParameterData& q = parameterInData[1];
 
 // Everything a format tells its host about each parameter, row by row, in the
 // order the host lists them.
-TEST(ParameterData, DescribesCutoffThenQ)
+TEST(ParamsRows, DescribesCutoffThenQ)
 {
     struct Expected {
         uint32_t id;
@@ -51,7 +51,7 @@ TEST(ParameterData, DescribesCutoffThenQ)
 
 // The host's default is the normalised form of the row's default, so a host that
 // resets a parameter lands on exactly what initialisation set.
-TEST(ParameterData, DefaultsAreTheMappedPlainDefaults)
+TEST(ParamsRows, DefaultsAreTheMappedPlainDefaults)
 {
     for (const ParameterData& row : parameterInData)
         EXPECT_TRUE(sameValue(paramPlainToNorm(row, row.defaultValue), row.defaultNormalised)) << row.title;
@@ -61,7 +61,7 @@ TEST(ParameterData, DefaultsAreTheMappedPlainDefaults)
 // normalised ends that reach its bounds, and its mapping: equal normalised
 // steps multiply Cutoff by equal ratios (a thousandfold over the range) and add
 // equal amounts to Q. Neither row rounds a value inside its range.
-TEST(ParameterData, EachRowBoundsAndMapsItsRange)
+TEST(ParamsRows, EachRowBoundsAndMapsItsRange)
 {
     const struct {
         const char* name;
@@ -86,7 +86,7 @@ TEST(ParameterData, EachRowBoundsAndMapsItsRange)
     }
 }
 
-TEST(ParamRowOfId, FindsEachParameterAndNothingElse)
+TEST(ParamsRowOfId, FindsEachParameterAndNothingElse)
 {
     const struct {
         uint32_t id;
@@ -106,7 +106,7 @@ struct MappingCase {
     double to;
 };
 
-TEST(ParamNormToPlain, MapsWithoutClamping)
+TEST(ParamsNormToPlain, MapsWithoutClamping)
 {
     const MappingCase cases[] = {
         {cutoff, "Cutoff", 0.0, 20.0},
@@ -126,7 +126,7 @@ TEST(ParamNormToPlain, MapsWithoutClamping)
         EXPECT_TRUE(sameValue(c.to, paramNormToPlain(c.row, c.from))) << c.name << " at " << c.from;
 }
 
-TEST(ParamPlainToNorm, MapsWithoutClamping)
+TEST(ParamsPlainToNorm, MapsWithoutClamping)
 {
     const MappingCase cases[] = {
         {cutoff, "Cutoff", 1000.0, 0.5663233347786729},
@@ -155,7 +155,7 @@ constexpr ParameterData wideInteger{.min = -1e12, .max = 1e12, .flags = paramFla
 constexpr ParameterData logInteger{.min = 1, .max = 100, .flags = paramFlagInteger | paramFlagMapLog};
 constexpr ParameterData unknownFlag{.min = 0, .max = 1, .flags = 16};
 
-TEST(ParamRoundClamp, RoundsPerFlagsThenClamps)
+TEST(ParamsRoundClamp, RoundsPerFlagsThenClamps)
 {
     const MappingCase cases[] = {
         // No rounding flag: the clamp alone, and a NaN passes it.
@@ -205,7 +205,7 @@ TEST(ParamRoundClamp, RoundsPerFlagsThenClamps)
 // What a binding stores of a host's value: a NaN of either sign is dropped for
 // every kind of row, also a switch row, whose rounding would make it a 0; any
 // other value, infinities among them, is stored as paramRoundClamp gives it.
-TEST(ParamStoredPlain, DropsANaNAheadOfTheRoundingAndStoresTheRest)
+TEST(ParamsStoredPlain, DropsANaNAheadOfTheRoundingAndStoresTheRest)
 {
     const MappingCase cases[] = {
         {cutoff, "Cutoff", 632.4555320336758, 632.4555320336758},

@@ -43,7 +43,7 @@ float floatOfBits(std::uint32_t bits)
 
 constexpr float kInfF = std::numeric_limits<float>::infinity();
 
-TEST(StateBlob, DefaultsAreTheDocumentedBytes)
+TEST(ParamsStateBlob, DefaultsAreTheDocumentedBytes)
 {
     Blob blob = blobOf(static_cast<float>(parameterInData[0].defaultValue),
                        static_cast<float>(parameterInData[1].defaultValue));
@@ -67,7 +67,7 @@ ReadResult readAll(MemoryStream& stream)
     return r;
 }
 
-TEST(StateRead, ReadsTheWholeStreamFromItsStart)
+TEST(ParamsVst3StateRead, ReadsTheWholeStreamFromItsStart)
 {
     struct Case {
         const char* name;
@@ -98,7 +98,7 @@ TEST(StateRead, ReadsTheWholeStreamFromItsStart)
     }
 }
 
-TEST(StateRead, AnEmptyStreamGivesNoBuffer)
+TEST(ParamsVst3StateRead, AnEmptyStreamGivesNoBuffer)
 {
     for (int64 told : {int64{0}, int64{-5}}) {
         SCOPED_TRACE(told);
@@ -114,7 +114,7 @@ TEST(StateRead, AnEmptyStreamGivesNoBuffer)
 }
 
 // A read is judged by the count it delivers, not by its own result.
-TEST(StateRead, AReadThatDeliversAllIsGoodWhateverItReturns)
+TEST(ParamsVst3StateRead, AReadThatDeliversAllIsGoodWhateverItReturns)
 {
     MemoryStream stream = memoryStreamOver(defaultBlob, 8);
     stream.readResult = kResultFalse;
@@ -124,7 +124,7 @@ TEST(StateRead, AReadThatDeliversAllIsGoodWhateverItReturns)
     std::free(r.buffer);
 }
 
-TEST(StateRead, FailsOnAnyFailedCallOrShortRead)
+TEST(ParamsVst3StateRead, FailsOnAnyFailedCallOrShortRead)
 {
     struct Case {
         const char* name;
@@ -163,7 +163,7 @@ TEST(StateRead, FailsOnAnyFailedCallOrShortRead)
 // Beyond what one 32-bit request can ask, the read goes on in chunks, each at the
 // buffer's next byte. The stream claims the length without holding the bytes, so
 // the test writes nothing into the big buffer.
-TEST(StateRead, ReadsStreamsBeyondTwoGigabytesInChunks)
+TEST(ParamsVst3StateRead, ReadsStreamsBeyondTwoGigabytesInChunks)
 {
     const int64 length = int64{2147483647} + 7;
     {
@@ -192,7 +192,7 @@ TEST(StateRead, ReadsStreamsBeyondTwoGigabytesInChunks)
 // ---------------------------------------------------------------------------
 // The reader check
 
-TEST(StateReadBlob, TakesTwoFloatsOfEightBytes)
+TEST(ParamsVst3StateReadBlob, TakesTwoFloatsOfEightBytes)
 {
     struct Case {
         const char* name;
@@ -217,7 +217,7 @@ TEST(StateReadBlob, TakesTwoFloatsOfEightBytes)
     }
 }
 
-TEST(StateReadBlob, TheDefaultBlobGivesTheDefaults)
+TEST(ParamsVst3StateReadBlob, TheDefaultBlobGivesTheDefaults)
 {
     MemoryStream stream = memoryStreamOver(defaultBlob, 8);
     float values[2];
@@ -226,7 +226,7 @@ TEST(StateReadBlob, TheDefaultBlobGivesTheDefaults)
     EXPECT_EQ(stateValueClamped(1, values[1]), 0.5);
 }
 
-TEST(StateReadBlob, RefusesAndLeavesTheValuesAsTheyWere)
+TEST(ParamsVst3StateReadBlob, RefusesAndLeavesTheValuesAsTheyWere)
 {
     const Blob nanFirst = blobOf(floatOfBits(0x7FC00000), 0.5f);
     const Blob nanSecond = blobOf(1000.0f, floatOfBits(0x7FC00000));
@@ -278,7 +278,7 @@ TEST(StateReadBlob, RefusesAndLeavesTheValuesAsTheyWere)
 }
 
 // The stream is the host's: the reader neither counts it nor releases it.
-TEST(StateReadBlob, LeavesTheStreamsReferencesAlone)
+TEST(ParamsVst3StateReadBlob, LeavesTheStreamsReferencesAlone)
 {
     MemoryStream stream = memoryStreamOver(defaultBlob, 8);
     float values[2];
@@ -287,7 +287,7 @@ TEST(StateReadBlob, LeavesTheStreamsReferencesAlone)
     EXPECT_EQ(std::strstr(stream.log, "release"), nullptr);
 }
 
-TEST(StateValueClamped, ClampsEachValueWithItsRow)
+TEST(ParamsStateValueClamped, ClampsEachValueWithItsRow)
 {
     const struct {
         std::size_t row;

@@ -55,7 +55,7 @@ std::u16string widen(const char* text)
     return std::u16string(text, text + std::strlen(text));
 }
 
-TEST(ParamValueToString, WritesTheTextOfANormalisedValue)
+TEST(ParamsVst3ValueToString, WritesTheTextOfANormalisedValue)
 {
     const struct {
         ParamID id;
@@ -81,7 +81,7 @@ TEST(ParamValueToString, WritesTheTextOfANormalisedValue)
     }
 }
 
-TEST(ParamValueToString, RefusesAnUnknownIdAndLeavesTheStringAlone)
+TEST(ParamsVst3ValueToString, RefusesAnUnknownIdAndLeavesTheStringAlone)
 {
     for (ParamID id : {ParamID{0}, ParamID{112}, ParamID{0x6A566FCE}}) {
         GuardedText out;
@@ -90,7 +90,7 @@ TEST(ParamValueToString, RefusesAnUnknownIdAndLeavesTheStringAlone)
     }
 }
 
-TEST(ParamPlainToString, WritesTwoTruncatedDecimals)
+TEST(ParamsVst3PlainToString, WritesTwoTruncatedDecimals)
 {
     const struct {
         double plain;
@@ -122,7 +122,7 @@ TEST(ParamPlainToString, WritesTwoTruncatedDecimals)
     }
 }
 
-TEST(ParamPlainToString, LeavesTheUnitsBehindTheZeroUnit)
+TEST(ParamsVst3PlainToString, LeavesTheUnitsBehindTheZeroUnit)
 {
     GuardedText out;
     paramPlainToString(5.25, out.string());
@@ -135,7 +135,7 @@ TEST(ParamPlainToString, LeavesTheUnitsBehindTheZeroUnit)
 // The string holds 128 units: a sign, the integer digits, ".", two digits and
 // the zero unit. Magnitudes whose digits do not fit, and infinite ones, are
 // written as "inf".
-TEST(ParamPlainToString, NeverWritesPastTheString)
+TEST(ParamsVst3PlainToString, NeverWritesPastTheString)
 {
     const struct {
         const char* name;
@@ -178,7 +178,7 @@ TEST(ParamPlainToString, NeverWritesPastTheString)
 // next one. (The count is the products': where the double nearest a power of ten
 // lies below it, as for 1e23, that double is counted a digit longer and written
 // with a leading zero.)
-TEST(ParamPlainToString, WritesEveryIntegerDigit)
+TEST(ParamsVst3PlainToString, WritesEveryIntegerDigit)
 {
     double power = 1;  // 10 to the count less one, as repeated products give it
     for (std::size_t count = 1; count <= 124; ++count, power *= 10) {
@@ -207,7 +207,7 @@ double parse(const char* text)
     return value;
 }
 
-TEST(TCharToD, ReadsDigitsAndOnePointAndStopsAtTheFirstUnitThatDoesNotFit)
+TEST(ParamsVst3TCharToD, ReadsDigitsAndOnePointAndStopsAtTheFirstUnitThatDoesNotFit)
 {
     const struct {
         const char* text;
@@ -240,7 +240,7 @@ TEST(TCharToD, ReadsDigitsAndOnePointAndStopsAtTheFirstUnitThatDoesNotFit)
         EXPECT_TRUE(sameValue(c.value, parse(c.text))) << '"' << c.text << '"';
 }
 
-TEST(TCharToD, UnitsBeyondAsciiEndTheText)
+TEST(ParamsVst3TCharToD, UnitsBeyondAsciiEndTheText)
 {
     const std::u16string texts[] = {
         u"4\uFF15",     // a fullwidth digit five
@@ -257,7 +257,7 @@ TEST(TCharToD, UnitsBeyondAsciiEndTheText)
 
 // Long digit runs overflow to infinity and underflow their decimals to nothing,
 // without reading past the zero unit.
-TEST(TCharToD, ReadsDigitRunsOfAnyLength)
+TEST(ParamsVst3TCharToD, ReadsDigitRunsOfAnyLength)
 {
     EXPECT_TRUE(sameValue(kInf, parse(std::string(400, '9').c_str())));
     EXPECT_TRUE(sameValue(1.0, parse(("1." + std::string(400, '0')).c_str())));
@@ -265,7 +265,7 @@ TEST(TCharToD, ReadsDigitRunsOfAnyLength)
 
 // The parse of a text with no zero unit after the form: the unit that ends the
 // form is the last one there is.
-TEST(TCharToD, ReadsNothingPastTheUnitThatEndsTheForm)
+TEST(ParamsVst3TCharToD, ReadsNothingPastTheUnitThatEndsTheForm)
 {
     const struct {
         std::u16string units;
@@ -283,7 +283,7 @@ TEST(TCharToD, ReadsNothingPastTheUnitThatEndsTheForm)
     }
 }
 
-TEST(ParamStringToValue, MapsTheParsedPlainValueWithoutClamping)
+TEST(ParamsVst3StringToValue, MapsTheParsedPlainValueWithoutClamping)
 {
     const struct {
         ParamID id;
@@ -309,7 +309,7 @@ TEST(ParamStringToValue, MapsTheParsedPlainValueWithoutClamping)
     }
 }
 
-TEST(ParamStringToValue, RefusesAnUnknownIdAndLeavesTheValueAlone)
+TEST(ParamsVst3StringToValue, RefusesAnUnknownIdAndLeavesTheValueAlone)
 {
     double normalized = -123.0;
     EXPECT_EQ(paramStringToValue(0, u"5", &normalized), kResultFalse);
@@ -319,7 +319,7 @@ TEST(ParamStringToValue, RefusesAnUnknownIdAndLeavesTheValueAlone)
 
 // What a host shows, typed back, maps to the normalised value it was shown for
 // within the text's two truncated decimals.
-TEST(ValueText, ATextReadsBackToItsValueWithinTheTruncatedDecimals)
+TEST(ParamsVst3ValueText, ATextReadsBackToItsValueWithinTheTruncatedDecimals)
 {
     for (ParamID id : {parameterIdCutoff, parameterIdQ}) {
         const ParameterData& row = parameterInData[paramRowOfId(id)];

@@ -9,7 +9,7 @@
 
 namespace {
 
-using ComponentTest = ProcessorTest;
+using Vst3Component = ProcessorTest;
 
 // ---------------------------------------------------------------------------
 // FUnknown through all three interfaces
@@ -47,7 +47,7 @@ const QueryCase queryCases[] = {
     {"IBStream", kIBStreamIid, -1},
 };
 
-TEST_F(ComponentTest, QueryInterfaceAnswersTheSameThroughEveryInterface)
+TEST_F(Vst3Component, QueryInterfaceAnswersTheSameThroughEveryInterface)
 {
     for (int through = 0; through < 3; ++through) {
         void* iface = interfaceAt(plugin, through);
@@ -72,7 +72,7 @@ TEST_F(ComponentTest, QueryInterfaceAnswersTheSameThroughEveryInterface)
     EXPECT_EQ(plugin->refCount, 1);
 }
 
-TEST_F(ComponentTest, OneCountServesAllThreeInterfacesAndTheLastReleaseFrees)
+TEST_F(Vst3Component, OneCountServesAllThreeInterfacesAndTheLastReleaseFrees)
 {
     uint32 expected = 1;
     for (int through = 0; through < 3; ++through) {
@@ -101,7 +101,7 @@ TEST_F(ComponentTest, OneCountServesAllThreeInterfacesAndTheLastReleaseFrees)
 // ---------------------------------------------------------------------------
 // Lifetime
 
-TEST_F(ComponentTest, InitializeSetsTheDefaultsAndRefusesASecondCall)
+TEST_F(Vst3Component, InitializeSetsTheDefaultsAndRefusesASecondCall)
 {
     IComponent* c = component();
     ASSERT_EQ(c->vtbl->initialize(c, asUnknown(context)), kResultOk);
@@ -125,7 +125,7 @@ TEST_F(ComponentTest, InitializeSetsTheDefaultsAndRefusesASecondCall)
     EXPECT_EQ(plugin->context, asUnknown(context));
 }
 
-TEST_F(ComponentTest, TerminateFreesTheScratchAndAFreshInitializeStartsOver)
+TEST_F(Vst3Component, TerminateFreesTheScratchAndAFreshInitializeStartsOver)
 {
     startProcessing();
     automate(cutoffId, 1.0);
@@ -145,7 +145,7 @@ TEST_F(ComponentTest, TerminateFreesTheScratchAndAFreshInitializeStartsOver)
     EXPECT_EQ(plugin->busesActive, 0);
 }
 
-TEST_F(ComponentTest, AnInitializeWithoutContextLeavesTheObjectOpenToAnother)
+TEST_F(Vst3Component, AnInitializeWithoutContextLeavesTheObjectOpenToAnother)
 {
     IComponent* c = component();
     EXPECT_EQ(c->vtbl->initialize(c, nullptr), kResultOk);
@@ -153,7 +153,7 @@ TEST_F(ComponentTest, AnInitializeWithoutContextLeavesTheObjectOpenToAnother)
     EXPECT_EQ(plugin->context, asUnknown(context));
 }
 
-TEST_F(ComponentTest, ControllerClassIdIsCopiedWhole)
+TEST_F(Vst3Component, ControllerClassIdIsCopiedWhole)
 {
     IComponent* c = component();
     TUID id;
@@ -166,7 +166,7 @@ TEST_F(ComponentTest, ControllerClassIdIsCopiedWhole)
 // ---------------------------------------------------------------------------
 // Answers without state
 
-TEST_F(ComponentTest, FixedAnswers)
+TEST_F(Vst3Component, FixedAnswers)
 {
     IComponent* c = component();
     IAudioProcessor* p = processor();
@@ -204,7 +204,7 @@ const BusCase busCases[] = {
     {kEvent, kInput, 0, -1},  {kEvent, kOutput, 0, -1}, {2, kInput, 0, -1},
 };
 
-TEST_F(ComponentTest, BusCountIsOneAudioBusEachWay)
+TEST_F(Vst3Component, BusCountIsOneAudioBusEachWay)
 {
     IComponent* c = component();
     EXPECT_EQ(c->vtbl->getBusCount(c, kAudio, kInput), 1);
@@ -214,7 +214,7 @@ TEST_F(ComponentTest, BusCountIsOneAudioBusEachWay)
     EXPECT_EQ(c->vtbl->getBusCount(c, kEvent, kOutput), 0);
 }
 
-TEST_F(ComponentTest, BusInfoWritesEveryByteOfAnExistingBusAndNothingOtherwise)
+TEST_F(Vst3Component, BusInfoWritesEveryByteOfAnExistingBusAndNothingOtherwise)
 {
     BusInfo expected[2];
     std::memset(expected, 0, sizeof expected);
@@ -242,7 +242,7 @@ TEST_F(ComponentTest, BusInfoWritesEveryByteOfAnExistingBusAndNothingOtherwise)
     }
 }
 
-TEST_F(ComponentTest, ActivateBusRecordsOnlyExistingBuses)
+TEST_F(Vst3Component, ActivateBusRecordsOnlyExistingBuses)
 {
     IComponent* c = component();
     ASSERT_EQ(c->vtbl->initialize(c, asUnknown(context)), kResultOk);
@@ -257,7 +257,7 @@ TEST_F(ComponentTest, ActivateBusRecordsOnlyExistingBuses)
     }
 }
 
-TEST_F(ComponentTest, BusesCountAsActiveOnlyFromTheNextActivation)
+TEST_F(Vst3Component, BusesCountAsActiveOnlyFromTheNextActivation)
 {
     IComponent* c = component();
     IAudioProcessor* p = processor();
@@ -281,7 +281,7 @@ TEST_F(ComponentTest, BusesCountAsActiveOnlyFromTheNextActivation)
     EXPECT_EQ(plugin->busesActive, 0);
 }
 
-TEST_F(ComponentTest, SetActiveFreesScratchMemoryEitherWay)
+TEST_F(Vst3Component, SetActiveFreesScratchMemoryEitherWay)
 {
     startProcessing();
     IComponent* c = component();
@@ -295,7 +295,7 @@ TEST_F(ComponentTest, SetActiveFreesScratchMemoryEitherWay)
 // ---------------------------------------------------------------------------
 // Arrangements, rate
 
-TEST_F(ComponentTest, OnlyOneMonoInputAndOneMonoOutputAreAccepted)
+TEST_F(Vst3Component, OnlyOneMonoInputAndOneMonoOutputAreAccepted)
 {
     constexpr SpeakerArrangement stereo = 3;
     struct Case {
@@ -325,7 +325,7 @@ TEST_F(ComponentTest, OnlyOneMonoInputAndOneMonoOutputAreAccepted)
     }
 }
 
-TEST_F(ComponentTest, BusArrangementIsMonoForTheTwoBuses)
+TEST_F(Vst3Component, BusArrangementIsMonoForTheTwoBuses)
 {
     struct Case {
         BusDirection dir;
@@ -343,7 +343,7 @@ TEST_F(ComponentTest, BusArrangementIsMonoForTheTwoBuses)
     }
 }
 
-TEST_F(ComponentTest, SampleRateIsNarrowedAndReachesTheEngineAtActivation)
+TEST_F(Vst3Component, SampleRateIsNarrowedAndReachesTheEngineAtActivation)
 {
     startProcessing();
     IComponent* c = component();

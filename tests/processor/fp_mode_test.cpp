@@ -18,7 +18,7 @@ namespace {
 // What the mode does to single-precision arithmetic: a denormal operand reads as
 // a zero of its sign, a denormal result becomes one, on both architectures alike
 // but at the one edge the architectures place differently.
-TEST(FlushMode, WhatItFlushes)
+TEST(RealtimeFlushMode, WhatItFlushes)
 {
     struct {
         const char* name;
@@ -68,7 +68,7 @@ void watchIntake(ParamChanges&, void* context)
     ++watch.calls;
 }
 
-class FloatingPointModeTest : public StartedProcessorTest {
+class Vst3ProcessFlushMode : public StartedProcessorTest {
 protected:
     void SetUp() override
     {
@@ -110,7 +110,7 @@ protected:
 
 // Without the mode the filter's first output sample is a denormal number; with
 // it the input reads as zero and so does every output sample.
-TEST_F(FloatingPointModeTest, ClearOnEntrySetForTheWholeCallClearAfter)
+TEST_F(Vst3ProcessFlushMode, ClearOnEntrySetForTheWholeCallClearAfter)
 {
     const uint64_t clear = entryMode & ~flushBits;
     {
@@ -131,7 +131,7 @@ TEST_F(FloatingPointModeTest, ClearOnEntrySetForTheWholeCallClearAfter)
     EXPECT_EQ(after & flushBits, 0u) << std::hex << after;
 }
 
-TEST_F(FloatingPointModeTest, EachBitComesBackAsItWas)
+TEST_F(Vst3ProcessFlushMode, EachBitComesBackAsItWas)
 {
     for (uint64_t bits : flushBitsOnEntry) {
         SCOPED_TRACE(testing::Message() << std::hex << bits);
@@ -146,7 +146,7 @@ TEST_F(FloatingPointModeTest, EachBitComesBackAsItWas)
 // A bit that a host call changes during the block stays changed, and the
 // exception flags are sticky: those raised by the filter's arithmetic stay
 // raised. The rounding mode is the caller's.
-TEST_F(FloatingPointModeTest, EveryOtherBitIsLeftAsTheCallLeavesIt)
+TEST_F(Vst3ProcessFlushMode, EveryOtherBitIsLeftAsTheCallLeavesIt)
 {
     watch.changeInSecond = true;
     const uint64_t mode = (entryMode & ~(flushBits | flagBits | otherControlBit)) | roundTowardZero;
@@ -178,7 +178,7 @@ void flipInIntake(ParamChanges&, void* context)
 // it; the flush bits come back as they were. The block has no samples, so that
 // nothing computes while the host has unmasked an exception or changed the
 // rounding.
-TEST_F(FloatingPointModeTest, NoOtherBitComesBackAsItWasOnEntry)
+TEST_F(Vst3ProcessFlushMode, NoOtherBitComesBackAsItWasOnEntry)
 {
     const std::vector<uint64_t> bits = otherControlBits();
     uint64_t found = 0;
@@ -225,7 +225,7 @@ bool anyDenormal(const std::vector<float>& samples)
 // after an activation, followed by silence, in which the filter's memory decays through the denormal
 // range; the same samples through the engine without the mode give denormal
 // outputs, so each fingerprint rests on what the mode flushed.
-TEST_F(FloatingPointModeTest, DenormalsGiveTheSameBitsOnEveryArchitecture)
+TEST_F(Vst3ProcessFlushMode, DenormalsGiveTheSameBitsOnEveryArchitecture)
 {
     struct {
         const char* name;

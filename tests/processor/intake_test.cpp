@@ -12,7 +12,7 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-class IntakeTest : public StartedProcessorTest {
+class Vst3Intake : public StartedProcessorTest {
 protected:
     void expectValues(float cutoff, float q)
     {
@@ -46,7 +46,7 @@ const OffsetCase offsetCases[] = {
      {0, 2}, "CDNPICDNPI"},
 };
 
-TEST_F(IntakeTest, PointsCountAtBlockBoundariesOnly)
+TEST_F(Vst3Intake, PointsCountAtBlockBoundariesOnly)
 {
     for (const OffsetCase& c : offsetCases) {
         SCOPED_TRACE(c.name);
@@ -109,7 +109,7 @@ const MappingCase mappingCases[] = {
     {qId, -inf, 0.5f},
 };
 
-TEST_F(IntakeTest, NormalisedValuesMapToClampedPlainValues)
+TEST_F(Vst3Intake, NormalisedValuesMapToClampedPlainValues)
 {
     for (const MappingCase& c : mappingCases) {
         SCOPED_TRACE(testing::Message() << c.id << " at " << c.normalised);
@@ -128,7 +128,7 @@ TEST_F(IntakeTest, NormalisedValuesMapToClampedPlainValues)
 // A NaN point is dropped like an unknown ID. Were it taken, it would reach the
 // filter's memory and turn every later sample into NaN until the next
 // activation; the mix behind the plug-in would be lost.
-TEST_F(IntakeTest, ANaNPointIsSkippedAndTheOutputStaysFinite)
+TEST_F(Vst3Intake, ANaNPointIsSkippedAndTheOutputStaysFinite)
 {
     automate(cutoffId, 0.25);
     automate(qId, 0.25);
@@ -159,7 +159,7 @@ TEST_F(IntakeTest, ANaNPointIsSkippedAndTheOutputStaysFinite)
 // ---------------------------------------------------------------------------
 // Several queues, skipped queues
 
-TEST_F(IntakeTest, QueuesAreTakenInOrderAndTheLastChangeWins)
+TEST_F(Vst3Intake, QueuesAreTakenInOrderAndTheLastChangeWins)
 {
     MonoBlock block;
     monoBlockInit(block, 32);
@@ -189,7 +189,7 @@ const SkipCase skipCases[] = {
     {"negative offset", [](ParamQueue& q) { q.points[0].offset = -1; }},
 };
 
-TEST_F(IntakeTest, ABadQueueIsSkippedAndTheNextIsTaken)
+TEST_F(Vst3Intake, ABadQueueIsSkippedAndTheNextIsTaken)
 {
     for (const SkipCase& c : skipCases) {
         SCOPED_TRACE(c.name);
@@ -213,7 +213,7 @@ TEST_F(IntakeTest, ABadQueueIsSkippedAndTheNextIsTaken)
     }
 }
 
-TEST_F(IntakeTest, NoChangeListOrNoQueuesChangeNothing)
+TEST_F(Vst3Intake, NoChangeListOrNoQueuesChangeNothing)
 {
     for (int32 count : {0, -1}) {
         MonoBlock block;
@@ -232,7 +232,7 @@ TEST_F(IntakeTest, NoChangeListOrNoQueuesChangeNothing)
 }
 
 // An unchanged value costs no store and no engine call: the markers stay.
-TEST_F(IntakeTest, AValueEqualToTheCurrentOneWritesNothing)
+TEST_F(Vst3Intake, AValueEqualToTheCurrentOneWritesNothing)
 {
     automate(qId, 0.5);
     ASSERT_EQ(plugin->core.paramValues[1], 5.25f);
@@ -244,21 +244,15 @@ TEST_F(IntakeTest, AValueEqualToTheCurrentOneWritesNothing)
     EXPECT_EQ(engineQ(), -2.0f);
 }
 
-TEST_F(IntakeTest, ARestoredStateAppliesAheadOfTheBlockAndAPointAtZeroOverridesIt)
+TEST_F(Vst3Intake, ARestoredStateAppliesAheadOfTheBlockAndAPointAtZeroOverridesIt)
 {
-    MemoryStream stream;
-    memoryStreamInitFloats(stream, 5000.0f, 2.0f);
+    HostStream stream;
+    hostStreamInit(stream, blobBytes(5000.0f, 2.0f));
     ASSERT_EQ(setState(stream), kResultOk);
     EXPECT_EQ(plugin->core.paramValues[0], 1000.0f) << "setState leaves the audio side alone";
     EXPECT_EQ(engineCutoff(), 1000.0f);
 
-    MonoBlock block;
-    monoBlockInit(block, 32);
-    ParamQueue queue;
-    paramQueueInit(queue, qId);
-    paramQueueAdd(queue, 0, 0.5);
-    paramChangesAdd(block.changes, &queue);
-    process(block);
+    automate(qId, 0.5);
     expectValues(5000.0f, 5.25f);
 }
 

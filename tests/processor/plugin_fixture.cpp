@@ -49,7 +49,7 @@ void finishPlugin(PluginObject* plugin)
 
 void ProcessorTest::SetUp()
 {
-    countingContextInit(context);
+    hostContextInit(context);
     plugin = createPlugin();
     ASSERT_NE(plugin, nullptr);
 }
@@ -67,23 +67,13 @@ tresult ProcessorTest::process(MonoBlock& block)
     return processor()->vtbl->process(processor(), &block.data);
 }
 
-tresult ProcessorTest::setState(MemoryStream& stream)
-{
-    return component()->vtbl->setState(component(), asStream(stream));
-}
-
-tresult ProcessorTest::getState(MemoryStream& stream)
-{
-    return component()->vtbl->getState(component(), asStream(stream));
-}
-
 void ProcessorTest::automate(ParamID id, ParamValue normalised)
 {
     MonoBlock block;
     monoBlockInit(block, 32);
-    ParamQueue queue;
-    paramQueueInit(queue, id);
-    paramQueueAdd(queue, 0, normalised);
-    paramChangesAdd(block.changes, &queue);
+    HostParamChanges changes;
+    hostChangesInit(changes, 1);
+    EXPECT_TRUE(hostChangesAddPoint(changes, id, 0, normalised));
+    block.data.inputParameterChanges = asChanges(changes);
     EXPECT_EQ(process(block), kResultOk);
 }

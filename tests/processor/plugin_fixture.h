@@ -1,17 +1,25 @@
 // A processor as the factory creates it, a host that drives it through its
-// interfaces, and the buffers of one mono block.
+// interfaces, and the buffers of one mono block. The host's objects are the
+// host library's, but where a test needs what the doubles of
+// support/host_doubles.h and support/memory_stream.h add.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include "host/host_context.h"
+#include "host/host_stream.h"
+#include "host/param_changes.h"
 #include "plugin_creation.h"
 #include "support/host_doubles.h"
 #include "support/param_ids.h"
+#include "support/stream_bytes.h"
 
 inline constexpr int32 maxBlock = 512;
 
 // One block as a host lays it out: one mono input bus, one mono output bus, and
-// the parameter changes.
+// the parameter changes, empty; a test that sends only points in offset order,
+// one queue per parameter, points data.inputParameterChanges at a
+// HostParamChanges instead.
 struct MonoBlock {
     float input[maxBlock];
     float output[maxBlock];
@@ -42,8 +50,18 @@ protected:
 
     void startProcessing() { startPlugin(plugin, asUnknown(context)); }
     tresult process(MonoBlock& block);
-    tresult setState(MemoryStream& stream);
-    tresult getState(MemoryStream& stream);
+    // Through a HostStream, or a MemoryStream where the test needs its switches
+    // or its log.
+    template <class Stream>
+    tresult setState(Stream& stream)
+    {
+        return component()->vtbl->setState(component(), asStream(stream));
+    }
+    template <class Stream>
+    tresult getState(Stream& stream)
+    {
+        return component()->vtbl->getState(component(), asStream(stream));
+    }
     // Runs a block of silence with a single point for id at offset 0.
     void automate(ParamID id, ParamValue normalised);
 
@@ -53,7 +71,7 @@ protected:
     float engineQ() const { return plugin->core.engine.filterCoeffs.q; }
 
     PluginObject* plugin = nullptr;
-    CountingContext context;
+    HostContext context;
 };
 
 // The same processor, started: ready for blocks.

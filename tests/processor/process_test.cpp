@@ -66,7 +66,7 @@ bool allEqual(const float* samples, int32 count, float value)
     return true;
 }
 
-class ProcessCallTest : public StartedProcessorTest {
+class Vst3Process : public StartedProcessorTest {
 protected:
     void SetUp() override
     {
@@ -108,7 +108,7 @@ protected:
 // ---------------------------------------------------------------------------
 // Filtering
 
-TEST_F(ProcessCallTest, TheFirstInputChannelIsFilteredIntoTheFirstOutputChannel)
+TEST_F(Vst3Process, TheFirstInputChannelIsFilteredIntoTheFirstOutputChannel)
 {
     BusLayout layout;
     layoutInit(layout, {1}, {1});
@@ -118,7 +118,7 @@ TEST_F(ProcessCallTest, TheFirstInputChannelIsFilteredIntoTheFirstOutputChannel)
     EXPECT_EQ(plugin->outputs[0], layout.buffers[1]);
 }
 
-TEST_F(ProcessCallTest, InPlaceGivesTheSameOutputAsSeparateBuffers)
+TEST_F(Vst3Process, InPlaceGivesTheSameOutputAsSeparateBuffers)
 {
     BusLayout layout;
     layoutInit(layout, {1}, {1});
@@ -127,7 +127,7 @@ TEST_F(ProcessCallTest, InPlaceGivesTheSameOutputAsSeparateBuffers)
     EXPECT_EQ(std::memcmp(layout.buffers[0], filtered, sizeof filtered), 0);
 }
 
-TEST_F(ProcessCallTest, BusesWithoutChannelsTakeNoSlot)
+TEST_F(Vst3Process, BusesWithoutChannelsTakeNoSlot)
 {
     BusLayout layout;
     layoutInit(layout, {0, 1}, {0, 1});
@@ -139,7 +139,7 @@ TEST_F(ProcessCallTest, BusesWithoutChannelsTakeNoSlot)
 // Surplus output channels get silence; surplus input channels are not read.
 // The gathering writes only the one slot each way: the fields behind the two
 // arrays keep their values.
-TEST_F(ProcessCallTest, SurplusOutputChannelsGetSilence)
+TEST_F(Vst3Process, SurplusOutputChannelsGetSilence)
 {
     struct Case {
         const char* name;
@@ -173,7 +173,7 @@ TEST_F(ProcessCallTest, SurplusOutputChannelsGetSilence)
 // ---------------------------------------------------------------------------
 // Silence
 
-TEST_F(ProcessCallTest, InactiveBusesGetSilenceOnEveryOutputChannelAndTheIntakeStillRuns)
+TEST_F(Vst3Process, InactiveBusesGetSilenceOnEveryOutputChannelAndTheIntakeStillRuns)
 {
     deactivateBuses();
     keepEngine();
@@ -200,7 +200,7 @@ TEST_F(ProcessCallTest, InactiveBusesGetSilenceOnEveryOutputChannelAndTheIntakeS
     EXPECT_TRUE(engineUnchanged()) << "the filter does not advance";
 }
 
-TEST_F(ProcessCallTest, ABlockOfNoSamplesRunsBothIntakesAndTouchesNoSample)
+TEST_F(Vst3Process, ABlockOfNoSamplesRunsBothIntakesAndTouchesNoSample)
 {
     for (bool active : {true, false}) {
         SCOPED_TRACE(active ? "active" : "inactive");
@@ -246,7 +246,7 @@ const BadCallCase badCalls[] = {
     {"most negative sample count", [](BusLayout& l) { l.data.numSamples = INT32_MIN; }, false},
 };
 
-TEST_F(ProcessCallTest, CallsOutsideTheContractDoNoHarm)
+TEST_F(Vst3Process, CallsOutsideTheContractDoNoHarm)
 {
     EXPECT_EQ(process(nullptr), kResultOk);
     // A block that filters first, so that the gathered pointers of an earlier

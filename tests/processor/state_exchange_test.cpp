@@ -14,7 +14,7 @@ namespace {
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 
-class StateExchangeTest : public StartedProcessorTest {
+class Vst3State : public StartedProcessorTest {
 protected:
     // A block without parameter changes: only the reconciliation can act.
     void processQuietly()
@@ -26,24 +26,24 @@ protected:
 
     tresult restore(float cutoff, float q)
     {
-        MemoryStream stream;
-        memoryStreamInitFloats(stream, cutoff, q);
+        HostStream stream;
+        hostStreamInit(stream, blobBytes(cutoff, q));
         return setState(stream);
     }
 
-    void saveInto(MemoryStream& stream, tresult expected = kResultOk)
+    void save(HostStream& stream)
     {
-        memoryStreamInit(stream);
-        EXPECT_EQ(getState(stream), expected);
+        hostStreamInit(stream);
+        EXPECT_EQ(getState(stream), kResultOk);
     }
 
     void expectSaved(float cutoff, float q)
     {
-        MemoryStream stream;
-        saveInto(stream);
-        ASSERT_EQ(stream.size, 8);
+        HostStream stream;
+        save(stream);
+        ASSERT_EQ(stream.bytes.size(), 8u);
         float values[2];
-        std::memcpy(values, stream.bytes, sizeof values);
+        std::memcpy(values, stream.bytes.data(), sizeof values);
         EXPECT_EQ(values[0], cutoff);
         EXPECT_EQ(values[1], q);
     }
@@ -61,10 +61,11 @@ protected:
 // ---------------------------------------------------------------------------
 // getState
 
-TEST_F(StateExchangeTest, GetStateAfterInitializeWritesTheDefaultBlobInOneWrite)
+TEST_F(Vst3State, GetStateAfterInitializeWritesTheDefaultBlobInOneWrite)
 {
     MemoryStream stream;
-    saveInto(stream);
+    memoryStreamInit(stream);
+    EXPECT_EQ(getState(stream), kResultOk);
     const unsigned char expected[8] = {0x00, 0x00, 0x7a, 0x44, 0x00, 0x00, 0x00, 0x3f};
     ASSERT_EQ(stream.size, 8);
     EXPECT_EQ(std::memcmp(stream.bytes, expected, 8), 0);
@@ -75,7 +76,7 @@ TEST_F(StateExchangeTest, GetStateAfterInitializeWritesTheDefaultBlobInOneWrite)
     EXPECT_EQ(plugin->core.syncLock, 0);
 }
 
-TEST_F(StateExchangeTest, GetStateFailsForANullStreamAndAShortWrite)
+TEST_F(Vst3State, GetStateFailsForANullStreamAndAShortWrite)
 {
     EXPECT_EQ(component()->vtbl->getState(component(), nullptr), kResultFalse);
     EXPECT_EQ(plugin->synced, 1) << "refused before the lock";
@@ -89,7 +90,7 @@ TEST_F(StateExchangeTest, GetStateFailsForANullStreamAndAShortWrite)
     EXPECT_EQ(plugin->core.syncLock, 0);
 }
 
-TEST_F(StateExchangeTest, GetStateFailsWhenItsBufferCannotBeAllocated)
+TEST_F(Vst3State, GetStateFailsWhenItsBufferCannotBeAllocated)
 {
     if (!heapCounting())
         GTEST_SKIP() << "no allocation failures without the wrapped heap";
@@ -116,7 +117,7 @@ const RestoreCase restoreCases[] = {
     {-inf, inf, 20.0f, 10.0f},      {5.0f, 0.1f, 20.0f, 0.5f},      {30000.0f, 12.0f, 20000.0f, 10.0f},
 };
 
-TEST_F(StateExchangeTest, SetStateStoresTheClampedBlobForTheAudioSideOnly)
+TEST_F(Vst3State, SetStateStoresTheClampedBlobForTheAudioSideOnly)
 {
     for (const RestoreCase& c : restoreCases) {
         SCOPED_TRACE(testing::Message() << c.cutoff << ", " << c.q);
@@ -151,7 +152,7 @@ const RefusedCase refusedCases[] = {
     {"short read", {0x00, 0x00, 0x7a, 0x44, 0x00, 0x00, 0x00, 0x3f}, 8, 4},
 };
 
-TEST_F(StateExchangeTest, ARefusedBlobChangesNothing)
+TEST_F(Vst3State, ARefusedBlobChangesNothing)
 {
     ASSERT_EQ(component()->vtbl->setState(component(), nullptr), kResultFalse);
     for (const RefusedCase& c : refusedCases) {
@@ -168,14 +169,14 @@ TEST_F(StateExchangeTest, ARefusedBlobChangesNothing)
     }
 }
 
-TEST_F(StateExchangeTest, StateCallsGiveBackEveryBlockTheyTake)
+TEST_F(Vst3State, StateCallsGiveBackEveryBlockTheyTake)
 {
     if (!heapCounting())
         GTEST_SKIP() << "the heap is counted only where the link can wrap malloc";
     const long before = heapBlocksInUse();
     for (int i = 0; i < 1000; ++i) {
-        MemoryStream stream;
-        saveInto(stream);
+        HostStream stream;
+        save(stream);
         EXPECT_EQ(restore(static_cast<float>(100 + i), 1.0f), kResultOk);
     }
     for (const RefusedCase& c : refusedCases) {
@@ -211,15 +212,15 @@ const Transition transitions[] = {
     {0, 0, Event::IntakeWithoutLock, 0, 0}, {0, 1, Event::IntakeWithoutLock, 0, 1},
 };
 
-TEST_F(StateExchangeTest, EachEventMovesTheFlagsAsTheProtocolSays)
+TEST_F(Vst3State, EachEventMovesTheFlagsAsTheProtocolSays)
 {
     for (const Transition& t : transitions) {
         SCOPED_TRACE(testing::Message() << "from (" << int{t.synced} << ", " << int{t.changed}
                                         << "), event " << static_cast<int>(t.event));
         setFlags(t.synced, t.changed);
-        MemoryStream stream;
+        HostStream stream;
         switch (t.event) {
-        case Event::GetState: saveInto(stream); break;
+        case Event::GetState: save(stream); break;
         case Event::SetState: EXPECT_EQ(restore(2000.0f, 2.0f), kResultOk); break;
         case Event::IntakeWithLock: processQuietly(); break;
         case Event::IntakeWithoutLock:
@@ -252,7 +253,7 @@ const Reconciliation reconciliations[] = {
     {"restored: both values are pulled", 0, 1, {1000, 2}, {1000, 0.5f}, {1000, 0.5f}, {1000, 0.5f}, {1000, 0.5f}},
 };
 
-TEST_F(StateExchangeTest, AnIntakeWithTheLockReconcilesByTheFlags)
+TEST_F(Vst3State, AnIntakeWithTheLockReconcilesByTheFlags)
 {
     for (const Reconciliation& r : reconciliations) {
         SCOPED_TRACE(r.name);
@@ -273,7 +274,7 @@ TEST_F(StateExchangeTest, AnIntakeWithTheLockReconcilesByTheFlags)
     }
 }
 
-TEST_F(StateExchangeTest, WithoutTheLockAChangeLandsInParamValuesAlone)
+TEST_F(Vst3State, WithoutTheLockAChangeLandsInParamValuesAlone)
 {
     holdLock();
     automate(qId, 1.0);
@@ -286,7 +287,7 @@ TEST_F(StateExchangeTest, WithoutTheLockAChangeLandsInParamValuesAlone)
 
 // setState's values win over a change the audio side took while the state side
 // held the lock.
-TEST_F(StateExchangeTest, ARestoredStateReplacesAChangeTakenWithoutTheLock)
+TEST_F(Vst3State, ARestoredStateReplacesAChangeTakenWithoutTheLock)
 {
     ASSERT_EQ(restore(3000.0f, 4.0f), kResultOk);
     holdLock();
@@ -304,10 +305,10 @@ TEST_F(StateExchangeTest, ARestoredStateReplacesAChangeTakenWithoutTheLock)
 
 // After a getState, a change taken without the lock is pushed by the next
 // intake that gets it, and the next getState saves it.
-TEST_F(StateExchangeTest, AChangeTakenDuringASaveReachesTheEngineAndTheNextSave)
+TEST_F(Vst3State, AChangeTakenDuringASaveReachesTheEngineAndTheNextSave)
 {
-    MemoryStream stream;
-    saveInto(stream);
+    HostStream stream;
+    save(stream);
     holdLock();
     automate(qId, 1.0);
     EXPECT_EQ(plugin->core.stateValues[1], 0.5f);
@@ -340,7 +341,7 @@ public:
 
     Restoring() : plugin(createPlugin())
     {
-        countingContextInit(context);
+        hostContextInit(context);
         EXPECT_EQ(component()->vtbl->initialize(component(), asUnknown(context)), kResultOk);
     }
     ~Restoring() { finishPlugin(plugin); }
@@ -355,17 +356,17 @@ public:
     void activate(TBool state) { EXPECT_EQ(component()->vtbl->setActive(component(), state), kResultOk); }
     void load(const unsigned char (&blob)[8])
     {
-        MemoryStream stream;
-        memoryStreamInit(stream, blob, sizeof blob);
+        HostStream stream;
+        hostStreamInit(stream, bytesOf(blob));
         EXPECT_EQ(component()->vtbl->setState(component(), asStream(stream)), kResultOk);
     }
     void save(unsigned char (&blob)[8])
     {
-        MemoryStream stream;
-        memoryStreamInit(stream);
+        HostStream stream;
+        hostStreamInit(stream);
         EXPECT_EQ(component()->vtbl->getState(component(), asStream(stream)), kResultOk);
-        ASSERT_EQ(stream.size, 8);
-        std::memcpy(blob, stream.bytes, sizeof blob);
+        ASSERT_EQ(stream.bytes.size(), 8u);
+        std::memcpy(blob, stream.bytes.data(), sizeof blob);
     }
     // A block of no samples: the intake alone.
     void flush()
@@ -382,12 +383,11 @@ public:
         for (int32 b = 0; b < blocks; ++b) {
             MonoBlock block;
             monoBlockInit(block, maxBlock);
-            ParamQueue queues[2];
-            for (int k = 0; k < 2 && b == 0 && cutoffAndQ != nullptr; ++k) {
-                paramQueueInit(queues[k], k == 0 ? cutoffId : qId);
-                paramQueueAdd(queues[k], 0, cutoffAndQ[k]);
-                paramChangesAdd(block.changes, &queues[k]);
-            }
+            HostParamChanges changes;
+            hostChangesInit(changes, 2);
+            for (int k = 0; k < 2 && b == 0 && cutoffAndQ != nullptr; ++k)
+                hostChangesAddPoint(changes, k == 0 ? cutoffId : qId, 0, cutoffAndQ[k]);
+            block.data.inputParameterChanges = asChanges(changes);
             for (int32 i = 0; i < maxBlock; ++i)
                 block.input[i] = sample(b * maxBlock + i);
             EXPECT_EQ(processor()->vtbl->process(processor(), &block.data), kResultOk);
@@ -407,7 +407,7 @@ private:
     IAudioProcessor* processor() { return audioProcessorOf(plugin); }
 
     PluginObject* plugin;
-    CountingContext context;
+    HostContext context;
 };
 
 // Cutoff about 50 Hz, Q 10: normalised values, and the state they leave. The
@@ -482,7 +482,7 @@ const OrderCase orderCases[] = {
     {"state after setActive, before the first block", Restore::AfterActivation, false},
 };
 
-TEST(StateBeforeActivation, SoundsSettledFromTheFirstSampleAndAfterActivationGlides)
+TEST(Vst3StateBeforeActivation, SoundsSettledFromTheFirstSampleAndAfterActivationGlides)
 {
     const Glide glide = automatedFromDefaults();
     const std::vector<float> settled = settledOn(glide.blob);

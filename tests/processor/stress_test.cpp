@@ -2,7 +2,9 @@
 // automation, as a host does when it saves a project during playback. Bounded
 // in count and time. Every saved blob must be a pair of values that was really
 // set, by automation or by a restore, never half of one and half of another;
-// the heap must be as it was; and afterwards the exchange must settle.
+// the heap must be as it was; and afterwards the exchange must settle. The
+// threads hand the plug-in the tests' own streams and parameter changes, which
+// allocate nothing, so that the heap count sees the plug-in alone.
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -153,10 +155,10 @@ bool known(const std::vector<Pair>& pairs, Pair p)
     return false;
 }
 
-TEST(StateExchangeStress, SavesAndRestoresDuringPlaybackKeepPairsWholeAndTheHeapAsItWas)
+TEST(Vst3StateStress, SavesAndRestoresDuringPlaybackKeepPairsWholeAndTheHeapAsItWas)
 {
-    CountingContext context;
-    countingContextInit(context);
+    HostContext context;
+    hostContextInit(context);
     PluginObject* plugin = createPlugin();
     ASSERT_NE(plugin, nullptr);
     startPlugin(plugin, asUnknown(context));

@@ -80,9 +80,9 @@ std::vector<std::vector<unsigned char>> distinctStates(RealtimePlugin& plugin)
     return made;
 }
 
-class LockStress : public ::testing::TestWithParam<RealtimeFormat> {};
+class RealtimeLockStress : public ::testing::TestWithParam<RealtimeFormat> {};
 
-TEST_P(LockStress, EverySaveAfterARestoreGivesItBack)
+TEST_P(RealtimeLockStress, EverySaveAfterARestoreGivesItBack)
 {
     std::unique_ptr<RealtimePlugin> plugin = GetParam().open();
     ASSERT_NE(plugin, nullptr);
@@ -137,6 +137,6 @@ std::string formatName(const ::testing::TestParamInfo<RealtimeFormat>& info)
     return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(FormatsWithALock, LockStress, ::testing::Values(vst3Format(), clapFormat()), formatName);
+INSTANTIATE_TEST_SUITE_P(FormatsWithALock, RealtimeLockStress, ::testing::Values(vst3Format(), clapFormat()), formatName);
 
 }  // namespace

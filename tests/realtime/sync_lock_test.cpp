@@ -36,7 +36,7 @@ void onWrite(int signal, siginfo_t* info, void*)
     faults = faults + 1;
 }
 
-class SyncLock : public ::testing::Test {
+class RealtimeSyncLock : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -70,7 +70,7 @@ protected:
     struct sigaction previous {};
 };
 
-TEST_F(SyncLock, AnAttemptGetsAFreeLockAndNotOneTakenAsItWrites)
+TEST_F(RealtimeSyncLock, AnAttemptGetsAFreeLockAndNotOneTakenAsItWrites)
 {
     const struct {
         const char* name;
@@ -89,7 +89,7 @@ TEST_F(SyncLock, AnAttemptGetsAFreeLockAndNotOneTakenAsItWrites)
     }
 }
 
-TEST_F(SyncLock, AReleaseFreesItForTheNextAttempt)
+TEST_F(RealtimeSyncLock, AReleaseFreesItForTheNextAttempt)
 {
     armed(false);
     ASSERT_TRUE(syncLockTry(*lockByte));

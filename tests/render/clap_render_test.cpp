@@ -43,7 +43,7 @@ std::vector<unsigned char> bytesOf(const std::string& path)
 }
 
 // A test directory with a recording to filter.
-class ClapRender : public ToolTest {
+class RenderClap : public ToolTest {
 protected:
     void SetUp() override
     {
@@ -71,7 +71,7 @@ std::vector<std::string> withOutputs(const Command& c, const std::string& prefix
     return args;
 }
 
-TEST_F(ClapRender, EveryCommandGivesWhatTheVst3BundleGives)
+TEST_F(RenderClap, EveryCommandGivesWhatTheVst3BundleGives)
 {
     fs::copy_file(QM_CLAP_MODULE, at("quillmere.clap"));
     const std::vector<std::string> ways[] = {
@@ -109,7 +109,7 @@ TEST_F(ClapRender, EveryCommandGivesWhatTheVst3BundleGives)
 
 // The module's texts give the units and ranges the user reads, and the same
 // words for the same mistakes.
-TEST_F(ClapRender, RefusalsReadAsTheyDoForTheVst3Bundle)
+TEST_F(RenderClap, RefusalsReadAsTheyDoForTheVst3Bundle)
 {
     const std::vector<std::string> mistakes[] = {
         {"in.wav", "-o", "x.wav", "--set", "Cutoff=30000"},
@@ -132,7 +132,7 @@ TEST_F(ClapRender, RefusalsReadAsTheyDoForTheVst3Bundle)
 }
 
 // A .clap the tool cannot use is named with the reason, in one line.
-TEST_F(ClapRender, AClapThatCannotBeUsedIsNamedWithTheReason)
+TEST_F(RenderClap, AClapThatCannotBeUsedIsNamedWithTheReason)
 {
     std::ofstream(at("junk.clap")) << "not a module\n";
     fs::create_directory(at("folder.clap"));

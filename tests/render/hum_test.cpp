@@ -70,7 +70,7 @@ std::vector<float> withHum(std::vector<float> samples, double hz, double level, 
     return samples;
 }
 
-class HumTool : public RenderTool {
+class RenderHum : public RenderTool {
 protected:
     nlohmann::ordered_json humOf(const std::string& name) const
     {
@@ -87,7 +87,7 @@ protected:
 // scale to 54 dB below it, under speech peaking at 6 dB below: the fundamental
 // always worth a notch, so are the loud harmonics, and no harmonic where there
 // is none (6 to 16).
-TEST_F(HumTool, HumInSpeechIsFoundToTheHundredthOfAHertz)
+TEST_F(RenderHum, HumInSpeechIsFoundToTheHundredthOfAHertz)
 {
     const struct {
         double hz;
@@ -128,7 +128,7 @@ TEST_F(HumTool, HumInSpeechIsFoundToTheHundredthOfAHertz)
 }
 
 // Speech, noise and both without hum hold none.
-TEST_F(HumTool, SpeechAndNoiseWithoutHumHoldNone)
+TEST_F(RenderHum, SpeechAndNoiseWithoutHumHoldNone)
 {
     const std::vector<float>& speech = Speech::at(48000);
     std::vector<float> loud = noise(speech.size(), 7), quiet = noise(speech.size(), 8), both = speech;
@@ -155,7 +155,7 @@ TEST_F(HumTool, SpeechAndNoiseWithoutHumHoldNone)
 // A file shorter than the 4 s window is one window of its own length; of a
 // longer one, the first minute is what is looked at: hum that starts after it
 // is not found.
-TEST_F(HumTool, AShortFileIsOneWindowAndALongOneItsFirstMinute)
+TEST_F(RenderHum, AShortFileIsOneWindowAndALongOneItsFirstMinute)
 {
     constexpr int lowRate = 8000;
     std::vector<float> quiet = noise(70 * lowRate, 9);
@@ -187,7 +187,7 @@ TEST_F(HumTool, AShortFileIsOneWindowAndALongOneItsFirstMinute)
 // A single line is hum only where it is the fundamental and stands 20 dB
 // above the noise: a held tone at 150 Hz is a third harmonic without its
 // fundamental, and a faint 50 Hz line alone is no more than a faint line.
-TEST_F(HumTool, ALoneLineIsHumOnlyAsALoudFundamental)
+TEST_F(RenderHum, ALoneLineIsHumOnlyAsALoudFundamental)
 {
     const struct {
         double hz;
@@ -210,7 +210,7 @@ TEST_F(HumTool, ALoneLineIsHumOnlyAsALoudFundamental)
 // The JSON's names are what a port of the finder is compared with; the text
 // says the same, with the command that removes the hum, which gives the bits
 // that --hum auto gives.
-TEST_F(HumTool, TheReportNamesItsFieldsAndTheCommandThatRemovesTheHum)
+TEST_F(RenderHum, TheReportNamesItsFieldsAndTheCommandThatRemovesTheHum)
 {
     writeAudio(at("take one.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 1,
                withHum(Speech::at(48000), 49.93, 0.05, 48000));
@@ -252,7 +252,7 @@ TEST_F(HumTool, TheReportNamesItsFieldsAndTheCommandThatRemovesTheHum)
 
 // --hum auto refuses, for the file alone, a stream (it reads a file twice) and
 // a file without hum; and a file too short to tell is told so.
-TEST_F(HumTool, WhatHumAutoCannotRemoveIsToldForThatFile)
+TEST_F(RenderHum, WhatHumAutoCannotRemoveIsToldForThatFile)
 {
     writeAudio(at("speech.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 1, Speech::at(48000));
     writeAudio(at("hum.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 1, withHum(Speech::at(48000), 60.02, 0.05, 48000));

@@ -34,7 +34,7 @@ std::vector<double> series(const std::vector<double>& a, const std::vector<doubl
 // floor of the arithmetic. (A search that stops at a width in proportion to
 // the frequency, as one over the bracket in hertz does, stops up to a hundred
 // times further off and 40 dB shallower.)
-TEST(MeasuredNotches, ANotchIsFoundAtItsCentreAndItsDepth)
+TEST(RenderMeasuredNotches, ANotchIsFoundAtItsCentreAndItsDepth)
 {
     for (double sampleRate : {8000.0, 44100.0, 48000.0, 96000.0, 192000.0}) {
         for (double hz : {20.0, 50.0, 60.0, 996.7755, 1000.0, 3000.0, 3999.0, 15000.0, 40000.0}) {
@@ -50,7 +50,7 @@ TEST(MeasuredNotches, ANotchIsFoundAtItsCentreAndItsDepth)
 
 // Every minimum 20 dB deep is a notch, from the lowest up; a shallower dip is
 // none.
-TEST(MeasuredNotches, EveryMinimum20DbDeepIsANotchFromTheLowestUp)
+TEST(RenderMeasuredNotches, EveryMinimum20DbDeepIsANotchFromTheLowestUp)
 {
     constexpr double sampleRate = 48000.0;
     const std::vector<double> both = series(zerosAt(1000.0, sampleRate), zerosAt(50.0, sampleRate));

@@ -25,7 +25,7 @@ std::optional<ModelledNotch> noModel(double, double, float, float)
 
 // At 1 kHz and 44.1 kHz, measurement alone ends on 1003.47705, whose notch
 // lies a little further off than that of 1003.4771, the model's.
-TEST(NotchPlacement, AModelThePlugInDoesNotFollowIsLeftForMeasurement)
+TEST(RenderNotchPlacement, AModelThePlugInDoesNotFollowIsLeftForMeasurement)
 {
     OpenPlugin plugin(QM_VST3_MODULE, "vst3");
     const PluginSettings settings = baseSettings(plugin, "", 512);

@@ -74,7 +74,7 @@ private:
     std::thread reader;
 };
 
-class FileHandling : public ToolTest {
+class RenderFiles : public ToolTest {
 protected:
     // A float mono WAV of count samples.
     void input(const std::string& name, size_t count = 3000) const
@@ -110,7 +110,7 @@ bool isKind(const std::string& path, mode_t kind)
 // ---------------------------------------------------------------------------
 // What is not a regular file is written into, or refused, and never replaced.
 
-TEST_F(FileHandling, AFifoIsWrittenIntoAndStaysAFifo)
+TEST_F(RenderFiles, AFifoIsWrittenIntoAndStaysAFifo)
 {
     input("in.wav", 40000);  // longer than the first chunk the tool writes
     ASSERT_EQ(run({"in.wav", "-o", "ref.wav"}).status, 0);
@@ -133,7 +133,7 @@ TEST_F(FileHandling, AFifoIsWrittenIntoAndStaysAFifo)
     EXPECT_EQ(files(), (std::vector<std::string>{"in.wav", "link.wav", "out.fifo", "ref.wav"}));
 }
 
-TEST_F(FileHandling, ACharacterDeviceIsWrittenIntoAndStaysADevice)
+TEST_F(RenderFiles, ACharacterDeviceIsWrittenIntoAndStaysADevice)
 {
     input("in.wav");
     // The null device, made here so that nothing outside the test is at stake.
@@ -144,7 +144,7 @@ TEST_F(FileHandling, ACharacterDeviceIsWrittenIntoAndStaysADevice)
     EXPECT_TRUE(isKind(at("null.wav"), S_IFCHR));
 }
 
-TEST_F(FileHandling, ALinkToAFileStaysALinkAndTheFileIsReplaced)
+TEST_F(RenderFiles, ALinkToAFileStaysALinkAndTheFileIsReplaced)
 {
     input("in.wav");
     std::ofstream(at("real.wav")) << "old";
@@ -156,7 +156,7 @@ TEST_F(FileHandling, ALinkToAFileStaysALinkAndTheFileIsReplaced)
 }
 
 // Refused before anything is done: the state asked for is not written either.
-TEST_F(FileHandling, ADirectoryOrALinkToNothingIsRefusedBeforeAnyWork)
+TEST_F(RenderFiles, ADirectoryOrALinkToNothingIsRefusedBeforeAnyWork)
 {
     input("in.wav");
     fs::create_directory(at("out.wav"));
@@ -189,7 +189,7 @@ void sparseW64(const std::string& path)
     ASSERT_EQ(truncate(path.c_str(), (off_t{9} << 29) + 4096), 0);
 }
 
-TEST_F(FileHandling, AWavOutputBeyondFourGibibytesIsRf64AndAnAiffIsRefusedBeforeWriting)
+TEST_F(RenderFiles, AWavOutputBeyondFourGibibytesIsRf64AndAnAiffIsRefusedBeforeWriting)
 {
     sparseW64(at("big.w64"));
     SF_INFO info{};
@@ -217,7 +217,7 @@ TEST_F(FileHandling, AWavOutputBeyondFourGibibytesIsRf64AndAnAiffIsRefusedBefore
     EXPECT_EQ(dataSize, frames * 4);
 }
 
-TEST_F(FileHandling, AnRf64InputStaysRf64UnderAWavName)
+TEST_F(RenderFiles, AnRf64InputStaysRf64UnderAWavName)
 {
     writeAudio(at("in.wav"), SF_FORMAT_RF64 | SF_FORMAT_PCM_24, rate, 2, ramp(4000));
     ASSERT_EQ(readAudio(at("in.wav")).info.format, SF_FORMAT_RF64 | SF_FORMAT_PCM_24);
@@ -225,7 +225,7 @@ TEST_F(FileHandling, AnRf64InputStaysRf64UnderAWavName)
     EXPECT_EQ(readAudio(at("out.wav")).info.format, SF_FORMAT_RF64 | SF_FORMAT_PCM_24);
 }
 
-TEST_F(FileHandling, TheOutputsNameOrTypeChoosesTheContainer)
+TEST_F(RenderFiles, TheOutputsNameOrTypeChoosesTheContainer)
 {
     input("in.wav", 4800);
     const struct {
@@ -261,7 +261,7 @@ TEST_F(FileHandling, TheOutputsNameOrTypeChoosesTheContainer)
     }
 }
 
-TEST_F(FileHandling, ANameNoContainerHasIsRefusedWithTheList)
+TEST_F(RenderFiles, ANameNoContainerHasIsRefusedWithTheList)
 {
     input("in.wav");
     for (const std::vector<std::string>& output : std::vector<std::vector<std::string>>{
@@ -281,7 +281,7 @@ TEST_F(FileHandling, ANameNoContainerHasIsRefusedWithTheList)
 // ---------------------------------------------------------------------------
 // An input cut short is told, and what was there is written.
 
-TEST_F(FileHandling, AnInputCutShortIsToldWithBothCountsAndItsOutputHoldsWhatWasRead)
+TEST_F(RenderFiles, AnInputCutShortIsToldWithBothCountsAndItsOutputHoldsWhatWasRead)
 {
     const struct {
         const char* name;
@@ -326,7 +326,7 @@ TEST_F(FileHandling, AnInputCutShortIsToldWithBothCountsAndItsOutputHoldsWhatWas
 // ---------------------------------------------------------------------------
 // Each file's own reason, with many at once.
 
-TEST_F(FileHandling, EachFailedFileIsToldItsOwnReason)
+TEST_F(RenderFiles, EachFailedFileIsToldItsOwnReason)
 {
     input("good.wav", 100);
     const std::string good = bytesOf("good.wav");
@@ -370,7 +370,7 @@ TEST_F(FileHandling, EachFailedFileIsToldItsOwnReason)
 // ---------------------------------------------------------------------------
 // A state: what the plug-in took from it, and why it refused one.
 
-TEST_F(FileHandling, AStateThePluginDoesNotKeepAsStoredIsToldWithWhatItHolds)
+TEST_F(RenderFiles, AStateThePluginDoesNotKeepAsStoredIsToldWithWhatItHolds)
 {
     input("in.wav");
     std::ofstream(at("text.state")) << "abcdefgh";  // Cutoff 1.7e22 and Q 4.4e24, were they floats
@@ -478,7 +478,7 @@ void writeTaggedTake(const std::string& path, int format, int channels, bool car
     sf_close(file);
 }
 
-TEST_F(FileHandling, MetadataIsCarriedOverAndWhatCannotBeKeptIsNamed)
+TEST_F(RenderFiles, MetadataIsCarriedOverAndWhatCannotBeKeptIsNamed)
 {
     const struct {
         const char* name;
@@ -525,7 +525,7 @@ namespace {
 // ---------------------------------------------------------------------------
 // In a pipe: standard input and standard output.
 
-TEST_F(FileHandling, StandardInputAndOutputMakeThePipe)
+TEST_F(RenderFiles, StandardInputAndOutputMakeThePipe)
 {
     input("in.wav", 40000);
     writeAudio(at("in.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, rate, 2, ramp(2 * 30000));
@@ -558,7 +558,7 @@ TEST_F(FileHandling, StandardInputAndOutputMakeThePipe)
 // A pipe by name (/dev/fd/3, as a shell's <(...) hands one over) is read once,
 // by its job, as standard input is: the frames counted for the progress bar
 // are those of the inputs that can be opened twice.
-TEST_F(FileHandling, APipeByNameIsReadOnceByItsJob)
+TEST_F(RenderFiles, APipeByNameIsReadOnceByItsJob)
 {
     input("in.wav", 40000);  // more than a pipe holds
     ASSERT_EQ(run({"in.wav", "-o", "named.wav", "--set", "Cutoff=50,Q=10"}).status, 0);
@@ -581,7 +581,7 @@ TEST_F(FileHandling, APipeByNameIsReadOnceByItsJob)
 }
 
 // The pipe of the README, with sox on either side.
-TEST_F(FileHandling, SoxReadsWhatTheToolWritesInAPipe)
+TEST_F(RenderFiles, SoxReadsWhatTheToolWritesInAPipe)
 {
     writeAudio(at("in.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 44100, 2, ramp(2 * 100000));
     const std::string pipe = "cd '" + dir + "' && sox in.flac -t wav - | '" + QM_RENDER_TOOL +
@@ -619,7 +619,7 @@ double harmonicsDb(const std::vector<float>& samples, int sampleRate, int f)
 // error follows it, as harmonics. With the dither they are no stronger than
 // those of sox's own (its default TPDF dither, run repeatably, -R), and far
 // below the undithered ones.
-TEST_F(FileHandling, DitherTakesTheDistortionOfAQuietToneBelowSoxs)
+TEST_F(RenderFiles, DitherTakesTheDistortionOfAQuietToneBelowSoxs)
 {
     std::vector<float> tone(10 * rate);
     for (size_t i = 0; i < tone.size(); ++i)
@@ -648,7 +648,7 @@ TEST_F(FileHandling, DitherTakesTheDistortionOfAQuietToneBelowSoxs)
 // ---------------------------------------------------------------------------
 // Names, existing outputs and conversions
 
-TEST_F(FileHandling, OutputsAreNamedBySuffixAndOutDirAndExistingOnesKeptOnRequest)
+TEST_F(RenderFiles, OutputsAreNamedBySuffixAndOutDirAndExistingOnesKeptOnRequest)
 {
     input("take1.wav");
     input("take2.wav");
@@ -679,7 +679,7 @@ TEST_F(FileHandling, OutputsAreNamedBySuffixAndOutDirAndExistingOnesKeptOnReques
     EXPECT_TRUE(contains(r.err, "quillmere-render: standard input: has no name to name its output by")) << r.err;
 }
 
-TEST_F(FileHandling, SamplesTheContainerCannotHoldBecomeTheNearestItHoldsAndTheToolSaysSo)
+TEST_F(RenderFiles, SamplesTheContainerCannotHoldBecomeTheNearestItHoldsAndTheToolSaysSo)
 {
     input("float.wav");
     writeAudio(at("lossy.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, rate, 1, ramp(3000));
@@ -711,7 +711,7 @@ TEST_F(FileHandling, SamplesTheContainerCannotHoldBecomeTheNearestItHoldsAndTheT
     EXPECT_EQ(run({"float.wav", "-o", "out.flac", "--quiet"}).err, "");
 }
 
-TEST_F(FileHandling, CompressionIsForTheCodingsThatTakeIt)
+TEST_F(RenderFiles, CompressionIsForTheCodingsThatTakeIt)
 {
     std::vector<float> tone(4 * rate);
     for (size_t i = 0; i < tone.size(); ++i)
@@ -729,7 +729,7 @@ TEST_F(FileHandling, CompressionIsForTheCodingsThatTakeIt)
                                                          "Opus and MP3 outputs, and this is WAV"});
 }
 
-TEST_F(FileHandling, TheClosingLineReadsWellForAnyLength)
+TEST_F(RenderFiles, TheClosingLineReadsWellForAnyLength)
 {
     const std::string defaults = "; Cutoff=1000 Hz (default), Q=0.5 (default)\n";
     const struct {

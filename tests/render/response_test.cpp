@@ -19,6 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using RenderResponse = RenderTool;
+
 struct Table {
     std::vector<std::string> names;
     std::vector<std::vector<double>> columns;
@@ -82,7 +84,7 @@ std::string fixed(double value, int decimals)
     return text;
 }
 
-TEST_F(RenderTool, TheResponseAtQ10HasItsNotchAt996Point8HzAndIsFlatFarFromIt)
+TEST_F(RenderResponse, TheResponseAtQ10HasItsNotchAt996Point8HzAndIsFlatFarFromIt)
 {
     const ToolRun r = run({"response", "--set", "Cutoff=1000", "--set", "Q=10", "--rate", "48000", "-o", "r.csv"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -108,7 +110,7 @@ TEST_F(RenderTool, TheResponseAtQ10HasItsNotchAt996Point8HzAndIsFlatFarFromIt)
     }
 }
 
-TEST_F(RenderTool, EachSetGroupIsACurveAndTheSpectraOfFilesGoBeside)
+TEST_F(RenderResponse, EachSetGroupIsACurveAndTheSpectraOfFilesGoBeside)
 {
     ASSERT_EQ(run({"test-recording", "-o", "hum.wav", "--seconds", "2"}).status, 0);
     ToolRun r = run({"response", "--set", "Q=0.5", "--set", "Q=10", "--stage", "Cutoff=50",
@@ -130,7 +132,7 @@ TEST_F(RenderTool, EachSetGroupIsACurveAndTheSpectraOfFilesGoBeside)
 
 // Two notches of Q 10 at 50 and 100 Hz are far narrower than the rows of the
 // logarithmic axis (0.6 % apart), which alone would show a few tens of dB.
-TEST_F(RenderTool, NarrowNotchesAreToldAndDrawnAtTheirDepth)
+TEST_F(RenderResponse, NarrowNotchesAreToldAndDrawnAtTheirDepth)
 {
     const ToolRun r = run({"response", "--set", "Q=10", "--stage", "Cutoff=50", "--stage", "Cutoff=100", "-o", "r.csv"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -155,7 +157,7 @@ TEST_F(RenderTool, NarrowNotchesAreToldAndDrawnAtTheirDepth)
 // With --notch, the line tells beside the notch's centre and depth the drop at
 // the frequency asked for, which is what a tone there drops: the centre lies a
 // few tenths of a millihertz off, where the plug-in's values allow.
-TEST_F(RenderTool, ANotchsLineTellsTheDropAtTheFrequencyAskedFor)
+TEST_F(RenderResponse, ANotchsLineTellsTheDropAtTheFrequencyAskedFor)
 {
     constexpr int sampleRate = 44100;
     const ToolRun r = run({"response", "--notch", "1000", "--rate", std::to_string(sampleRate), "-o", "r.csv"});
@@ -183,7 +185,7 @@ TEST_F(RenderTool, ANotchsLineTellsTheDropAtTheFrequencyAskedFor)
 
 // Curve labels (and so the table's columns) give each value to the digits
 // that tell two curves apart, and no more.
-TEST_F(RenderTool, CurveLabelsTellCurvesApart)
+TEST_F(RenderResponse, CurveLabelsTellCurvesApart)
 {
     const struct {
         std::vector<std::string> settings;
@@ -244,7 +246,7 @@ bool looksLike(const std::string& format, const std::string& bytes)
     return bytes.size() > known->second.size() && std::memcmp(bytes.data(), known->second.data(), known->second.size()) == 0;
 }
 
-TEST_F(RenderTool, ThePlotIsDrawnInEveryFormatMatplotlibWritesAndNoOtherIsTried)
+TEST_F(RenderResponse, ThePlotIsDrawnInEveryFormatMatplotlibWritesAndNoOtherIsTried)
 {
     const ToolRun refused = run({"response", "-o", "r.csv", "--plot", "r.bogus"});
     EXPECT_EQ(refused.status, 2);
@@ -290,7 +292,7 @@ void writeStandIn(const std::string& dir, bool importable)
            "def subplots(*args, **kwargs):\n    raise RuntimeError('the disk is on fire')\n";
 }
 
-TEST_F(RenderTool, TheStatusSaysWhetherTheTableOrNothingWasWrittenWhenThePlotCannotBeDrawn)
+TEST_F(RenderResponse, TheStatusSaysWhetherTheTableOrNothingWasWrittenWhenThePlotCannotBeDrawn)
 {
     writeStandIn(at("missing"), false);
     writeStandIn(at("failing"), true);
@@ -318,7 +320,7 @@ TEST_F(RenderTool, TheStatusSaysWhetherTheTableOrNothingWasWrittenWhenThePlotCan
 // of two, -20 dB less half the power: -23.01 dB. 1000 Hz is a bin of the
 // one-second window at 8 kHz, so the level is the sine's own; the file's length
 // is no whole number of windows.
-TEST_F(RenderTool, TheSpectrumIsTheLevelAveragedOverWindowsAndChannels)
+TEST_F(RenderResponse, TheSpectrumIsTheLevelAveragedOverWindowsAndChannels)
 {
     constexpr int lowRate = 8000;
     std::vector<float> stereo;
@@ -340,7 +342,7 @@ TEST_F(RenderTool, TheSpectrumIsTheLevelAveragedOverWindowsAndChannels)
 // A spectrum file that is a pipe (/dev/fd/3, or standard input) is read once:
 // where it gives the rate, that is read from the file as opened for its
 // spectrum. Its level is the same file's as named.
-TEST_F(RenderTool, ASpectrumThroughAPipeIsReadOnce)
+TEST_F(RenderResponse, ASpectrumThroughAPipeIsReadOnce)
 {
     ASSERT_EQ(run({"test-recording", "-o", "hum.wav", "--seconds", "2", "--rate", "8000"}).status, 0);
     ASSERT_EQ(run({"response", "--spectrum", "hum.wav", "-o", "named.csv", "-q"}).status, 0);
@@ -400,7 +402,7 @@ void writeLongSilence(const std::string& path, int sampleRate, uint32_t frames)
 
 // Memory is compared, not time: the peak resident set of the tool on two hours
 // stays within a little of what it takes on one second.
-TEST_F(RenderTool, TheSpectrumOfALongFileIsReadInTheMemoryOfOneWindow)
+TEST_F(RenderResponse, TheSpectrumOfALongFileIsReadInTheMemoryOfOneWindow)
 {
     constexpr int lowRate = 8000;
     writeLongSilence(at("second.wav"), lowRate, lowRate);

@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(SettingsByRate, EachRatesNotchesArePlacedOnceForEveryThreadThatAsks)
+TEST(RenderSettingsByRate, EachRatesNotchesArePlacedOnceForEveryThreadThatAsks)
 {
     OpenPlugin plugin(QM_VST3_MODULE, "vst3");
     PluginSettings given = baseSettings(plugin, "", 512);

@@ -13,6 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using RenderSettings = RenderTool;
+
 std::vector<float> sine(double hz, int sampleRate, size_t count, double amplitude = 0.5)
 {
     std::vector<float> samples(count);
@@ -89,7 +91,7 @@ BestCutoff bestCutoff(const std::vector<float>& tone, double hz, float q, int sa
 // 1 kHz, at the usual rates, drop within 0.1 dB of the best any Cutoff gives
 // there (64 to 108 dB); the closing line names the Cutoff, which gives the same
 // bits through --set.
-TEST_F(RenderTool, ANotchDropsAToneAsFarAsAnyCutoffDoesAtEachRate)
+TEST_F(RenderSettings, ANotchDropsAToneAsFarAsAnyCutoffDoesAtEachRate)
 {
     const float q = applied(1, 10.0);
     for (int sampleRate : {44100, 48000, 96000}) {
@@ -118,7 +120,7 @@ TEST_F(RenderTool, ANotchDropsAToneAsFarAsAnyCutoffDoesAtEachRate)
 
 // Each file's notches are placed at its own rate, stage by stage, and a
 // response at that rate names the same Cutoff.
-TEST_F(RenderTool, EachStagesNotchIsPlacedAtEachFilesRate)
+TEST_F(RenderSettings, EachStagesNotchIsPlacedAtEachFilesRate)
 {
     const std::vector<float> samples = noise(20000, 5);
     fs::create_directory(at("out"));
@@ -152,7 +154,7 @@ TEST_F(RenderTool, EachStagesNotchIsPlacedAtEachFilesRate)
 // A list of notches, and hum with its harmonics, is a chain of stages, each
 // notch placed as --notch places one and given Q 10: the same bits as the
 // stages given one by one.
-TEST_F(RenderTool, ANotchListAndHumWithHarmonicsAreChainsOfNarrowNotches)
+TEST_F(RenderSettings, ANotchListAndHumWithHarmonicsAreChainsOfNarrowNotches)
 {
     const std::vector<float> samples = monoNoise("in.wav", 20000, 3);
     const std::vector<std::vector<std::string>> chains = {
@@ -182,7 +184,7 @@ TEST_F(RenderTool, ANotchListAndHumWithHarmonicsAreChainsOfNarrowNotches)
 
 // The closing line names every stage's values, given or not: a run without a
 // value still filters, through the plug-in's defaults, and says so.
-TEST_F(RenderTool, TheClosingLineNamesTheValuesOfEveryStage)
+TEST_F(RenderSettings, TheClosingLineNamesTheValuesOfEveryStage)
 {
     monoNoise("in.wav", 480);
     ASSERT_EQ(run({"--set", "Cutoff=60,Q=8", "--save-state", "s.state"}).status, 0);
@@ -321,7 +323,7 @@ std::string bundlePlace()
     return (fs::canonical(QM_RENDER_TOOL).parent_path().parent_path() / "quillmere.vst3").string();
 }
 
-TEST_F(RenderTool, ParamsListsEachParameterAsThePlugInReportsIt)
+TEST_F(RenderSettings, ParamsListsEachParameterAsThePlugInReportsIt)
 {
     ToolRun r = run({"params"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -338,7 +340,7 @@ TEST_F(RenderTool, ParamsListsEachParameterAsThePlugInReportsIt)
     EXPECT_EQ(r.out, "");
 }
 
-TEST_F(RenderTool, VersionNamesTheToolAndThePlugIn)
+TEST_F(RenderSettings, VersionNamesTheToolAndThePlugIn)
 {
     ToolRun r = run({"--version"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -355,7 +357,7 @@ TEST_F(RenderTool, VersionNamesTheToolAndThePlugIn)
 // Without --plugin, --plugin-format names the standard whose places are looked
 // in (the build tree's plug-ins, beside the tool, come first), in any case, for
 // every command; --format is its name of old, which the help leaves out.
-TEST_F(RenderTool, PluginFormatNamesTheStandardWhosePlacesAreLookedIn)
+TEST_F(RenderSettings, PluginFormatNamesTheStandardWhosePlacesAreLookedIn)
 {
     const std::string built = fs::canonical(QM_RENDER_TOOL).parent_path().parent_path().string();
     const std::string about = "plug-in: Lumivarden notch filter example ";
@@ -425,7 +427,7 @@ TEST_F(RenderTool, PluginFormatNamesTheStandardWhosePlacesAreLookedIn)
 
 // Every command's help ends with its own examples and exit statuses, and names
 // the values its options take in words.
-TEST_F(RenderTool, EachCommandsHelpEndsWithItsExamplesAndExitStatuses)
+TEST_F(RenderSettings, EachCommandsHelpEndsWithItsExamplesAndExitStatuses)
 {
     struct Help {
         std::string command;   // empty for filtering files

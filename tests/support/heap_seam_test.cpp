@@ -45,7 +45,7 @@ const Allocating allocatingCalls[] = {
 
 void PrintTo(const Allocating& call, std::ostream* out) { *out << call.what; }
 
-class HeapSeam : public ::testing::TestWithParam<Allocating> {
+class SupportHeapSeam : public ::testing::TestWithParam<Allocating> {
 protected:
     void SetUp() override
     {
@@ -67,7 +67,7 @@ protected:
     void* block = nullptr;
 };
 
-TEST_P(HeapSeam, GrantedCallIsCountedWithItsBlock)
+TEST_P(SupportHeapSeam, GrantedCallIsCountedWithItsBlock)
 {
     const long allocations = heapAllocations();
     const long blocks = heapBlocksInUse();
@@ -78,7 +78,7 @@ TEST_P(HeapSeam, GrantedCallIsCountedWithItsBlock)
     EXPECT_EQ(heapBlocksInUse(), blocks + GetParam().newBlocks);
 }
 
-TEST_P(HeapSeam, FailedCallIsCountedAndLeavesTheHeapAsItWas)
+TEST_P(SupportHeapSeam, FailedCallIsCountedAndLeavesTheHeapAsItWas)
 {
     const long allocations = heapAllocations();
     const long blocks = heapBlocksInUse();
@@ -104,9 +104,9 @@ std::string caseName(const ::testing::TestParamInfo<Allocating>& call)
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCall, HeapSeam, ::testing::ValuesIn(allocatingCalls), caseName);
+INSTANTIATE_TEST_SUITE_P(EveryCall, SupportHeapSeam, ::testing::ValuesIn(allocatingCalls), caseName);
 
-TEST(HeapSeamSizes, AFailureOfOneSizeWaitsForThatSize)
+TEST(SupportHeapSeamSizes, AFailureOfOneSizeWaitsForThatSize)
 {
     if (!heapCounting())
         GTEST_SKIP() << "no heap seam in this build";
@@ -120,7 +120,7 @@ TEST(HeapSeamSizes, AFailureOfOneSizeWaitsForThatSize)
     heapFree(other);
 }
 
-TEST(HeapSeamSizes, ReallocToNothingFreesTheBlock)
+TEST(SupportHeapSeamSizes, ReallocToNothingFreesTheBlock)
 {
     if (!heapCounting())
         GTEST_SKIP() << "no heap seam in this build";

@@ -150,43 +150,6 @@ IParameterChanges* asChanges(ParamChanges& changes)
 }
 
 // ---------------------------------------------------------------------------
-// CountingContext
-
-static CountingContext& contextOf(FUnknown* self)
-{
-    return *recordOf<CountingContext>(self, offsetof(CountingContext, vtbl));
-}
-
-static tresult contextQueryInterface(FUnknown* self, const TUID, void** obj)
-{
-    ++contextOf(self).calls;
-    *obj = nullptr;
-    return kNoInterface;
-}
-
-static uint32 contextCount(FUnknown* self)
-{
-    return static_cast<uint32>(++contextOf(self).calls);
-}
-
-constexpr FUnknownVtbl countingContextVtbl = {
-    .queryInterface = contextQueryInterface,
-    .addRef = contextCount,
-    .release = contextCount,
-};
-
-void countingContextInit(CountingContext& context)
-{
-    context.vtbl = &countingContextVtbl;
-    context.calls = 0;
-}
-
-FUnknown* asUnknown(CountingContext& context)
-{
-    return reinterpret_cast<FUnknown*>(&context.vtbl);
-}
-
-// ---------------------------------------------------------------------------
 // CountingHandler
 
 static CountingHandler& handlerOf(IComponentHandler* self)

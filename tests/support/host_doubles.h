@@ -1,6 +1,8 @@
-// The host's side of the plug-in's calls, written as a host writes them: plain
-// records that begin with a pointer to a static function table, each made ready
-// by its init function. They live on the test's stack and none of them
+// The host's side of the plug-in's calls where a test needs more than the host
+// library's objects (tools/host: HostContext, HostHandler, HostParamChanges,
+// HostStream) give, which every other test uses. Written as a host writes them:
+// plain records that begin with a pointer to a static function table, each made
+// ready by its init function. They live on the test's stack and none of them
 // allocates, so the heap counts of the tests see the plug-in alone. Reference
 // counts are watched where a test needs them, never acted on.
 #pragma once
@@ -12,6 +14,10 @@
 
 // ---------------------------------------------------------------------------
 // Parameter changes of one block: queues of points, as a host fills them.
+// Beyond HostParamChanges: a log of the plug-in's calls and the points it read,
+// a look into the audio thread at each getParameterCount, and queues exactly as
+// the test lays them out (points in any order, one ID in two queues, null
+// queues, counts that differ from what is held, a getPoint that fails).
 
 struct QueuePoint {
     int32 offset;
@@ -61,19 +67,10 @@ void paramChangesAdd(ParamChanges& changes, ParamQueue* queue);
 IParameterChanges* asChanges(ParamChanges& changes);
 
 // ---------------------------------------------------------------------------
-// A host context that counts any call made on it (none is expected).
-
-struct CountingContext {
-    const FUnknownVtbl* vtbl;
-    int32 calls;
-};
-
-void countingContextInit(CountingContext& context);
-FUnknown* asUnknown(CountingContext& context);
-
-// ---------------------------------------------------------------------------
-// A component handler that counts the references it is given and any edit it is
-// asked for. It answers queryInterface for FUnknown and IComponentHandler.
+// A component handler that counts the references it is given and every call of
+// its four edit slots. Beyond HostHandler, which takes gestures and restart
+// requests without a trace: a test sees each of them. It answers queryInterface
+// for FUnknown and IComponentHandler.
 
 struct CountingHandler {
     const IComponentHandlerVtbl* vtbl;

@@ -3,7 +3,9 @@
 // function table. It holds its own 64 bytes, or reads bytes held elsewhere; it
 // has a switch for every way a host's stream can let its reader down, and it
 // logs the calls it gets, so that a test can read what was asked. It allocates
-// nothing, so the heap counts of the tests see the plug-in alone.
+// nothing, so the heap counts of the tests see the plug-in alone. A test that
+// needs none of this hands the plug-in the host library's HostStream
+// (tools/host), as a host would.
 #pragma once
 
 #include <cstddef>

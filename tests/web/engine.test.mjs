@@ -1,88 +1,27 @@
-// The notch engine as WebAssembly (engine_surface.wasm), held to the native
-// engine bit for bit: the golden fingerprints of the native tests, and the
-// native reference program's output (web_native_engine) for the same scripts,
-// through every path the module has, at block edges of every size, with NaN
-// and infinite targets, denormal input, and an impulse left to ring for ten
-// seconds, whose tail the native flush mode decides.
+// The notch engine as WebAssembly (engine_surface.wasm: the browser binding
+// with the engine's paths beside it), held to the native engine bit for bit:
+// the golden fingerprints of the native tests, and the native reference
+// program's output (web_native_engine) for the same scripts, through every path
+// the module has, at block edges of every size, with NaN and infinite targets,
+// denormal input, and an impulse left to ring for ten seconds, whose tail the
+// native flush mode decides.
 //
 //   QM_WEB_ENGINE=build/wasm/tests/web/engine_surface.wasm \
 //   QM_WEB_NATIVE_ENGINE=build/linux/tests/web/web_native_engine node --test tests/web/engine.test.mjs
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
 import { describe, test } from 'node:test';
 
-const modulePath = process.env.QM_WEB_ENGINE;
-const nativeEngine = process.env.QM_WEB_NATIVE_ENGINE || '';
-const noNative = nativeEngine === '' ? 'QM_WEB_NATIVE_ENGINE names no native engine' : false;
-if (!modulePath)
-  throw new Error('QM_WEB_ENGINE names no module');
-const module = new WebAssembly.Module(fs.readFileSync(modulePath));
-const wasm = new WebAssembly.Instance(module, {}).exports;
+import {
+  assertSameSamples, bitsOf, countDenormals, decayFingerprints, decayInput, denormalOfAnySign, fingerprint, noise,
+  paths, runModule as runScript, runNative as runNativeScript, samplesOf, scrambledNoise, scriptLength, testedModule,
+  tinyWithDenormals, withPath,
+} from './scripts.mjs';
 
-// NotchPath's values (src/dsp/notch_paths.h); -1 is the one engineProcess takes.
-const paths = { engineProcess: -1, reference: 0, portable: 1, sse2: 2, avx2: 3, simd128: 4 };
+const { module, wasm, nativeEngine, noNative } = testedModule('QM_WEB_ENGINE');
+const runModule = (script, input) => runScript(wasm, script, input);
+const runNative = (script, input, options) => runNativeScript(nativeEngine, script, input, options);
+
 const modulePaths = ['engineProcess', 'reference', 'portable', 'simd128'];
-
-// ---------------------------------------------------------------------------
-// Bits and fingerprints.
-
-const bitsOf = (samples) => new Uint32Array(samples.buffer, samples.byteOffset, samples.length);
-const hex = (bits) => '0x' + bits.toString(16).padStart(8, '0');
-function floatOfBits(bits) {
-  return new Float32Array(new Uint32Array([bits]).buffer)[0];
-}
-
-// FNV-1a over the samples' bytes, as tests/support/fingerprint.h computes it.
-function fingerprint(samples) {
-  let hash = 0xcbf29ce484222325n;
-  for (const byte of new Uint8Array(samples.buffer, samples.byteOffset, samples.byteLength)) {
-    hash ^= BigInt(byte);
-    hash = (hash * 0x100000001b3n) & 0xffffffffffffffffn;
-  }
-  return hash;
-}
-
-// The same bits in every sample, a NaN matching any NaN (the sign of a NaN made
-// by an invalid operation is the processor's).
-function assertSameSamples(actual, expected, what) {
-  assert.equal(actual.length, expected.length, `${what}: ${actual.length} samples, not ${expected.length}`);
-  const a = bitsOf(actual), e = bitsOf(expected);
-  for (let i = 0; i < a.length; ++i) {
-    if (a[i] !== e[i] && !(Number.isNaN(actual[i]) && Number.isNaN(expected[i])))
-      assert.fail(`${what}: sample ${i} is ${hex(a[i])} (${actual[i]}), not ${hex(e[i])} (${expected[i]})`);
-  }
-}
-
-const countDenormals = (samples) =>
-  samples.reduce((n, x) => n + (x !== 0 && Math.abs(x) < 2 ** -126 ? 1 : 0), 0);
-
-// ---------------------------------------------------------------------------
-// Inputs, as the native tests make them.
-
-// Noise in [-1, 1) from integers alone (tests/dsp/notch_engine_test.cpp).
-function noise(count, seed = 1) {
-  const samples = new Float32Array(count);
-  for (let i = 0; i < count; ++i) {
-    seed = (Math.imul(seed, 1664525) + 1013904223) >>> 0;
-    samples[i] = ((seed | 0) >> 8) * 2 ** -23;
-  }
-  return samples;
-}
-
-// A scramble of the index, as a sign and 31 bits (tests/processor/fp_mode_test.cpp).
-function scramble(i) {
-  let x = (Math.imul(i, 0x9e3779b1) + 0x7f4a7c15) >>> 0;
-  x = (x ^ (x >>> 15)) >>> 0;
-  x = Math.imul(x, 0x2c1b3c6d) >>> 0;
-  return (x ^ (x >>> 12)) >>> 0;
-}
-const denormalOfAnySign = (i) => floatOfBits((scramble(i) & 0x807fffff) >>> 0);
-const scrambledNoise = (i) => Math.fround(scramble(i) | 0) * 2 ** -32;
-const tinyWithDenormals = (i) => (i % 3 === 0 ? denormalOfAnySign(i) : Math.fround(scrambledNoise(i) * 2 ** -118));
-const samplesOf = (count, sample) => Float32Array.from({ length: count }, (_, i) => sample(i));
 
 // ---------------------------------------------------------------------------
 // Scripts: what a host does to the engine, as a list of commands that both the
@@ -107,78 +46,6 @@ function stepsScript({ rate = 48000, steps, block, inPlace = false, path = 'engi
     script.push(['process', step.samples, block, inPlace]);
   }
   return script;
-}
-
-const scriptLength = (script) => script.reduce((n, c) => n + (c[0] === 'process' ? c[1] : 0), 0);
-const withPath = (script, name) => script.map((c) => (c[0] === 'path' ? ['path', name] : c));
-
-// The module's run of a script: the output and the engine's record at the end.
-function runModule(script, input) {
-  const floats = () => new Float32Array(wasm.memory.buffer);
-  const longest = Math.max(1, ...script.filter((c) => c[0] === 'process').map((c) => c[2]));
-  const inputAt = wasm.samplesCreate(longest), outputAt = wasm.samplesCreate(longest);
-  assert.ok(inputAt && outputAt, 'the module has room for the blocks');
-  const output = new Float32Array(scriptLength(script));
-  let engine = 0, pathValue = -1, used = 0;
-  for (const [command, ...args] of script) {
-    if (command === 'rate') {
-      engine = wasm.engineCreate(args[0]);
-      assert.ok(engine, 'the module makes an engine');
-    } else if (command === 'activate') {
-      wasm.engineActivate(engine, args[0]);
-    } else if (command === 'set') {
-      wasm.engineSet(engine, args[0], args[1]);
-    } else if (command === 'path') {
-      pathValue = paths[args[0]];
-      assert.equal(wasm.enginePathAvailable(pathValue), 1, `the module has the path ${args[0]}`);
-    } else if (command === 'process') {
-      const [count, block, inPlace] = args;
-      for (let done = 0; done < count; done += block) {
-        const length = Math.min(block, count - done);
-        floats().set(input.subarray(used, used + length), inputAt / 4);
-        const to = inPlace ? inputAt : outputAt;
-        wasm.engineProcess(engine, pathValue, inputAt, to, length);
-        output.set(floats().subarray(to / 4, to / 4 + length), used);
-        used += length;
-      }
-    }
-  }
-  const record = new Float32Array(wasm.memory.buffer.slice(engine, engine + wasm.engineRecordSize()));
-  wasm.engineDestroy(engine);
-  wasm.samplesDestroy(inputAt);
-  wasm.samplesDestroy(outputAt);
-  return { output, record };
-}
-
-// The native engine's run of the same script; frame false filters every block
-// outside the flush frame.
-function runNative(script, input, { frame = true } = {}) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'qm-web-'));
-  try {
-    const file = (name) => path.join(dir, name);
-    const lines = [`frame ${frame ? 1 : 0}`];
-    for (const [command, ...args] of script) {
-      if (command === 'set')
-        lines.push(`set ${args[0]} ${bitsOf(new Float32Array([args[1]]))[0].toString(16)}`);
-      else if (command === 'path')
-        lines.push(`path ${paths[args[0]]}`);
-      else if (command === 'process')
-        lines.push(`process ${args[0]} ${args[1]} ${args[2] ? 1 : 0}`);
-      else
-        lines.push(`${command} ${args[0]}`);
-    }
-    fs.writeFileSync(file('script'), lines.join('\n') + '\n');
-    fs.writeFileSync(file('input'), new Uint8Array(input.buffer, input.byteOffset, input.byteLength));
-    const run = spawnSync(nativeEngine, [file('script'), file('input'), file('output'), file('record')]);
-    assert.equal(run.status, 0, `${nativeEngine}: ${run.stderr}`);
-    const floatsOf = (name) => {
-      const bytes = fs.readFileSync(file(name));
-      return new Float32Array(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
-    };
-    return { output: floatsOf('output'), record: floatsOf('record') };
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
 }
 
 // The module along each of its paths against the native engine: the same output
@@ -230,13 +97,12 @@ function automationSteps(seed, count) {
 
 // ---------------------------------------------------------------------------
 
-test('the module imports nothing and exports the surface', () => {
+test('the module imports nothing and has the paths of SIMD128 builds', () => {
   assert.deepEqual(WebAssembly.Module.imports(module), []);
-  const exported = WebAssembly.Module.exports(module).map((e) => e.name).sort();
-  assert.deepEqual(exported, ['engineActivate', 'engineCreate', 'engineDestroy', 'enginePathAvailable',
-    'engineProcess', 'engineRecordSize', 'engineSet', 'memory', 'samplesCreate', 'samplesDestroy']);
-  for (const [name, value] of Object.entries(paths))
-    assert.equal(wasm.enginePathAvailable(value), modulePaths.includes(name) ? 1 : 0, name);
+  for (const [name, value] of Object.entries(paths)) {
+    if (value >= 0)
+      assert.equal(wasm.enginePathAvailable(value), modulePaths.includes(name) ? 1 : 0, name);
+  }
 });
 
 describe('the native tests\' fingerprints', () => {
@@ -250,21 +116,11 @@ describe('the native tests\' fingerprints', () => {
     }
   });
 
-  // One block of input after an activation at the defaults, then three of
-  // silence in which the memory decays through the denormal range
-  // (tests/processor/fp_mode_test.cpp).
-  const cases = [
-    ['denormal inputs', denormalOfAnySign, 0xb9d103fd6854a325n],
-    ['tiny signal, every third sample denormal', tinyWithDenormals, 0x231375991456628cn],
-    ['a loud block and its tail', scrambledNoise, 0x0ebbea0ccd699ba8n],
-  ];
-  for (const [name, sample, expected] of cases) {
+  for (const [name, sample, expected] of decayFingerprints) {
     test(`${name} (tests/processor)`, () => {
       const script = stepsScript({ steps: [{ samples: 2048 }], block: 512 });
-      const input = new Float32Array(2048);
-      input.set(samplesOf(512, sample));
       for (const path of modulePaths)
-        assert.equal(fingerprint(runModule(withPath(script, path), input).output), expected, path);
+        assert.equal(fingerprint(runModule(withPath(script, path), decayInput(sample)).output), expected, path);
     });
   }
 });

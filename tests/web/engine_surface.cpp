@@ -1,51 +1,36 @@
-// The test surface over the engine (engine_surface.h).
+// The engine tests' functions beside the binding (engine_surface.h).
 #include "engine_surface.h"
 
-#include <cstdlib>
-
 #include "dsp/notch_dispatch.h"
-#include "realtime/flush_mode.h"
+#include "instance/process_frame.h"
 
-NotchEngine* qmEngineCreate(float sampleRate)
+void qmEngineActivate(WebInstance* instance, float sampleRate)
 {
-    auto* engine = static_cast<NotchEngine*>(std::malloc(sizeof(NotchEngine)));
-    if (engine == nullptr)
-        return nullptr;
-    engineInit(*engine);
-    qmEngineActivate(engine, sampleRate);
-    return engine;
+    coreActivate(instance->core, sampleRate);
 }
 
-void qmEngineDestroy(NotchEngine* engine) { std::free(engine); }
-
-void qmEngineActivate(NotchEngine* engine, float sampleRate)
+void qmEngineSet(WebInstance* instance, int32_t index, float value)
 {
-    engineSetSampleRate(*engine, sampleRate);
-    engineReset(*engine);
+    engineSetParameter(instance->core.engine, index, value);
 }
-
-void qmEngineSet(NotchEngine* engine, int32_t index, float value) { engineSetParameter(*engine, index, value); }
 
 int32_t qmEnginePathAvailable(int32_t path)
 {
-    return path < 0 || notchPathAvailable(static_cast<NotchPath>(path)) ? 1 : 0;
+    return notchPathAvailable(static_cast<NotchPath>(path)) ? 1 : 0;
 }
 
-void qmEngineProcess(NotchEngine* engine, int32_t path, const float* input, float* output, int32_t count)
+void qmEngineProcess(WebInstance* instance, int32_t path, const float* input, float* output, int32_t count)
 {
-    const FlushModeSaved saved = flushModeEnter();
-    if (path < 0)
-        engineProcess(*engine, input, output, count);
-    else
-        notchProcessWith(static_cast<NotchPath>(path), *engine, input, output, count);
-    flushModeLeave(saved);
+    const FlushFrame frame;
+    notchProcessWith(static_cast<NotchPath>(path), instance->core.engine, input, output, count);
 }
 
-int32_t qmEngineRecordSize() { return static_cast<int32_t>(sizeof(NotchEngine)); }
-
-float* qmSamplesCreate(int32_t count)
+const NotchEngine* qmEngineRecord(const WebInstance* instance)
 {
-    return static_cast<float*>(std::malloc(static_cast<size_t>(count > 0 ? count : 1) * sizeof(float)));
+    return &instance->core.engine;
 }
 
-void qmSamplesDestroy(float* samples) { std::free(samples); }
+int32_t qmEngineRecordSize()
+{
+    return static_cast<int32_t>(sizeof(NotchEngine));
+}
