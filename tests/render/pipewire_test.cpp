@@ -50,7 +50,7 @@ std::string lineOf(const std::string& fragment, const std::string& key)
     return std::regex_search(fragment, found, std::regex(key + R"( *= ([^\n]*))")) ? found[1].str() : "";
 }
 
-class PipewireCommand : public ToolTest {
+class RenderPipewire : public ToolTest {
 protected:
     ToolRun pipewire(std::vector<std::string> args, RunLimits limits = {}) const
     {
@@ -85,7 +85,7 @@ protected:
 
 // The plug-in's URI and its ports' symbols, as lilv reads them from the
 // bundle.
-TEST_F(PipewireCommand, NamesThePluginAndItsPortsAsTheBundleDoes)
+TEST_F(RenderPipewire, NamesThePluginAndItsPortsAsTheBundleDoes)
 {
     Lv2Module module;
     std::string error;
@@ -123,7 +123,7 @@ TEST_F(PipewireCommand, NamesThePluginAndItsPortsAsTheBundleDoes)
 // What a user's PipeWire relies on: the file is the command's (its marker),
 // a plug-in that cannot be loaded does not take PipeWire down, and the
 // microphone's side opens the microphone only while something records.
-TEST_F(PipewireCommand, IsAMarkedFilterChainThatMayFail)
+TEST_F(RenderPipewire, IsAMarkedFilterChainThatMayFail)
 {
     const ToolRun r = pipewire({"--hum", "50"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -136,7 +136,7 @@ TEST_F(PipewireCommand, IsAMarkedFilterChainThatMayFail)
 // Each Cutoff is the one filtering a file at that rate places: --hum and its
 // harmonics, a list, at the default rate and at others, placed on any of the
 // plug-in's formats.
-TEST_F(PipewireCommand, PlacesEachCutoffAsNotchDoesAtTheRate)
+TEST_F(RenderPipewire, PlacesEachCutoffAsNotchDoesAtTheRate)
 {
     struct Case {
         std::vector<std::string> notches;  // as both commands take them
@@ -165,7 +165,7 @@ TEST_F(PipewireCommand, PlacesEachCutoffAsNotchDoesAtTheRate)
     }
 }
 
-TEST_F(PipewireCommand, TakesTheQAskedForInItsRange)
+TEST_F(RenderPipewire, TakesTheQAskedForInItsRange)
 {
     ToolRun r = pipewire({"--hum", "50", "--harmonics", "1", "--q", "4.5"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -183,7 +183,7 @@ TEST_F(PipewireCommand, TakesTheQAskedForInItsRange)
 // --hum auto FILE: the hum the finder tells of in a recording of the room, up
 // to --harmonics above the fundamental, placed at the chain's rate (not the
 // recording's).
-TEST_F(PipewireCommand, FindsTheHumOfARecordingOfTheRoom)
+TEST_F(RenderPipewire, FindsTheHumOfARecordingOfTheRoom)
 {
     ASSERT_EQ(run({"test-recording", "-o", "room.wav", "--hum", "49.93", "--harmonics", "3", "--seconds", "4",
                    "--rate", "44100"})
@@ -207,7 +207,7 @@ TEST_F(PipewireCommand, FindsTheHumOfARecordingOfTheRoom)
 
 // The microphone followed, or the output played into, and the names given:
 // each where PipeWire reads it, quoted as its configuration quotes.
-TEST_F(PipewireCommand, FollowsTheDeviceAndNamesTheSide)
+TEST_F(RenderPipewire, FollowsTheDeviceAndNamesTheSide)
 {
     struct Case {
         std::vector<std::string> args;
@@ -253,7 +253,7 @@ TEST_F(PipewireCommand, FollowsTheDeviceAndNamesTheSide)
 }
 
 // Each one line on stderr, status 2, nothing on stdout and no file.
-TEST_F(PipewireCommand, RefusesWhatItCannotWrite)
+TEST_F(RenderPipewire, RefusesWhatItCannotWrite)
 {
     const std::string failing = QM_FAILING_BUNDLE;
     struct Case {
@@ -294,7 +294,7 @@ TEST_F(PipewireCommand, RefusesWhatItCannotWrite)
 // --install writes what standard output gets, making the folder, and tells
 // how to restart PipeWire; again, it replaces its own file; --uninstall takes
 // it away, and then finds nothing to take. The folder keeps every other file.
-TEST_F(PipewireCommand, InstallsAndUninstallsItsOwnFragment)
+TEST_F(RenderPipewire, InstallsAndUninstallsItsOwnFragment)
 {
     fs::create_directories(folder());
     std::ofstream(folder() + "/other.conf") << "context.properties = { }\n";
@@ -339,7 +339,7 @@ TEST_F(PipewireCommand, InstallsAndUninstallsItsOwnFragment)
 
 // A file of that name that the command did not write stays as it is, byte for
 // byte, whether asked to replace it or to remove it.
-TEST_F(PipewireCommand, LeavesAFileItDidNotWrite)
+TEST_F(RenderPipewire, LeavesAFileItDidNotWrite)
 {
     fs::create_directories(folder());
     const std::string own = "# my own microphone\ncontext.modules = [ ]\n";
@@ -361,7 +361,7 @@ TEST_F(PipewireCommand, LeavesAFileItDidNotWrite)
 
 // Where the folder is: XDG_CONFIG_HOME's, else HOME's .config; --name names
 // the file; a bundle where PipeWire's LV2 host does not look is noted.
-TEST_F(PipewireCommand, InstallsWhereTheUserConfigurationIs)
+TEST_F(RenderPipewire, InstallsWhereTheUserConfigurationIs)
 {
     RunLimits home;
     home.environment = {{"XDG_CONFIG_HOME", ""}, {"HOME", at("home")}};
