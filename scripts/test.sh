@@ -307,7 +307,7 @@ check_packed_fragment() {
     ok=1
   fi
   config=$(mktemp -d)
-  if XDG_CONFIG_HOME=$config "${tool[@]}" --hum 50 --harmonics 4 --install >/dev/null &&
+  if XDG_CONFIG_HOME=$config LV2_PATH=$root/usr/lib/lv2 "${tool[@]}" --hum 50 --harmonics 4 --install >/dev/null &&
       cmp -s "$config/pipewire/pipewire.conf.d/quillmere-hum-free-microphone.conf" "$example" &&
       XDG_CONFIG_HOME=$config "${tool[@]}" --uninstall >/dev/null &&
       [ -z "$(ls -A "$config/pipewire/pipewire.conf.d")" ]; then
