@@ -10,16 +10,17 @@ set -euo pipefail
 # machine, whatever system the build is for. The LV2 bundle's build takes the
 # standard's headers (lv2-dev); the host library opens LV2 bundles with lilv. quillmere-render finds a notch's centre with
 # Boost.Math's minimiser (libboost-math-dev; its headers alone, the same for
-# every architecture).
+# every architecture), and carries a FLAC's comments and pictures with libFLAC
+# (libflac-dev).
 want=(cmake ninja-build g++ make pkgconf nlohmann-json3-dev
-      libsndfile1-dev libfftw3-dev libcli11-dev python3-matplotlib
+      libsndfile1-dev libflac-dev libfftw3-dev libcli11-dev python3-matplotlib
       lv2-dev liblilv-dev libboost-math-dev)
 # The arm64 quillmere-render package links Debian's arm64 libraries, installed
 # beside the build machine's own (multiarch; the aarch64 tests under qemu take
 # the cross compiler's C library all the same); help2man makes its man page, and
 # dpkg-shlibdeps (dpkg-dev) its dependencies.
 packaging=(mingw-w64 g++-aarch64-linux-gnu clang-19 lld-19 libc++-19-dev llvm-19 binutils python3 git dpkg nsis
-           help2man dpkg-dev libsndfile1-dev:arm64 libfftw3-dev:arm64 liblilv-dev:arm64)
+           help2man dpkg-dev libsndfile1-dev:arm64 libflac-dev:arm64 libfftw3-dev:arm64 liblilv-dev:arm64)
 if [ "${1:-build}" = package ]; then
   want+=("${packaging[@]}")
 fi
@@ -39,15 +40,15 @@ if [ "${1:-build}" = test ]; then
   want+=("${wasm[@]}")
   # One LLVM, 19: the fuzzers and the coverage stage (clang-19 with its sanitizer,
   # fuzzer and profile runtimes, llvm-cov, llvm-profdata and the symbolizer), and
-  # the macOS cross build (with lld-19 and libc++-19). sox: the yardstick of
-  # quillmere-render's dither test, the far ends of its pipes, and what
-  # resamples the speech of its hum tests.
+  # the macOS cross build (with lld-19 and libc++-19). sox and ffmpeg: the
+  # yardstick of quillmere-render's dither test and the far ends of its pipes;
+  # sox also resamples the speech of its hum tests.
   want+=(googletest libgtest-dev libbenchmark-dev
          mingw-w64 wine wine64 binutils python3 ardour
          clang-19 libclang-rt-19-dev llvm-19 lld-19 libc++-19-dev
          g++-aarch64-linux-gnu qemu-user
          "${packaging[@]}" python3-json5 lintian unzip
-         lilv-utils sordi sox)
+         lilv-utils sordi sox ffmpeg)
   # The live PipeWire test (tests/pipewire): PipeWire, its programs (pw-cli,
   # pw-play, pw-record, pw-link), its modules with the filter-chain, which
   # hosts LV2 plug-ins through lilv, and the SPA plug-ins its nodes are made

@@ -206,26 +206,12 @@ for line in "${tools[@]}"; do
   "$strip" --strip-all -o "$work/stage/render-$arch/quillmere-render" "$work/render-$arch/bin/quillmere-render"
 done
 
-# Its man page, made from its --help by help2man, the same for every
-# architecture. The help names the plug-in it would load now, which is the
-# packing machine's business, not the page's.
+# Its man page, made from its --help and each command's by help2man, the same
+# for every architecture (packaging/render-man-page.py).
 man_page=$work/quillmere-render.1
-# The pipewire command's own --help is a section of its own: what help2man
-# makes of it, from its description on, its sections as subsections.
 tool=$root/$work/stage/render-amd64/quillmere-render
-printf '#!/bin/sh\nexec "%s" pipewire "$@"\n' "$tool" >"$work/quillmere-render-pipewire"
-chmod +x "$work/quillmere-render-pipewire"
-{
-  echo "[PIPEWIRE COMMAND]"
-  printf '%s\n' '\fBquillmere\-render pipewire\fR [\fIOPTIONS\fR]' .PP
-  help2man --no-info --version-string="$version" --name=pipewire "$work/quillmere-render-pipewire" |
-    sed -e '1,/^\.SH DESCRIPTION/d' -e 's/^\.SH "\{0,1\}\([^"]*\)"\{0,1\}$/.SS "\1"/'
-} >"$work/commands.h2m" || fail "help2man could not make a section of quillmere-render pipewire --help"
-help2man --no-info --section=1 --version-string="$version" --source=Corvanel \
-    --name="filters audio files through an audio effect plug-in" --include="$work/commands.h2m" \
-    "$tool" >"$man_page.in" ||
+python3 packaging/render-man-page.py "$tool" "$version" "$man_page" ||
   fail "help2man could not make the man page from quillmere-render --help"
-sed -E 's/ ?\((now [^)]*|none is there now)\)//' "$man_page.in" >"$man_page"
 
 # The plug-in packages' example PipeWire fragment: a hum-free microphone on
 # 50 Hz mains and its first four harmonics, made by quillmere-render pipewire

@@ -271,23 +271,9 @@ check_tool_packages() {
   esac
   cmp -s "$work/amd64.wav" "$work/arm64.wav" && echo "ok: the same bits from both architectures" ||
     { echo "FAIL: the amd64 and arm64 quillmere-render give other bits"; ok=1; }
-  # man-db's col (bsdextrautils) takes the overstrikes of bold text out; grep
-  # reads to the end, so that no pipe breaks.
-  if man -l "$work/amd64/usr/share/man/man1/quillmere-render.1.gz" 2>/dev/null | col -b |
-      grep -e '--load-state' >/dev/null; then
-    echo "ok: the man page shows the options"
-  else
-    echo "FAIL: no man page with the options"
-    ok=1
-  fi
-  local page
-  page=$(man -l "$work/amd64/usr/share/man/man1/quillmere-render.1.gz" 2>/dev/null | col -b)
-  if [[ $page == *"PIPEWIRE COMMAND"* && $page == *"--uninstall"* ]]; then
-    echo "ok: the man page shows the pipewire command and its options"
-  else
-    echo "FAIL: no section of the pipewire command in the man page"
-    ok=1
-  fi
+  # Every command, its options and its examples, each on lines of its own.
+  python3 tests/render/check-man-page.py "$work/amd64/usr/share/man/man1/quillmere-render.1.gz" \
+    "$work/amd64/usr/bin/quillmere-render" || ok=1
   return $ok
 }
 

@@ -568,7 +568,7 @@ TEST_F(RenderFiles, APipeByNameIsReadOnceByItsJob)
         const char* output;
     } cases[] = {
         {"alone", {"/dev/fd/3", "-o", "piped.wav"}, "piped.wav"},
-        {"in a batch", {"in.wav", "/dev/fd/3", "--out-dir", "out", "--type", "wav"}, "out/3"},
+        {"in a batch", {"in.wav", "/dev/fd/3", "--out-dir", "out", "--type", "wav"}, "out/3.wav"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
@@ -667,13 +667,36 @@ TEST_F(RenderFiles, OutputsAreNamedBySuffixAndOutDirAndExistingOnesKeptOnRequest
     EXPECT_EQ(readAudio(at("new/deeper/take1.x.wav")).info.frames, 3000);
     EXPECT_TRUE(fs::exists(at("new/deeper/take2.x.wav")));
 
+    // With --type, the name's extension is the container's, unless it names it already.
+    writeAudio(at("take3.aif"), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, rate, 1, ramp(3000));
+    writeAudio(at("take4"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 1, ramp(3000));
+    const struct {
+        std::vector<std::string> args;
+        const char* output;
+        int major;
+    } typed[] = {
+        {{"take1.wav", "--type", "flac", "--out-dir", "flac"}, "flac/take1.flac", SF_FORMAT_FLAC},
+        {{"take1.wav", "--type", "FLAC", "--suffix", "-x"}, "take1-x.flac", SF_FORMAT_FLAC},
+        {{"take1.wav", "--type", "opus", "--suffix", "-x"}, "take1-x.opus", SF_FORMAT_OGG},
+        {{"take3.aif", "--type", "aiff", "--suffix", "-x"}, "take3-x.aif", SF_FORMAT_AIFF},
+        {{"take1.wav", "--type", "wav", "--out-dir", "wav"}, "wav/take1.wav", SF_FORMAT_WAVEX},
+        {{"take4", "--type", "caf", "--suffix", "-x"}, "take4-x.caf", SF_FORMAT_CAF},
+    };
+    for (const auto& t : typed) {
+        r = run(t.args);
+        EXPECT_EQ(r.status, 0) << t.output << ": " << r.err;
+        ASSERT_TRUE(fs::exists(at(t.output))) << t.output << ": " << r.out;
+        EXPECT_EQ(readAudio(at(t.output)).info.format & SF_FORMAT_TYPEMASK, t.major) << t.output;
+    }
+    EXPECT_FALSE(fs::exists(at("flac/take1.wav")));
+
     r = run({"take1.wav", "--out-dir", "plain"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(toolLines(r.err), std::vector<std::string>{"quillmere-render: plain: is a file, not a directory; give --out-dir a directory"});
 
     r = run({"take1.wav"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(toolLines(r.err), std::vector<std::string>{"quillmere-render: give -o OUT, --out-dir DIR or --suffix TEXT for the filtered files"});
+    EXPECT_EQ(toolLines(r.err), std::vector<std::string>{"quillmere-render: give -o OUT, --out-dir DIR or --suffix TEXT for the filtered files (or -n for none)"});
     r = run({"-", "--suffix", "-clean"}, {.stdinFrom = "take1.wav"});
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(contains(r.err, "quillmere-render: standard input: has no name to name its output by")) << r.err;
@@ -683,6 +706,7 @@ TEST_F(RenderFiles, SamplesTheContainerCannotHoldBecomeTheNearestItHoldsAndTheTo
 {
     input("float.wav");
     writeAudio(at("lossy.ogg"), SF_FORMAT_OGG | SF_FORMAT_VORBIS, rate, 1, ramp(3000));
+    writeAudio(at("lossy.mp3"), SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, rate, 1, ramp(3000));
     const struct {
         std::vector<std::string> args;
         int format;
@@ -692,6 +716,15 @@ TEST_F(RenderFiles, SamplesTheContainerCannotHoldBecomeTheNearestItHoldsAndTheTo
          "float.wav -> out.flac: 32 bit float samples written as Signed 24 bit PCM, the nearest FLAC holds"},
         {{"lossy.ogg", "-o", "out.wav"}, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT,
          "lossy.ogg -> out.wav: Vorbis samples written as 32 bit float, the nearest WAV holds"},
+        // MP3's coding goes into no other container, whatever libsndfile's
+        // check of the pair says.
+        {{"lossy.mp3", "-o", "out.wav"}, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT,
+         "lossy.mp3 -> out.wav: MPEG Layer III samples written as 32 bit float, the nearest WAV holds"},
+        {{"lossy.mp3", "-o", "out.aiff"}, SF_FORMAT_AIFF | SF_FORMAT_FLOAT,
+         "lossy.mp3 -> out.aiff: MPEG Layer III samples written as 32 bit float, the nearest AIFF holds"},
+        {{"lossy.mp3", "-o", "out.flac"}, SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+         "lossy.mp3 -> out.flac: MPEG Layer III samples written as Signed 24 bit PCM, the nearest FLAC holds"},
+        {{"lossy.mp3", "-o", "out.mp3"}, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, ""},
         {{"float.wav", "-o", "out.wav", "--sample-format", "u8"}, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, ""},
         {{"float.wav", "-o", "out.wav", "--sample-format", "ulaw"}, SF_FORMAT_WAV | SF_FORMAT_ULAW, ""},
         {{"float.wav", "-o", "out.wav", "--sample-format", "alaw"}, SF_FORMAT_WAV | SF_FORMAT_ALAW, ""},

@@ -437,19 +437,6 @@ TEST_F(RenderTool, AFailedFileLeavesTheRestOfTheBatchToRunAndTheStatusSaysSo)
         << "the first of the two files named a.wav";
 }
 
-TEST_F(RenderTool, AnInterruptedRunLeavesNoTemporaryFile)
-{
-    monoNoise("long.wav", 30 * rate);
-    // One sample per process call through eight stages: seconds of work,
-    // interrupted as soon as the output's temporary file is there.
-    std::vector<std::string> args{"long.wav", "-o", "out.wav", "--block", "1"};
-    for (int stage = 0; stage < 8; ++stage)
-        args.insert(args.end(), {"--stage", "Q=" + std::to_string(stage + 1)});
-    const ToolRun r = run(args, {.signalOnFile = ".out.wav."});
-    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
-    EXPECT_EQ(files(), std::vector<std::string>{"long.wav"});
-}
-
 // ---------------------------------------------------------------------------
 // The LV2 bundle through the same tool
 

@@ -10,6 +10,7 @@
 
 #include <linux/capability.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,15 +38,6 @@ bool dropDacOverride()
         return true;
     return prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
            prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
-}
-
-bool fileStartingWith(const std::string& dir, const std::string& prefix)
-{
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (entry.path().filename().string().rfind(prefix, 0) == 0)
-            return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -110,12 +102,23 @@ std::string drain(int fd)
 
 ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, const RunLimits& limits)
 {
-    const std::string outPath = dir + "/.tool-stdout", errPath = dir + "/.tool-stderr";
+    // Names of each run's own: a test may run the tool again while one runs.
+    static std::atomic<int> runs{0};
+    const std::string count = std::to_string(runs++);
+    const std::string outPath = dir + "/.tool-stdout." + count, errPath = dir + "/.tool-stderr." + count;
     int inPipe[2] = {-1, -1}, fd3Pipe[2] = {-1, -1}, outPipe[2] = {-1, -1};
     if ((!limits.stdinFrom.empty() && pipe2(inPipe, O_CLOEXEC) != 0) ||
         (!limits.fd3From.empty() && pipe2(fd3Pipe, O_CLOEXEC) != 0) ||
         (limits.stdoutPipe && pipe2(outPipe, O_CLOEXEC) != 0))
         throw std::runtime_error("no pipe");
+    int terminal = -1;  // the pseudo-terminal's master side, kept open while the tool runs
+    std::string terminalName;
+    if (limits.stdinTerminal || limits.stderrTerminal) {
+        terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0)
+            throw std::runtime_error("no pseudo-terminal");
+        terminalName = ptsname(terminal);
+    }
     const pid_t child = fork();
     if (child == 0) {
         const int out = limits.stdoutPipe ? outPipe[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -127,6 +130,12 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
         if (!limits.stdinFile.empty()) {
             const int in = open((dir + "/" + limits.stdinFile).c_str(), O_RDONLY);
             if (in < 0 || dup2(in, STDIN_FILENO) < 0)
+                _exit(126);
+        }
+        if (!terminalName.empty()) {
+            const int side = open(terminalName.c_str(), O_RDWR | O_NOCTTY);
+            if (side < 0 || (limits.stdinTerminal && dup2(side, STDIN_FILENO) < 0) ||
+                (limits.stderrTerminal && dup2(side, STDERR_FILENO) < 0))
                 _exit(126);
         }
         if (fd3Pipe[0] >= 0)
@@ -162,20 +171,29 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
         close(fd3Pipe[0]);
         fd3Feeder = feedFrom(dir + "/" + limits.fd3From, fd3Pipe[1]);
     }
+    // What the tool draws on its terminal, read as it comes, so that it never
+    // waits for room; the read ends once every end of the terminal's other side
+    // is closed (the tool has ended).
+    std::string drawn;
+    std::thread drawReader;
+    if (limits.stderrTerminal)
+        drawReader = std::thread([&] {
+            char chunk[4096];
+            for (ssize_t n; (n = read(terminal, chunk, sizeof chunk)) > 0;)
+                drawn.append(chunk, static_cast<size_t>(n));
+        });
+    if (limits.meanwhile)
+        limits.meanwhile(child);
     std::string piped;
     if (outPipe[0] >= 0) {
         close(outPipe[1]);
         piped = drain(outPipe[0]);
     }
     int status = 0;
-    if (!limits.signalOnFile.empty() || limits.killAfterSeconds > 0) {
+    if (limits.killAfterSeconds > 0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.killAfterSeconds);
         while (waitpid(child, &status, WNOHANG) == 0) {
-            if (!limits.signalOnFile.empty() && fileStartingWith(dir, limits.signalOnFile)) {
-                kill(child, SIGTERM);
-                break;
-            }
-            if (limits.killAfterSeconds > 0 && std::chrono::steady_clock::now() > deadline) {
+            if (std::chrono::steady_clock::now() > deadline) {
                 kill(child, SIGKILL);
                 break;
             }
@@ -184,6 +202,10 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
     }
     rusage usage{};
     wait4(child, &status, 0, &usage);
+    if (drawReader.joinable())
+        drawReader.join();
+    if (terminal >= 0)
+        close(terminal);
     for (std::thread* t : {&feeder, &fd3Feeder}) {
         if (t->joinable())
             t->join();
@@ -192,7 +214,7 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& dir, co
     run.peakKilobytes = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = limits.stdoutPipe ? piped : contentOf(outPath);
-    run.err = contentOf(errPath);
+    run.err = limits.stderrTerminal ? drawn : contentOf(errPath);
     unlink(outPath.c_str());
     unlink(errPath.c_str());
     return run;

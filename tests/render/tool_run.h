@@ -4,6 +4,9 @@
 
 #include <sndfile.h>
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,9 +22,6 @@ struct RunLimits {
     long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes, -1 for none
     int umask = -1;             // the tool's umask, -1 for the test's own
     bool withoutDacOverride = false;  // as root: file permissions apply
-    // SIGTERM as soon as a file whose name starts so appears in the directory
-    // (the tool's temporary file, say); empty for none.
-    std::string signalOnFile;
     // Standard input: this file's content through a pipe when not empty (else
     // /dev/null, or the test's own).
     std::string stdinFrom;
@@ -38,6 +38,16 @@ struct RunLimits {
     bool stdoutPipe = false;
     // Variables set in the tool's environment, as NAME and value.
     std::vector<std::pair<std::string, std::string>> environment;
+    // Called with the tool's process ID once it runs, before the test waits for
+    // it: to feed it, signal it or change its files while it runs. (Standard
+    // output as a pipe is read after it returns.)
+    std::function<void(pid_t)> meanwhile;
+    // Standard input: a terminal (a pseudo-terminal of the test's, on which
+    // nothing is typed).
+    bool stdinTerminal = false;
+    // Standard error: a terminal, all that is drawn on it read into
+    // ToolRun::err (its line ends as a terminal sends them, "\r\n").
+    bool stderrTerminal = false;
 };
 
 // Runs the tool with args in directory dir.

@@ -6,14 +6,33 @@
 
 #include <cerrno>
 
+#include "audio/output_format.h"
+#include "audio/stream_sizes.h"
 #include "files/output_file.h"
 #include "messages/failure.h"
 
 namespace {
 
-// Frame counts at or beyond this are libsndfile's "not known" (SF_COUNT_MAX,
-// or a count made from a stream's unknown length).
-constexpr int64_t beyondAnyFile = int64_t{1} << 62;
+// A WAV or RF64 stream whose writer left the size of its data 0, for "to the
+// end of the stream": libsndfile would read no samples of it, so the size is
+// read ahead of libsndfile and made one it reads to the end: the most a RIFF
+// size can say, and for an RF64 more than any file holds.
+void readZeroSizeToTheEnd(FileIo& io)
+{
+    for (size_t wanted = 12;;) {
+        if (readAhead(io, wanted) < wanted)
+            return;  // too short for a header, or one beyond what the head keeps
+        const DataChunkSearch search = findDataChunkSize(io.head);
+        if (search.sizeAt) {
+            if (sizeIn(io.head, *search.sizeAt, search.width) == 0)
+                setSizeIn(io.head, *search.sizeAt, search.width == 4 ? 0xffffffff : uint64_t{1} << 62, search.width);
+            return;
+        }
+        if (search.more == 0)
+            return;  // not a WAV
+        wanted = search.more;
+    }
+}
 
 }  // namespace
 
@@ -35,6 +54,13 @@ AudioInput::AudioInput(const std::string& path) : shown(path == standardStream ?
     io.stream = !seekable(io.fd);
     if (!io.stream && !ownsDescriptor)
         io.base = lseek(io.fd, 0, SEEK_CUR);
+    if (isatty(io.fd)) {
+        if (ownsDescriptor)
+            close(io.fd);
+        throw Failure(shown, "is a terminal; give an audio file, or send one in through a pipe");
+    }
+    if (io.stream)
+        readZeroSizeToTheEnd(io);
     std::string reason;
     file = openAudio(io, SFM_READ, format, reason);
     if (file == nullptr) {
@@ -53,6 +79,10 @@ AudioInput::~AudioInput()
         close(io.fd);
 }
 
+// The header read as if the file had no end: what it counts then is its own
+// promise, unless libsndfile took the count from the length (as it does for
+// every W64, for an AU of unknown length, ...), or the header holds a mark
+// for an unknown length.
 int64_t AudioInput::readPromise()
 {
     int64_t frames = format.frames;
@@ -68,7 +98,9 @@ int64_t AudioInput::readPromise()
         if (header != nullptr)
             sf_close(header);
     }
-    return frames >= 0 && frames < beyondAnyFile ? frames : -1;
+    if (frames < 0 || promisesNoLength(frames, bytesPerSample(format.format) * format.channels))
+        return -1;
+    return frames;
 }
 
 sf_count_t AudioInput::read(float* interleaved, sf_count_t frames)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "audio/flac_blocks.h"
 #include "audio/sndfile_io.h"
 
 // The name the user gives standard input by, and how messages name it.
@@ -28,6 +29,8 @@ public:
     // How messages name it: its path, or "standard input".
     const std::string& name() const { return shown; }
     bool isStream() const { return io.stream; }
+    // Its bytes, for a reader of what libsndfile does not read.
+    InputBytes bytes() const { return io.stream ? InputBytes{-1, 0, &io.head} : InputBytes{io.fd, io.base, nullptr}; }
     // Reads frames interleaved frames; fewer only at the end. Throws a Failure
     // when the file cannot be read on.
     sf_count_t read(float* interleaved, sf_count_t frames);

@@ -45,8 +45,26 @@ std::vector<int> nearestSamples(int subtype)
     return order;
 }
 
+// The container a coding lives in alone, or 0 for one that several hold.
+// libsndfile's check takes MPEG Layer III in a WAV, but writes it nowhere but
+// in an MPEG file.
+int ownContainer(int subtype)
+{
+    switch (subtype) {
+    case SF_FORMAT_VORBIS:
+    case SF_FORMAT_OPUS: return SF_FORMAT_OGG;
+    case SF_FORMAT_MPEG_LAYER_I:
+    case SF_FORMAT_MPEG_LAYER_II:
+    case SF_FORMAT_MPEG_LAYER_III: return SF_FORMAT_MPEG;
+    default: return 0;
+    }
+}
+
 bool fits(SF_INFO info, int format)
 {
+    const int own = ownContainer(format & SF_FORMAT_SUBMASK);
+    if (own != 0 && own != (format & SF_FORMAT_TYPEMASK))
+        return false;
     info.format = format;
     return sf_format_check(&info) != 0;
 }
@@ -184,10 +202,19 @@ int integerBits(int format)
 {
     switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8: return 8;
-    case SF_FORMAT_PCM_16: return 16;
-    case SF_FORMAT_PCM_24: return 24;
-    case SF_FORMAT_PCM_32: return 32;
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_DPCM_8: return 8;
+    case SF_FORMAT_DWVW_12: return 12;
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_ALAC_16:
+    case SF_FORMAT_DWVW_16:
+    case SF_FORMAT_DPCM_16: return 16;
+    case SF_FORMAT_ALAC_20: return 20;
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_ALAC_24:
+    case SF_FORMAT_DWVW_24: return 24;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_ALAC_32: return 32;
     default: return 0;
     }
 }

@@ -34,7 +34,9 @@ OutputFormat outputFormatFor(const SF_INFO& in, const std::string& path, const O
 int64_t bytesPerSample(int format);
 // Whether a format stores integer samples, which libsndfile clips at full scale.
 bool storesIntegers(int format);
-// The bits of a linear integer format (8, 16, 24, 32); 0 for any other.
+// The bits of a format whose coding stores integers of a fixed width, the
+// linear ones (8, 16, 24, 32) and the lossless codings of them (ALAC, DWVW,
+// DPCM); 0 for any other.
 int integerBits(int format);
 // The names --sample-format takes, with their libsndfile subtypes, in the order
 // the help lists them.

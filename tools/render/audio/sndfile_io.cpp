@@ -74,8 +74,22 @@ sf_count_t readOn(FileIo& io, char* buffer, sf_count_t count)
     return n;
 }
 
+// An input stream reads on where libsndfile jumped ahead, over what lies
+// between, which the head keeps while it can. A jump beyond what the head
+// keeps is libsndfile looking past the samples, for chunks after them or for
+// the last page (it comes back for the samples then): were the stream read on
+// for it, the samples in between would be lost, so the read finds the end of
+// the stream there instead.
 sf_count_t streamRead(FileIo& io, char* buffer, sf_count_t count)
 {
+    if (io.position > io.extent) {
+        if (io.position > keptHead)
+            return 0;
+        std::vector<char> skipped(static_cast<size_t>(io.position - io.extent));
+        io.position = io.extent;
+        if (readOn(io, skipped.data(), static_cast<sf_count_t>(skipped.size())) < static_cast<sf_count_t>(skipped.size()))
+            return 0;  // the stream ended before
+    }
     sf_count_t done = 0;
     if (io.position < io.extent) {  // back in the head
         if (io.position >= static_cast<sf_count_t>(io.head.size())) {
@@ -89,15 +103,10 @@ sf_count_t streamRead(FileIo& io, char* buffer, sf_count_t count)
     return done + (done < count ? readOn(io, buffer + done, count - done) : 0);
 }
 
-// An input stream goes forwards by reading, and back within its head.
+// An input stream goes back within its head, and ahead without reading:
+// the next read reads on to where it is (see streamRead).
 sf_count_t streamSeekTo(FileIo& io, sf_count_t target)
 {
-    std::vector<char> skipped(65536);
-    while (io.extent < target) {
-        io.position = io.extent;
-        if (readOn(io, skipped.data(), std::min<sf_count_t>(target - io.extent, 65536)) == 0)
-            return -1;
-    }
     if (target < io.extent && target > static_cast<sf_count_t>(io.head.size()))
         return -1;
     io.position = target;
@@ -214,4 +223,16 @@ bool sendHead(FileIo& io)
     io.head.clear();
     io.head.shrink_to_fit();
     return io.error == 0;
+}
+
+size_t readAhead(FileIo& io, size_t bytes)
+{
+    std::vector<char> chunk(65536);
+    while (io.head.size() < bytes && io.extent < keptHead) {
+        const auto wanted = std::min<sf_count_t>(static_cast<sf_count_t>(bytes - io.head.size()), 65536);
+        if (readOn(io, chunk.data(), wanted) < wanted)
+            break;
+    }
+    io.position = 0;
+    return io.head.size();
 }

@@ -47,3 +47,9 @@ std::string reasonOf(const FileIo& io, SNDFILE* file);
 // An output stream: sends the head once the header in it is final, and from
 // then on every byte as it comes.
 bool sendHead(FileIo& io);
+
+// An input stream before libsndfile opens it: reads ahead until its head holds
+// bytes bytes (fewer at the end of the stream, or beyond what the head keeps),
+// for a look at the header; libsndfile then reads them from the head as they
+// came, or as the looker mended them. Returns the bytes the head holds.
+size_t readAhead(FileIo& io, size_t bytes);

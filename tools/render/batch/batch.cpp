@@ -18,17 +18,21 @@ namespace {
 
 // The frames of the inputs that are regular files, for the progress bar: only
 // those can be opened twice. Standard input, a pipe by name (/dev/fd/N) or a
-// fifo gives what it holds once, to the job that reads it.
-int64_t framesOf(const std::vector<FileJob>& jobs)
+// fifo gives what it holds once, to the job that reads it, which tells the bar
+// the frames its header promises (counted marks each job counted here).
+int64_t framesOf(const std::vector<FileJob>& jobs, std::vector<bool>& counted)
 {
     int64_t total = 0;
-    for (const FileJob& job : jobs) {
+    counted.assign(jobs.size(), false);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        const FileJob& job = jobs[i];
         struct stat status;
         if (job.input == standardStream || stat(job.input.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
             continue;
         SF_INFO info{};
         if (SNDFILE* file = sf_open(job.input.c_str(), SFM_READ, &info)) {
             total += info.frames;
+            counted[i] = true;
             sf_close(file);
         }
     }
@@ -54,7 +58,8 @@ BatchResult renderBatch(const PluginSettings& given, const std::vector<FileJob>&
     SettingsByRate settings(given);
     const bool toStdout = std::any_of(jobs.begin(), jobs.end(), [](const FileJob& j) { return j.output == standardStream; });
     std::FILE* const closing = toStdout ? stderr : stdout;
-    Progress progress(!options.quiet, options.quiet ? 0 : framesOf(jobs), static_cast<int>(jobs.size()));
+    std::vector<bool> counted(jobs.size(), true);
+    Progress progress(!options.quiet, options.quiet ? 0 : framesOf(jobs, counted), static_cast<int>(jobs.size()));
     std::atomic<size_t> next{0};
     std::atomic<int> failed{0}, unwritten{0};
     auto tell = [&](const std::string& line) { progress.print(stderr, "quillmere-render: " + line); };
@@ -63,10 +68,11 @@ BatchResult renderBatch(const PluginSettings& given, const std::vector<FileJob>&
             const FileJob& job = jobs[i];
             const std::string input = job.input == standardStream ? standardInputName : job.input;
             try {
-                if (job.output != standardStream)
+                if (job.output != standardStream && !job.output.empty())
                     refuseReplacingFilesOf(jobs, i, job.output, options.alsoRead);
-                const FileResult result = renderFile(settings, job, options.file,
-                                                     [&](int64_t frames) { progress.addFrames(frames); });
+                const FileResult result = renderFile(
+                    settings, job, options.file, [&](int64_t frames) { progress.addFrames(frames); },
+                    counted[i] ? std::function<void(int64_t)>() : [&](int64_t frames) { progress.addTotal(frames); });
                 if (!result.conversion.empty() && !options.quiet)
                     tell(input + " -> " + job.output + ": " + result.conversion);
                 if (!options.quiet)

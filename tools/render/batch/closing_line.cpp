@@ -1,5 +1,6 @@
 #include "batch/closing_line.h"
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -29,13 +30,29 @@ std::string joined(const std::vector<std::string>& parts)
     return text;
 }
 
+// "peak -6.02 dBFS, no sample beyond full scale": what a run that writes
+// nothing (-n) tells of the filtered samples.
+std::string measuresOf(const FileResult& r)
+{
+    char peak[48];
+    if (r.peak > 0.0f)
+        std::snprintf(peak, sizeof peak, "peak %+.2f dBFS, ", 20.0 * std::log10(static_cast<double>(r.peak)));
+    else
+        std::snprintf(peak, sizeof peak, "peak -inf dBFS, ");
+    const std::string beyond = r.beyondFullScale == 0   ? "no sample"
+                               : r.beyondFullScale == 1 ? "1 sample"
+                                                        : std::to_string(r.beyondFullScale) + " samples";
+    return peak + beyond + " beyond full scale";
+}
+
 }  // namespace
 
 std::string closingLine(const FileJob& job, const FileResult& r)
 {
-    std::string line = (job.input == standardStream ? standardInputName : job.input) + " -> " +
-                       (job.output == standardStream ? standardOutputName : job.output) + ": " +
-                       std::to_string(r.frames) + (r.frames == 1 ? " sample" : " samples");
+    std::string line = job.input == standardStream ? standardInputName : job.input;
+    if (!job.output.empty())
+        line += " -> " + (job.output == standardStream ? standardOutputName : job.output);
+    line += ": " + std::to_string(r.frames) + (r.frames == 1 ? " sample" : " samples");
     if (r.channels > 1)
         line += " in each of " + std::to_string(r.channels) + " channels";
     line += ", " + lengthOf(r.audioSeconds) + " of audio";
@@ -47,6 +64,8 @@ std::string closingLine(const FileJob& job, const FileResult& r)
         std::snprintf(speed, sizeof speed, ", %.0f times real time", r.audioSeconds / r.wallSeconds);
         line += speed;
     }
+    if (job.output.empty())
+        line += "; " + measuresOf(r);
     if (!r.settings.empty())
         line += "; " + r.settings;
     if (!r.notKept.empty())

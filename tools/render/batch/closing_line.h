@@ -1,5 +1,6 @@
 // The line that tells of a file filtered: its input and output, its length,
-// how fast it went, the values every stage ran with (its notches as placed)
+// how fast it went, of a file only measured (-n) its peak and the samples
+// beyond full scale, the values every stage ran with (its notches as placed)
 // and the metadata its output could not keep.
 #pragma once
 

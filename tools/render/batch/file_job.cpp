@@ -9,7 +9,6 @@
 
 #include "audio/audio_input.h"
 #include "audio/audio_output.h"
-#include "audio/dither.h"
 #include "audio/metadata.h"
 #include "audio/output_format.h"
 #include "files/file_identity.h"
@@ -87,20 +86,25 @@ std::string gainText(double db)
 }
 
 // What the output kept of the input's metadata, read back from the file it
-// wrote (a stream cannot be read back: what libsndfile took is taken as kept).
-std::vector<std::string> metadataLost(const Metadata& wanted, const OutputFile& file, const AudioOutput& out,
-                                      int channels)
+// wrote, or from the header of a stream as it was sent; what libsndfile was
+// handed where that cannot be read.
+std::vector<std::string> metadataLost(const Metadata& wanted, const Metadata& handed, const OutputFile& file,
+                                      const AudioOutput& out)
 {
-    if (out.isStream())
-        return {};
     FileIo io;
-    io.fd = file.fd();
+    if (out.isStream()) {
+        io.stream = true;
+        io.head = out.streamHeader();
+        io.extent = static_cast<sf_count_t>(io.head.size());
+    } else {
+        io.fd = file.fd();
+    }
     SF_INFO info{};
     std::string reason;
     SNDFILE* written = openAudio(io, SFM_READ, info, reason);
     if (written == nullptr)
-        return {};
-    const Metadata kept = readMetadata(written, channels);
+        return notKept(wanted, handed);
+    const Metadata kept = readMetadata(written, info, out.isStream() ? InputBytes{} : InputBytes{file.fd(), 0, nullptr});
     sf_close(written);
     return notKept(wanted, kept);
 }
@@ -111,7 +115,9 @@ ContainerChoice containerOf(const FileJob& job, const FileOptions& options)
 {
     if (options.type.major != 0)
         return options.type;
-    const ContainerChoice named = job.output == standardStream ? containerNamed("wav") : containerForPath(job.output);
+    ContainerChoice named = containerForPath(job.output);
+    if (named.major == 0 && (job.output == standardStream || streamsTo(job.output)))
+        named = containerNamed("wav");  // a stream by a name that names no container: /dev/null, /dev/fd/1
     if (named.major == 0)
         throw Failure(job.output, "no container has this name; name the output with one of " + containerNames() +
                                       ", or give --type");
@@ -130,12 +136,65 @@ void refuseReplacingFilesOf(const std::vector<FileJob>& jobs, size_t earlier, co
     refuseReplacing(output, reads, outputs);
 }
 
+namespace {
+
+// Where a job's filtered samples go: its output, in the format chosen for it,
+// with the input's metadata. An output that cannot hold them is refused before
+// anything is written.
+struct Destination {
+    const OutputRequest request;
+    const OutputFormat format;
+    OutputFile file;
+    AudioOutput out;
+    Metadata handed;  // what libsndfile holds (and reads from) until it closes
+
+    Destination(const FileJob& job, const FileOptions& options, const AudioInput& in, const Metadata& metadata)
+        : request{containerOf(job, options), options.sampleFormat, framesToCome(in), streamsTo(job.output)},
+          format(checkedFormat(job, options, in.info(), request)), file(job.output, options.keepExisting),
+          out(job.output == standardStream ? standardOutputName : job.output, file.fd(), in.info(),
+              {format.format, format.rf64Downgrade, request.frames, options.compression, request.stream,
+               options.dither}),
+          handed(writeMetadata(out.handle(), metadata, format.format, out.isStream()))
+    {
+    }
+
+    // A FLAC's comments as written and its pictures, into a FLAC file once
+    // libsndfile has written it (a stream's header is gone by then).
+    void carryFlacBlocks(const Metadata& metadata)
+    {
+        const FlacBlocks& flac = metadata.flac;
+        if ((format.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_FLAC || out.isStream() || !flac.read ||
+            (flac.comments.empty() && flac.pictures.empty()))
+            return;
+        try {
+            file.rewrite([&](int fd, const std::function<int()>& fresh) { return writeFlacBlocks(fd, flac, fresh); });
+        } catch (const std::runtime_error& error) {
+            throw Failure(file.destination(), std::string("cannot write: ") + error.what());
+        }
+    }
+
+    static OutputFormat checkedFormat(const FileJob& job, const FileOptions& options, const SF_INFO& info,
+                                      const OutputRequest& request)
+    {
+        OutputFormat format = outputFormatFor(info, job.output, request);
+        if (options.compression >= 0.0 && !takesCompression(format.format))
+            throw Failure(job.output, "--compression is for FLAC, Vorbis, Opus and MP3 outputs, and this is " +
+                                          containerName(format.format & SF_FORMAT_TYPEMASK));
+        return format;
+    }
+};
+
+}  // namespace
+
 FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const FileOptions& options,
-                      const std::function<void(int64_t)>& progress)
+                      const std::function<void(int64_t)>& progress, const std::function<void(int64_t)>& announce)
 {
     const auto began = std::chrono::steady_clock::now();
-    const ContainerChoice container = containerOf(job, options);
+    if (!job.output.empty())
+        containerOf(job, options);  // a name that names no container is refused before the input is read
     AudioInput in(job.input);
+    if (announce && in.promisedFrames() >= 0)
+        announce(in.promisedFrames());
     const SF_INFO& info = in.info();
     std::optional<PluginSettings> ownHum;  // --hum auto: this file's chain
     if (settingsByRate.settings().findHum)
@@ -145,18 +204,10 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
     });
     const auto chain =
         forFile(in.name(), [&] { return std::make_unique<Chain>(settings, info.channels, info.samplerate); });
-    const Metadata metadata = readMetadata(in.handle(), info.channels);
-    OutputRequest request{container, options.sampleFormat, framesToCome(in), streamsTo(job.output)};
-    const OutputFormat format = outputFormatFor(info, job.output, request);
-    if (options.compression >= 0.0 && !takesCompression(format.format))
-        throw Failure(job.output, "--compression is for FLAC, Vorbis, Opus and MP3 outputs, and this is " +
-                                      containerName(format.format & SF_FORMAT_TYPEMASK));
-    OutputFile file(job.output, options.keepExisting);
-    const std::string& shown = job.output == standardStream ? standardOutputName : job.output;
-    AudioOutput out(shown, file.fd(), info,
-                    {format.format, format.rf64Downgrade, request.frames, options.compression, request.stream});
-    writeMetadata(out.handle(), metadata, out.isStream());
-    Dither dither(format.format, options.dither);
+    const Metadata metadata = readMetadata(in.handle(), info, in.bytes());
+    std::optional<Destination> to;
+    if (!job.output.empty())
+        to.emplace(job, options, in, metadata);
 
     // The file is read and written a chunk of whole blocks at a time, so that the
     // system calls stay few at any block size; the blocks start where they would
@@ -166,7 +217,6 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
     const size_t chunk = block * ((chunkFrames + block - 1) / block);
     std::vector<float> interleaved(chunk * static_cast<size_t>(channels));
     std::vector<float> channel(block);
-    const bool clips = storesIntegers(format.format);
     const auto gain = static_cast<float>(std::pow(10.0, options.gainDb / 20.0));
     FileResult result;
     result.channels = channels;
@@ -179,25 +229,29 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
                             result.frames + static_cast<int64_t>(first), channel);
             });
         // One pass: the gain (at 0 dB a multiplication by 1, which keeps every
-        // bit), the peak and the samples an integer output clips.
+        // bit), the peak and the samples beyond full scale.
         const auto samples = got * static_cast<size_t>(channels);
         for (size_t i = 0; i < samples; ++i) {
             const float level = std::fabs(interleaved[i] *= gain);
             result.peak = std::max(result.peak, level);
-            result.clipped += clips && level > 1.0f ? 1 : 0;
+            result.beyondFullScale += level > 1.0f;
         }
-        dither.apply(interleaved.data(), samples);
-        out.write(interleaved.data(), static_cast<sf_count_t>(got));
+        if (to)
+            to->out.write(interleaved.data(), static_cast<sf_count_t>(got));
         result.frames += static_cast<int64_t>(got);
         if (progress)
             progress(static_cast<int64_t>(got));
     }
     result.cutShort = shortfallOf(in, result.frames);
-    out.finish();
-    result.notKept = metadataLost(metadata, file, out, channels);
-    file.commit();
-    result.conversion = format.note;
-    result.container = containerName(format.format & SF_FORMAT_TYPEMASK);
+    if (to) {
+        result.clipped = to->out.clipped();
+        to->out.finish();
+        to->carryFlacBlocks(metadata);
+        result.notKept = metadataLost(metadata, to->handed, to->file, to->out);
+        to->file.commit();
+        result.conversion = to->format.note;
+        result.container = containerName(to->format.format & SF_FORMAT_TYPEMASK);
+    }
     result.audioSeconds = static_cast<double>(result.frames) / info.samplerate;
     result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     return result;

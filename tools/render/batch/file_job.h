@@ -12,7 +12,7 @@
 
 struct FileJob {
     std::string input;   // "-": standard input
-    std::string output;  // "-": standard output
+    std::string output;  // "-": standard output; empty: none, the file is only measured (-n)
 };
 
 // How each output is written.
@@ -33,6 +33,7 @@ struct FileResult {
     double wallSeconds = 0.0;
     int64_t clipped = 0;        // output samples beyond full scale, in an integer format
     float peak = 0.0f;          // the largest magnitude written, before clipping
+    int64_t beyondFullScale = 0;  // samples written of a magnitude above 1
     std::string cutShort;       // why the input ended early ("the header promises ..."); empty when it did not
     std::string conversion;     // how the samples changed to fit the output; empty when they did not
     std::string container;      // the output's container ("FLAC")
@@ -50,8 +51,10 @@ ContainerChoice containerOf(const FileJob& job, const FileOptions& options);
 void refuseReplacingFilesOf(const std::vector<FileJob>& jobs, size_t earlier, const std::string& output,
                             const std::vector<std::string>& alsoRead = {});
 
-// Filters one file, on the settings as its rate takes them; throws a Failure
-// naming the file that failed. progress is called with the frames of each
-// block done (may be empty).
+// Filters one file, on the settings as its rate takes them, into its output
+// (none: only measured); throws a Failure naming the file that failed.
+// progress is called with the frames of each block done, announce once with
+// the frames the input's header promises (either may be empty).
 FileResult renderFile(SettingsByRate& settings, const FileJob& job, const FileOptions& options,
-                      const std::function<void(int64_t)>& progress = {});
+                      const std::function<void(int64_t)>& progress = {},
+                      const std::function<void(int64_t)>& announce = {});

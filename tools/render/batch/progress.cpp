@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 using namespace std::chrono_literals;
 
@@ -45,19 +47,43 @@ void Progress::run()
     }
 }
 
+namespace {
+
+// "0:07", "12:30", "1:02:03".
+std::string clockOf(double seconds)
+{
+    const auto whole = static_cast<long long>(seconds + 0.5);
+    char text[32];
+    if (whole >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    return text;
+}
+
+}  // namespace
+
+// The share done is of the frames where they are known, else of the files; the
+// time left is the time taken so far for the share done, for the rest.
 void Progress::draw()
 {
     constexpr int width = 30;
-    const int64_t done = framesDone.load(std::memory_order_relaxed);
-    const double share = total > 0 ? static_cast<double>(done) / static_cast<double>(total)
-                                   : static_cast<double>(filesDone.load()) / files;
+    const int64_t done = framesDone.load(std::memory_order_relaxed), all = total.load(std::memory_order_relaxed);
+    const int filesFinished = filesDone.load(std::memory_order_relaxed);
+    double share = all > 0 ? static_cast<double>(done) / static_cast<double>(all)
+                           : static_cast<double>(filesFinished) / files;
+    share = std::clamp(share, 0.0, 1.0);
     const int filled = static_cast<int>(share * width + 0.5);
     char bar[width + 1];
     for (int i = 0; i < width; ++i)
         bar[i] = i < filled ? '#' : '-';
     bar[width] = '\0';
-    std::fprintf(stderr, "\r\033[K[%s] %3d%%  %d of %d files", bar, static_cast<int>(share * 100.0),
-                 filesDone.load(std::memory_order_relaxed), files);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::string times = clockOf(elapsed) + " elapsed";
+    if (share > 0.0 && share < 1.0)
+        times += ", about " + clockOf(elapsed * (1.0 - share) / share) + " left";
+    std::fprintf(stderr, "\r\033[K[%s] %3d%%  %d of %d files, %s", bar, static_cast<int>(share * 100.0), filesFinished,
+                 files, times.c_str());
     std::fflush(stderr);
     drawn = true;
 }

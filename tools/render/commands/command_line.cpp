@@ -11,19 +11,34 @@
 
 namespace {
 
+// The examples stand each in a paragraph of its own, so that the man page
+// that help2man makes of this help shows each on lines of its own.
 constexpr const char* examples = R"(
 Examples:
   quillmere-render hum.wav -o clean.wav --set Cutoff=50 --set Q=10
+
   quillmere-render hum.wav -o clean.wav --notch 50 --set Q=10
+
   quillmere-render *.flac --out-dir clean --set Q=10 --stage notch=50 --stage notch=100 --stage notch=150
+
   quillmere-render voice.wav -o sweep.wav --set Q=4 --automate "Cutoff=0:200,5:2000"
+
   quillmere-render --set Cutoff=60,Q=8 --save-state hum60.state
+
   sox in.flac -t wav - | quillmere-render - -o - --notch 50 --set Q=10 | sox -t wav - out.flac
+
+  quillmere-render voice.wav -n --notch 50
+
   quillmere-render params
+
   quillmere-render response --set Cutoff=1000 --set Q=0.5 --set Q=2 --set Q=10 -o notch.csv --plot notch.png
+
   quillmere-render test-recording -o hum.wav --hum 50
+
   quillmere-render hum take.wav
+
   quillmere-render take.wav -o clean.wav --hum auto
+
   quillmere-render pipewire --hum 50 --harmonics 4 --install
 
 Exit status: 0 when everything was done; 1 when a file failed (the others still run);
@@ -37,10 +52,12 @@ Each curve's notches are told: where they lie and how deep.
 
 Examples:
   quillmere-render response --set Cutoff=1000 --set Q=0.5 --set Q=2 --set Q=10 -o notch.csv --plot notch.png
+
   quillmere-render response --notch 50 --set Q=10 --rate 44100 -o hum50.csv --plot hum50.svg
+
 With --stage, each curve is the chain of stages:
-  quillmere-render response --set Q=10 --stage notch=50 --stage notch=100 --stage notch=150 \
-      --spectrum hum.wav --spectrum clean.wav -o hum.csv --plot hum.png
+
+  quillmere-render response --set Q=10 --stage notch=50 --stage notch=100 --stage notch=150 --spectrum hum.wav --spectrum clean.wav -o hum.csv --plot hum.png
 
 Exit status: 0 when the table (and the plot) was written; 1 when the table was
 written but the plot could not be drawn; 2 when nothing was written.)";
@@ -48,6 +65,7 @@ written but the plot could not be drawn; 2 when nothing was written.)";
 constexpr const char* recordingExamples = R"(
 Examples:
   quillmere-render test-recording -o hum.wav
+
   quillmere-render test-recording -o hum60.flac --hum 60 --harmonics 5 --seconds 4 --rate 44100
 
 Exit status: 0 when the recording was written; 2 when nothing was written.)";
@@ -60,6 +78,7 @@ removes them (--hum auto does the same while filtering).
 
 Examples:
   quillmere-render hum take1.wav take2.flac
+
   quillmere-render hum --json take1.wav
 
 Exit status: 0 when every file was read, with hum or without; 1 when a file could
@@ -71,7 +90,9 @@ them; --set, --stage and --automate take a parameter by its title or its ID.
 
 Examples:
   quillmere-render params
+
   quillmere-render params --plugin ~/.vst3/quillmere.vst3
+
   quillmere-render params --plugin-format clap
 
 Exit status: 0 when the parameters were listed; 2 when the plug-in could not be opened.)";
@@ -193,7 +214,8 @@ void addOutputOptions(CLI::App& app, FilterOptions& filter)
     for (const SampleFormatName& format : sampleFormatNames)
         sampleFormats.emplace_back(format.name);
     app.add_option("--type", filter.type,
-                   "the outputs' container, whatever their names (standard output: wav by default): --type flac")
+                   "the outputs' container, whatever their names (standard output: wav by default); outputs "
+                   "named by --out-dir or --suffix take its extension: --type flac")
         ->type_name("NAME");
     app.add_option("--sample-format", filter.sampleFormat,
                    "the outputs' samples instead of the input's (or the nearest the container holds): " +
@@ -215,7 +237,9 @@ void addOutputOptions(CLI::App& app, FilterOptions& filter)
                    "each output beside its input (or in --out-dir), named with TEXT before the extension: "
                    "--suffix -clean makes take1-clean.wav of take1.wav")
         ->type_name("TEXT");
-    app.add_flag("--no-clobber", filter.noClobber, "refuses an output that exists, and keeps it");
+    app.add_flag("--no-clobber", filter.noClobber,
+                 "refuses an output that exists, and keeps it, also one that appears while the tool runs, and "
+                 "the state file of --save-state");
     app.add_flag("--allow-short", filter.allowShort,
                  "an input shorter than its header says is told, and written, but does not fail");
 }
@@ -244,6 +268,12 @@ void addFilterOptions(CLI::App& app, FilterOptions& filter, const std::string& f
         ->type_name("N")
         ->check(bare(CLI::PositiveNumber));
     app.add_flag("-q,--quiet", filter.quiet, "no progress bar and no closing lines; failures are still told");
+    app.add_flag("-n,--null", filter.measureOnly,
+                 "no output: each file is filtered and measured, and its closing line tells the peak and the "
+                 "samples beyond full scale")
+        ->excludes(output)
+        ->excludes(app.get_option("--out-dir"))
+        ->excludes(app.get_option("--suffix"));
 }
 
 const std::string rateLimits = std::to_string(lowestSampleRate) + " to " + std::to_string(highestSampleRate);

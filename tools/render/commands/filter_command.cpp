@@ -3,6 +3,8 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 
@@ -76,8 +78,9 @@ PluginSettings settingsOf(OpenPlugin& plugin, const FilterOptions& options)
 
 // The state of one instance started on the settings, written to path, which
 // must replace none of the audio files the run reads or writes (the state it
-// loads it may: that is read first).
-void saveState(const PluginSettings& settings, const std::string& path, const std::vector<FileJob>& jobs)
+// loads it may: that is read first), and, with --no-clobber, no file at all.
+void saveState(const PluginSettings& settings, const std::string& path, const std::vector<FileJob>& jobs,
+               bool keepExisting)
 {
     refuseReplacingFilesOf(jobs, jobs.size(), path);
     if (settings.stages.size() > 1)
@@ -88,7 +91,7 @@ void saveState(const PluginSettings& settings, const std::string& path, const st
     std::string error;
     if (!instance->saveState(state, error))
         throw Failure(path, error);
-    writeWholeFile(path, state);
+    writeWholeFile(path, state, keepExisting);
 }
 
 // --out-dir names a directory, or a place for one.
@@ -107,6 +110,22 @@ void makeOutDir(const std::string& dir)
         throw Failure(dir, "cannot make the directory: " + error.message());
 }
 
+// The extension of an output named after input: the input's, or with --type
+// the container's own word, unless the input's already names that container
+// (take.aif stays .aif for --type aiff).
+std::string extensionFor(const fs::path& input, const FilterOptions& options)
+{
+    const std::string given = input.extension().string();
+    if (options.type.empty())
+        return given;
+    const ContainerChoice wanted = containerNamed(options.type), named = containerForPath(input.string());
+    if (named.major == wanted.major && named.subtype == wanted.subtype)
+        return given;
+    std::string word = options.type;
+    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return "." + word;
+}
+
 // An output's name for input: its own name with --suffix before the
 // extension, in --out-dir or beside the input.
 std::string outputFor(const std::string& input, const FilterOptions& options)
@@ -114,7 +133,7 @@ std::string outputFor(const std::string& input, const FilterOptions& options)
     if (input == standardStream)
         throw Failure(standardInputName, "has no name to name its output by; give -o OUT (-o - for standard output)");
     const fs::path path(input);
-    const fs::path name = path.stem().string() + options.suffix + path.extension().string();
+    const fs::path name = path.stem().string() + options.suffix + extensionFor(path, options);
     return (options.outDir.empty() ? path.parent_path() / name : fs::path(options.outDir) / name).string();
 }
 
@@ -123,7 +142,10 @@ std::string outputFor(const std::string& input, const FilterOptions& options)
 std::vector<FileJob> jobsOf(const FilterOptions& options)
 {
     std::vector<FileJob> jobs;
-    if (!options.output.empty()) {
+    if (options.measureOnly) {
+        for (const std::string& input : options.inputs)
+            jobs.push_back({input, ""});
+    } else if (!options.output.empty()) {
         if (options.inputs.size() > 1)
             throw Failure("-o " + options.output, "takes one input; use --out-dir DIR or --suffix TEXT for " +
                                                       std::to_string(options.inputs.size()) + " files");
@@ -134,7 +156,7 @@ std::vector<FileJob> jobsOf(const FilterOptions& options)
         for (const std::string& input : options.inputs)
             jobs.push_back({input, outputFor(input, options)});
     } else {
-        throw Failure("give -o OUT, --out-dir DIR or --suffix TEXT for the filtered files");
+        throw Failure("give -o OUT, --out-dir DIR or --suffix TEXT for the filtered files (or -n for none)");
     }
     return jobs;
 }
@@ -174,7 +196,7 @@ int filterFiles(const FilterOptions& options)
     if (options.inputs.empty() && options.saveState.empty())
         throw Failure("give the audio files to filter (or --save-state alone); see --help");
     if (!options.saveState.empty())
-        saveState(settings, options.saveState, jobs);
+        saveState(settings, options.saveState, jobs, options.noClobber);
     if (jobs.empty())
         return 0;
 

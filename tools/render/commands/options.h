@@ -45,6 +45,7 @@ struct FilterOptions {
     std::string suffix;        // --suffix: each output beside its input, named with it
     bool noClobber = false;    // --no-clobber: an existing output is refused
     bool allowShort = false;   // --allow-short: an input cut short is no failure
+    bool measureOnly = false;  // -n: no output, the files only measured
     bool noDither = false;     // --no-dither
     double compression = -1.0; // --compression, 0 to 1; < 0: libsndfile's default
     double gainDb = 0.0;       // --gain

@@ -151,7 +151,6 @@ void checkPlotFormat(const std::string& plot)
 
 void drawPlot(const std::string& table, OutputFile& plot, const std::string& title)
 {
-    plot.closeForOtherWriter();
     const ScriptRun run = runScript({"draw", table, plot.temporaryPath(), formatOf(plot.destination()), title},
                                     plot.destination());
     if (run.status > 128)

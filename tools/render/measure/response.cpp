@@ -168,7 +168,7 @@ int writeResponse(const std::vector<ResponseCurve>& curves, const ResponseOption
 {
     std::optional<OutputFile> plot;
     if (!options.plot.empty())
-        plot.emplace(options.plot);
+        plot.emplace(options.plot, false, true);  // matplotlib writes it by its name
     for (const ResponseCurve& curve : curves)
         refuseUnreachableFrequencies(curve.settings, options.sampleRate);
     std::vector<PluginSettings> placed;
