@@ -102,8 +102,12 @@ TEST_SESSION = "10-quillmere-test-session.conf"
 # ending may wait for it for ever), with room for a machine under load.
 ANSWER_S = 5
 # Recordings made at most, while the stand-in microphone's channel shows that
-# pw-record lost samples.
-RECORDINGS = 3
+# pw-record lost samples. With the whole suite at six jobs beside it on two
+# cores, about one recording in five loses some, and one run in ten needed a
+# third recording; five leave room, and a fault of the fragment or the plug-in
+# is told all the same (it is the Hum-free microphone's channel that shows it,
+# not the stand-in's).
+RECORDINGS = 5
 
 
 class Skip(Exception):
