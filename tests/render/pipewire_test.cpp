@@ -231,6 +231,12 @@ TEST_F(RenderPipewire, FollowsTheDeviceAndNamesTheSide)
          "\"quillmere.desk-speakers-2\"", "[ FL FR ]"},
         {{"--name", "Mikrofon für Zoom"}, "playback.props", "Audio/Source", "capture.props", "",
          "\"Mikrofon für Zoom\"", "\"quillmere.mikrofon-für-zoom\"", "[ MONO ]"},
+        // No dash at the end; a name of no letter or digit still names a node
+        // of its own (a hash of it, the same every time), not "quillmere.".
+        {{"--name", "Mic (desk)"}, "playback.props", "Audio/Source", "capture.props", "", "\"Mic (desk)\"",
+         "\"quillmere.mic-desk\"", "[ MONO ]"},
+        {{"--name", "***"}, "playback.props", "Audio/Source", "capture.props", "", "\"***\"",
+         "\"quillmere.e22c13cd\"", "[ MONO ]"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
