@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/output_format.h"
+#include "commands/pipewire_options.h"
 #include "plugin/plugin_places.h"
 
 namespace {
@@ -37,6 +38,8 @@ Examples:
   quillmere-render hum take.wav
 
   quillmere-render take.wav -o clean.wav --hum auto
+
+  quillmere-render pipewire --hum 50 --harmonics 4 --install
 
 Exit status: 0 when everything was done; 1 when a file failed (the others still run)
 or an input was cut short (its output not written, without --allow-short); 2 when
@@ -351,8 +354,9 @@ std::optional<int> readCommandLine(int argc, char** argv, CommandLine& line)
 {
     const std::string found = defaultPlugin("vst3");
     CLI::App app{"Filters audio files through the quillmere notch filter, one instance per channel, loading the "
-                 "plug-in as a host does; `response` draws what it does, `hum` finds mains hum to remove, `params` "
-                 "lists its parameters."};
+                 "plug-in as a host does; `response` draws what it does, `hum` finds mains hum to remove, "
+                 "`pipewire` writes the PipeWire configuration of a hum-free microphone, `params` lists its "
+                 "parameters."};
     app.footer(examples);
     app.require_subcommand(0, 1);
     addFilterOptions(app, line.filter, found);
@@ -363,6 +367,7 @@ std::optional<int> readCommandLine(int argc, char** argv, CommandLine& line)
     const CLI::App* recording = addTestRecording(app, line.recording);
     const CLI::App* params = addParams(app, line.params, found);
     const CLI::App* hum = addHum(app, line.hum);
+    const CLI::App* pipewire = addPipewire(app, line.pipewire, defaultPlugin(line.pipewire.format));
     std::vector<std::string> args = withCurrentNames(argc, argv);
     std::vector<char*> pointers;
     for (std::string& arg : args)
@@ -380,6 +385,7 @@ std::optional<int> readCommandLine(int argc, char** argv, CommandLine& line)
                    : *recording ? CommandName::testRecording
                    : *params    ? CommandName::params
                    : *hum       ? CommandName::hum
+                   : *pipewire  ? CommandName::pipewire
                                 : CommandName::filter;
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/hum_command.h"
+#include "commands/pipewire_command.h"
 #include "commands/test_recording_command.h"
 #include "measure/response.h"
 #include "plugin/settings.h"
@@ -63,7 +64,7 @@ struct ParamsCommand {
     std::string format = "vst3";  // --plugin-format: whose default places
 };
 
-enum class CommandName { filter, response, testRecording, params, hum, version };
+enum class CommandName { filter, response, testRecording, params, hum, pipewire, version };
 
 struct CommandLine {
     CommandName command = CommandName::filter;
@@ -72,4 +73,5 @@ struct CommandLine {
     RecordingOptions recording;
     ParamsCommand params;
     HumOptions hum;
+    PipewireOptions pipewire;
 };
