@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """quillmere-render's man page, made from its --help by help2man: the page of
 the command that filters files, with a section for each of the other commands
-(response, test-recording, hum, params) holding what help2man makes of that
+(response, test-recording, hum, params, pipewire) holding what help2man makes of that
 command's own --help: its description, its options and its examples.
 
     render-man-page.py TOOL VERSION OUT
@@ -15,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-COMMANDS = ["response", "test-recording", "hum", "params"]
+COMMANDS = ["response", "test-recording", "hum", "params", "pipewire"]
 NAME = "filters audio files through an audio effect plug-in"
 
 

@@ -12,7 +12,8 @@
 #   quillmere_<version>_<arch>.deb   a Linux build as /usr/lib/vst3/quillmere.vst3,
 #                                    /usr/lib/clap/quillmere.clap and
 #                                    /usr/lib/lv2/quillmere.lv2, one package per
-#                                    architecture (amd64, arm64)
+#                                    architecture (amd64, arm64), with an example
+#                                    PipeWire fragment of a hum-free microphone
 #   quillmere-render_<version>_<arch>.deb
 #                                    the command-line host as /usr/bin/quillmere-render,
 #                                    with its man page, per architecture
@@ -209,8 +210,17 @@ done
 # Its man page, made from its --help and each command's by help2man, the same
 # for every architecture (packaging/render-man-page.py).
 man_page=$work/quillmere-render.1
-python3 packaging/render-man-page.py "$work/stage/render-amd64/quillmere-render" "$version" "$man_page" ||
+tool=$root/$work/stage/render-amd64/quillmere-render
+python3 packaging/render-man-page.py "$tool" "$version" "$man_page" ||
   fail "help2man could not make the man page from quillmere-render --help"
+
+# The plug-in packages' example PipeWire fragment: a hum-free microphone on
+# 50 Hz mains and its first four harmonics, made by quillmere-render pipewire
+# from the staged LV2 bundle, the same for every architecture (their notches
+# are placed alike, to the bit).
+example=$work/hum-free-microphone.conf
+"$tool" pipewire --plugin "$(staged linux lv2)" --hum 50 --harmonics 4 >"$example" ||
+  fail "quillmere-render pipewire could not make the example fragment"
 
 # build_deb PACKAGE ARCH RELATIONS DESCRIPTION: the Debian package PACKAGE for
 # ARCH, into $work/dist, of the files laid out in $work/deb-PACKAGE-ARCH/usr (the
@@ -263,6 +273,8 @@ make_deb() {
     mkdir -p "$deb/usr/lib/$format"
     cp -R "$(staged "$name" "$format")" "$deb/usr/lib/$format/"
   done
+  mkdir -p "$deb/usr/share/doc/quillmere/examples"
+  cp "$example" "$deb/usr/share/doc/quillmere/examples/"
 
   # The oldest C library that has every symbol version the modules ask for.
   local glibc
@@ -274,7 +286,8 @@ make_deb() {
  \"Lumivarden notch filter example\" by Corvanel: a notch filter for one audio
  channel, with two automatable parameters, Cutoff (20 Hz to 20 kHz) and Q
  (0.5 to 10). VST3 hosts on Linux find it in /usr/lib/vst3, CLAP hosts in
- /usr/lib/clap, LV2 hosts in /usr/lib/lv2."
+ /usr/lib/clap, LV2 hosts in /usr/lib/lv2. With PipeWire, the example in
+ /usr/share/doc/quillmere/examples makes a hum-free microphone."
 }
 
 for line in "${systems[@]}"; do

@@ -240,8 +240,9 @@ stage_package() {
 
 # quillmere-render as its packages install it, each architecture's beside its
 # plug-in package (arm64 under qemu, with Debian's arm64 libraries): a file
-# filtered in a pipe, the same bits on both, and the man page:
-# check_tool_packages DIST VERSION WORK.
+# filtered in a pipe, the same bits on both, the example PipeWire fragment made
+# again by each, put in place and taken away, the fragment live in PipeWire
+# (amd64), and the man page: check_tool_packages DIST VERSION WORK.
 check_tool_packages() {
   local dist=$1 version=$2 work=$3/tools arch ok=0
   echo "--- quillmere-render as its packages install it"
@@ -259,12 +260,49 @@ check_tool_packages() {
       echo "FAIL: quillmere-render_${version}_$arch.deb does not filter a file in a pipe"
       ok=1
     fi
+    check_packed_fragment "$root" "$arch" "$version" "${run[@]}" || ok=1
   done
+  echo "--- the fragment of quillmere-render_${version}_amd64.deb live in PipeWire, over the packaged bundle"
+  /usr/bin/python3 tests/pipewire/live_test.py --bundle "$work/amd64/usr/lib/lv2/quillmere.lv2" \
+    --render "$work/amd64/usr/bin/quillmere-render" --session tests/pipewire/test-session.conf
+  case $? in
+    0 | 77) ;;
+    *) ok=1 ;;
+  esac
   cmp -s "$work/amd64.wav" "$work/arm64.wav" && echo "ok: the same bits from both architectures" ||
     { echo "FAIL: the amd64 and arm64 quillmere-render give other bits"; ok=1; }
   # Every command, its options and its examples, each on lines of its own.
   python3 tests/render/check-man-page.py "$work/amd64/usr/share/man/man1/quillmere-render.1.gz" \
     "$work/amd64/usr/bin/quillmere-render" || ok=1
+  return $ok
+}
+
+# The example fragment of the plug-in package in ROOT (both packages of ARCH
+# unpacked there), as the tool of the same packages makes it again with the
+# packaged bundle, to the byte, and puts it in place and takes it away in a
+# configuration folder of its own: check_packed_fragment ROOT ARCH VERSION [RUNNER...].
+check_packed_fragment() {
+  local root=$1 arch=$2 version=$3 config
+  shift 3
+  local example=$root/usr/share/doc/quillmere/examples/hum-free-microphone.conf ok=0
+  local tool=("$@" "$root/usr/bin/quillmere-render" pipewire --plugin "$root/usr/lib/lv2/quillmere.lv2")
+  if "${tool[@]}" --hum 50 --harmonics 4 | cmp -s - "$example"; then
+    echo "ok: quillmere-render_${version}_$arch.deb makes the example fragment of quillmere_${version}_$arch.deb"
+  else
+    echo "FAIL: quillmere-render_${version}_$arch.deb does not make $example"
+    ok=1
+  fi
+  config=$(mktemp -d)
+  if XDG_CONFIG_HOME=$config LV2_PATH=$root/usr/lib/lv2 "${tool[@]}" --hum 50 --harmonics 4 --install >/dev/null &&
+      cmp -s "$config/pipewire/pipewire.conf.d/quillmere-hum-free-microphone.conf" "$example" &&
+      XDG_CONFIG_HOME=$config "${tool[@]}" --uninstall >/dev/null &&
+      [ -z "$(ls -A "$config/pipewire/pipewire.conf.d")" ]; then
+    echo "ok: quillmere-render_${version}_$arch.deb puts the fragment in place and takes it away"
+  else
+    echo "FAIL: quillmere-render_${version}_$arch.deb does not put the fragment in place and take it away"
+    ok=1
+  fi
+  rm -rf "$config"
   return $ok
 }
 

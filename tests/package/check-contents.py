@@ -121,7 +121,8 @@ def docs(package):
 
 
 def plugins_deb(arch):
-    """quillmere_<version>_<arch>.deb: each format where the Linux hosts look."""
+    """quillmere_<version>_<arch>.deb: each format where the Linux hosts look,
+    and the example PipeWire fragment."""
     machine = MACHINES[arch]
     bundle = "usr/lib/vst3/quillmere.vst3/Contents"
     return {
@@ -129,6 +130,7 @@ def plugins_deb(arch):
         f"{bundle}/Resources/moduleinfo.json": json_file,
         "usr/lib/clap/quillmere.clap": machine,
         **lv2_bundle("usr/lib/lv2/quillmere.lv2", machine),
+        "usr/share/doc/quillmere/examples/hum-free-microphone.conf": text,
         **docs("quillmere"),
     }
 

@@ -2,10 +2,11 @@
 """The LV2 bundle live in PipeWire, as a Linux desktop runs it.
 
 The test starts a PipeWire of its own, headless and private (its own runtime
-directory, D-Bus session bus, configuration and state, with only the build
-tree's bundle on LV2_PATH), and checks a configuration fragment for
-~/.config/pipewire/pipewire.conf.d/ that puts quillmere's notches on a
-microphone:
+directory, D-Bus session bus, configuration and state, with only the bundle
+under test on LV2_PATH), and checks the configuration fragment that
+`quillmere-render pipewire --hum 49.93 --harmonics 3 --install` puts into
+its pipewire.conf.d (the fundamental and its harmonics 2, 3 and 4, each a
+quillmere notch):
 
 - PipeWire starts as Debian configures it, and then, after a restart with the
   fragment in place, `pw-cli ls Node` lists its "Hum-free microphone";
@@ -17,12 +18,24 @@ microphone:
   one time base; WirePlumber links the fragment's capture side to it;
 - the Hum-free microphone gives the bits that quillmere-render gives through the
   same bundle at the fragment's Cutoffs, after the latency the filter-chain adds,
-  and those Cutoffs are the ones quillmere-render's --notch places today;
+  and those Cutoffs are the ones quillmere-render's --notch places;
 - each notched harmonic drops at least 40 dB, and the speech band above the
-  notches keeps its level within 0.5 dB.
+  notches keeps its level within 0.5 dB;
+- `--sink --install` adds a "Hum-free output", an Audio/Sink of two channels,
+  and `--uninstall` takes both away again, leaving no file of theirs.
+
+An external client that is late for its cycle of the graph loses that cycle's
+samples, and under load pw-record may be (PipeWire waits for nothing
+downstream: stopping pw-play for half a second loses nothing, stopping
+pw-record for 50 ms loses what the graph gave it meanwhile). The test keeps
+its files in memory where it can (/dev/shm), so that pw-record never waits for
+a disk, waits for the recording to hold the fixture's end before it stops
+pw-record, and records again, up to RECORDINGS times, while the stand-in
+microphone's channel shows samples lost; the other checks are made on a
+recording that lost none.
 
 Usage: live_test.py --bundle quillmere.lv2 --render quillmere-render
-                    --fragment hum-free-microphone.conf --session test-session.conf
+                    --session test-session.conf
 Exits 0 when every check passes, 1 when one fails, and 77 with one line when
 PipeWire cannot start here. Everything it starts is stopped when it ends, also
 on a failure or a signal, and with it when it is killed.
@@ -53,18 +66,20 @@ SKIP = 77
 
 RATE = 48000
 # The hum the fixture carries: each harmonic of the fundamental with its
-# amplitude. The fragment notches the first three; the others pass, as they
-# lie in the speech band.
+# amplitude. The fragment notches the fundamental and HARMONICS above it (as
+# quillmere-render's --harmonics counts them); the one above those passes.
 HUM_HZ = 49.93
+HARMONICS = 3
 HUM = {1: 0.1, 2: 0.05, 3: 0.03, 4: 0.01, 5: 0.005}
-NOTCHED = (1, 2, 3)
+NOTCHED = tuple(range(1, HARMONICS + 2))
 Q = 10
 MIN_DROP_DB = 40.0
-# The third octaves from 200 Hz to 8 kHz (their centres): speech, above the
-# notches' skirts (15 % above its centre, a Q 10 notch takes less than 0.5 dB;
-# the third harmonic's skirt ends at 172 Hz).
-SPEECH_BANDS_HZ = [1000 * 10 ** (k / 10) for k in range(-7, 10)]
+# The third octaves up to 8 kHz (their centres) whose lower edge lies above the
+# notches' skirts: speech (15 % above its centre, a Q 10 notch takes less than
+# 0.5 dB, so the top notch's skirt ends at 230 Hz: from the band at 316 Hz on).
 HALF_BAND = 10 ** (1 / 20)  # from a band's centre to each of its edges
+SPEECH_BANDS_HZ = [c for c in (1000 * 10 ** (k / 10) for k in range(-10, 10))
+                   if c / HALF_BAND > 1.15 * HUM_HZ * NOTCHED[-1]]
 MAX_SPEECH_CHANGE_DB = 0.5
 SPEECH = "Every word stays clear while the hum goes away."
 # The silence after the hum, in which the slowest notch, the fundamental's,
@@ -72,6 +87,7 @@ SPEECH = "Every word stays clear while the hum goes away."
 TAIL_S = 0.6
 
 HUM_FREE = "Hum-free microphone"
+HUM_FREE_OUTPUT = "Hum-free output"
 MICROPHONE = "quillmere-test.microphone"
 MICROPHONE_FEED = "quillmere-test.microphone-feed"
 RECORDER = "quillmere-test.recorder"
@@ -80,6 +96,18 @@ RECORDER = "quillmere-test.recorder"
 PIPEWIRE_PROGRAMS = ("pipewire", "wireplumber", "dbus-daemon", "pw-cli", "pw-link", "pw-play", "pw-record",
                      "pw-metadata")
 WAIT_S = 10
+# The test's additions to the configuration, as a file of pipewire.conf.d.
+TEST_SESSION = "10-quillmere-test-session.conf"
+# How long a PipeWire tool may take to answer (a tool that meets a PipeWire
+# ending may wait for it for ever), with room for a machine under load.
+ANSWER_S = 5
+# Recordings made at most, while the stand-in microphone's channel shows that
+# pw-record lost samples. With the whole suite at six jobs beside it on two
+# cores, about one recording in five loses some, and one run in ten needed a
+# third recording; five leave room, and a fault of the fragment or the plug-in
+# is told all the same (it is the Hum-free microphone's channel that shows it,
+# not the stand-in's).
+RECORDINGS = 5
 
 
 class Skip(Exception):
@@ -129,10 +157,18 @@ class Checks:
 WORK_PREFIX = "quillmere-pipewire-"
 
 
+def work_base():
+    """Memory (/dev/shm) where it may be written, so that pw-record, which
+    writes the recording from its real-time thread, never waits for a disk;
+    else the temporary directory."""
+    shm = "/dev/shm"
+    return shm if os.path.isdir(shm) and os.access(shm, os.W_OK | os.X_OK) else tempfile.gettempdir()
+
+
 def remove_leftovers():
     """The work directories of runs that were killed (SIGKILL leaves no time
     to clean up), where their owner is gone."""
-    for work in glob.glob(os.path.join(tempfile.gettempdir(), WORK_PREFIX + "*")):
+    for work in glob.glob(os.path.join(work_base(), WORK_PREFIX + "*")):
         try:
             with open(os.path.join(work, "owner")) as owner:
                 os.kill(int(owner.read()), 0)
@@ -149,7 +185,7 @@ class Session:
 
     def __init__(self, bundle):
         remove_leftovers()
-        self.work = tempfile.mkdtemp(prefix=WORK_PREFIX)
+        self.work = tempfile.mkdtemp(prefix=WORK_PREFIX, dir=work_base())
         with open(self.path("owner"), "w") as owner:
             owner.write(str(os.getpid()))
         self.runtime = self.path("runtime")
@@ -208,14 +244,14 @@ class Session:
         shutil.rmtree(self.work, ignore_errors=True)
 
     def run(self, *argv):
-        """A PipeWire tool's standard output; a Failure with its last line
-        when it fails, or when it has not answered within a second (a tool
-        that meets a PipeWire ending may wait for it for ever)."""
+        """A tool's standard output, run in the session's environment; a
+        Failure with its last line when it fails, or when it has not answered
+        within ANSWER_S."""
         try:
             done = subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                  timeout=1)
+                                  timeout=ANSWER_S)
         except subprocess.TimeoutExpired:
-            raise Failure("%s: no answer within a second" % " ".join(argv))
+            raise Failure("%s: no answer within %d s" % (" ".join(argv), ANSWER_S))
         if done.returncode != 0:
             lines = (done.stderr or done.stdout).strip().splitlines()
             raise Failure("%s: %s" % (" ".join(argv), lines[-1] if lines else "status %d" % done.returncode))
@@ -329,10 +365,9 @@ def make_fixture(session, sox, path):
 # --- the live run -----------------------------------------------------------
 
 
-def record_live(session, fixture_path, recording):
-    """Plays the fixture into the stand-in microphone while pw-record records
-    it (left) and the Hum-free microphone (right) in one stream."""
-    hum_free = session.node(node_description=HUM_FREE, media_class="Audio/Source")
+def start_linking(session):
+    """WirePlumber, and the wait until it has linked the stand-in microphone to
+    the fragment's capture side."""
     session.start_wireplumber()
 
     def capture_linked():
@@ -343,6 +378,18 @@ def record_live(session, fixture_path, recording):
     session.wait_for("WirePlumber linking the stand-in microphone to the fragment's capture side",
                      capture_linked, [session.wireplumber])
 
+
+def size_of(path):
+    try:
+        return os.path.getsize(path)
+    except OSError:
+        return 0
+
+
+def record_live(session, fixture_path, recording):
+    """Plays the fixture into the stand-in microphone while pw-record records
+    it (left) and the Hum-free microphone (right) in one stream."""
+    hum_free = session.node(node_description=HUM_FREE, media_class="Audio/Source")
     recorder = session.spawn("pw-record", ["pw-record", "--target", "0", "-P", "{ node.name = %s }" % RECORDER,
                                            "--rate", str(RATE), "--channels", "2", "--channel-map", "FL,FR",
                                            "--format", "f32", recording])
@@ -363,12 +410,15 @@ def record_live(session, fixture_path, recording):
         raise Failure("pw-play did not end within %d s" % WAIT_S)
     if player.returncode != 0:
         raise Failure("pw-play ended with status %d: %s" % (player.returncode, session.log_tail("pw-play")))
-    # A signal is how pw-record is told to end (it closes the file, and exits
-    # with status 1 all the same); the recording tells whether it recorded.
-    time.sleep(0.1)
-    if recorder.poll() is not None:
-        raise Failure("pw-record ended with status %d before it was told to: %s" %
-                      (recorder.returncode, session.log_tail("pw-record")))
+    # pw-play ends once the graph has taken its last samples, which reach
+    # pw-record in the same cycle: two more cycles in the file (it grows a
+    # cycle at a time), and the fixture's end is in. Then a signal is how
+    # pw-record is told to end (it closes the file, and exits with status 1
+    # all the same); the recording tells whether it recorded.
+    cycle_bytes = (session.quantum() or 1024) * 2 * 4
+    played = size_of(recording)
+    session.wait_for("pw-record recording two cycles past the fixture's end",
+                     lambda: size_of(recording) >= played + 2 * cycle_bytes, [recorder])
     session.stop(recorder, signal.SIGINT)
 
 
@@ -403,12 +453,14 @@ def band_energies(x):
 
 
 def fragment_cutoffs(fragment):
-    """The Cutoff of each notch in the fragment, in chain order."""
+    """The Cutoff of each notch in the fragment, in chain order, and its Q."""
     with open(fragment) as text:
-        cutoffs = re.findall(r"\bcutoff\s*=\s*([-+0-9.eE]+)", text.read())
-    if len(cutoffs) != len(NOTCHED):
-        raise Failure("%s: %d notches with a cutoff, not %d" % (fragment, len(cutoffs), len(NOTCHED)))
-    return cutoffs
+        controls = re.findall(r"\bcontrol = \{ cutoff = ([-+0-9.eE]+) q = ([-+0-9.eE]+) \}", text.read())
+    if len(controls) != len(NOTCHED):
+        raise Failure("%s: %d notches with a cutoff and a Q, not %d" % (fragment, len(controls), len(NOTCHED)))
+    if any(q != "%g" % Q for _, q in controls):
+        raise Failure("%s: a notch of Q %s, not %g" % (fragment, " ".join(q for _, q in controls), Q))
+    return [cutoff for cutoff, _ in controls]
 
 
 def render(render_program, bundle, source, output, stages):
@@ -423,26 +475,51 @@ def render(render_program, bundle, source, output, stages):
     return soundfile.read(output, dtype="float32")[0]
 
 
-def measure(session, checks, args, fixture, recording):
-    """The recording against the fixture, against quillmere-render through
-    the same bundle, and the Hum-free microphone against the stand-in one."""
+def read_recording(recording):
+    """The stand-in microphone's channel and the Hum-free microphone's."""
     recorded, rate = soundfile.read(recording, dtype="float32")
     if rate != RATE or recorded.ndim != 2 or recorded.shape[1] != 2:
         raise Failure("%s: %s Hz, %s, not two channels at %d Hz" % (recording, rate, recorded.shape, RATE))
-    microphone, hum_free = np.ascontiguousarray(recorded[:, 0]), np.ascontiguousarray(recorded[:, 1])
+    return np.ascontiguousarray(recorded[:, 0]), np.ascontiguousarray(recorded[:, 1])
 
+
+def carried_from(fixture, microphone):
+    """Where the fixture starts in the stand-in microphone's channel, and the
+    first sample of the fixture that it does not carry unchanged (None when
+    it carries all of it)."""
     start = offset_of(fixture, microphone)
     carried = microphone[max(start, 0):start + len(fixture)]
-    checks.check(start >= 0 and first_difference(carried, fixture) is None,
-                 "the stand-in microphone carried the fixture unchanged (from sample %d of the recording)" % start,
-                 "the stand-in microphone did not carry the fixture unchanged: from sample %s of it on" %
-                 first_difference(carried, fixture))
+    return start, (first_difference(carried, fixture) if start >= 0 else 0)
 
+
+def record_whole(session, checks, fixture, fixture_path, recording):
+    """A recording in which the stand-in microphone carried the whole fixture:
+    recorded again while pw-record has lost samples, RECORDINGS times at
+    most. Returns the two channels and where the fixture starts."""
+    for attempt in range(1, RECORDINGS + 1):
+        record_live(session, fixture_path, recording)
+        microphone, hum_free = read_recording(recording)
+        start, lost = carried_from(fixture, microphone)
+        if lost is None or attempt == RECORDINGS:
+            break
+        say("the stand-in microphone's channel is not the fixture from sample %s of it on: pw-record lost "
+            "samples (a client late for its cycle loses that cycle's); recording again (%d of %d)" %
+            (lost, attempt + 1, RECORDINGS))
+    checks.check(lost is None,
+                 "the stand-in microphone carried the fixture unchanged (from sample %d of the recording)" % start,
+                 "the stand-in microphone did not carry the fixture unchanged in %d recordings: from sample %s of"
+                 " it on in the last" % (RECORDINGS, lost))
+    return microphone, hum_free, start
+
+
+def measure(session, checks, args, fragment, microphone, hum_free, start):
+    """The recording against quillmere-render through the same bundle, and
+    the Hum-free microphone against the stand-in one."""
     # What the plug-in gives for the microphone's signal, offline through the
     # same bundle: at the fragment's Cutoffs, and placed by --notch.
     source = session.path("microphone.wav")
     soundfile.write(source, microphone, RATE, subtype="FLOAT")
-    cutoffs = fragment_cutoffs(args.fragment)
+    cutoffs = fragment_cutoffs(fragment)
     at_cutoffs = render(args.render, args.bundle, source, session.path("at-cutoffs.wav"),
                         ["Cutoff=" + c for c in cutoffs])
     placed = render(args.render, args.bundle, source, session.path("placed.wav"),
@@ -450,7 +527,7 @@ def measure(session, checks, args, fixture, recording):
     placement = "the fragment's Cutoffs (%s) are %%s that quillmere-render --notch chooses for %s Hz at %d Hz" % (
         ", ".join(cutoffs), ", ".join("%.10g" % (HUM_HZ * k) for k in NOTCHED), RATE)
     checks.check(first_difference(at_cutoffs, placed) is None, placement % "the ones",
-                 placement % "not the ones" + " today")
+                 placement % "not the ones")
 
     latency = offset_of(at_cutoffs, hum_free)
     live = hum_free[max(latency, 0):]
@@ -490,6 +567,60 @@ def measure(session, checks, args, fixture, recording):
 # --- the checks in order ----------------------------------------------------
 
 
+def pipewire_command(session, args, *options):
+    """quillmere-render pipewire with options on the bundle under test, in the
+    session's environment (XDG_CONFIG_HOME is the session's, where --install
+    puts the fragment): what it told."""
+    return session.run(args.render, "pipewire", "--plugin", args.bundle, *options)
+
+
+def hum_options():
+    return ["--hum", "%g" % HUM_HZ, "--harmonics", str(HARMONICS)]
+
+
+def check_install(session, checks, args):
+    """The fragment put in place by the command, as a user does; its path."""
+    told = pipewire_command(session, args, *hum_options(), "--install")
+    fragment = os.path.join(session.drop_ins, "quillmere-hum-free-microphone.conf")
+    checks.check(os.path.isfile(fragment) and ("wrote " + fragment) in told and
+                 "systemctl --user restart pipewire" in told,
+                 "quillmere-render pipewire %s --install wrote %s and told how to restart PipeWire" %
+                 (" ".join(hum_options()), os.path.basename(fragment)),
+                 "quillmere-render pipewire --install did not write %s and tell how to restart PipeWire: %s" %
+                 (fragment, told.strip()))
+    return fragment
+
+
+def check_output_and_uninstall(session, checks, args):
+    """A hum-free output beside the microphone, and then neither, each after
+    a restart."""
+    pipewire_command(session, args, "--sink", *hum_options(), "--install")
+    session.restart_pipewire(session.with_bundle)
+    session.start_wireplumber()
+    output = session.node(node_description=HUM_FREE_OUTPUT, media_class="Audio/Sink")
+    ports = []
+    if output is not None:
+        session.wait_for("the %s's input ports" % HUM_FREE_OUTPUT,
+                         lambda: len(session.ports(output["node.name"], "-i")) == 2, [session.wireplumber])
+        ports = session.ports(output["node.name"], "-i")
+    checks.check(ports and session.node(node_description=HUM_FREE) is not None,
+                 "after --sink --install and a restart, pw-cli ls Node lists the %s (an Audio/Sink, %s) beside "
+                 "the %s" % (HUM_FREE_OUTPUT, " ".join(ports), HUM_FREE),
+                 "after --sink --install and a restart, pw-cli ls Node lists no Audio/Sink named %s beside the %s"
+                 % (HUM_FREE_OUTPUT, HUM_FREE))
+
+    for side in ([], ["--sink"]):
+        pipewire_command(session, args, *side, "--uninstall")
+    session.restart_pipewire(session.with_bundle)
+    left = sorted(os.listdir(session.drop_ins))
+    gone = session.node(node_description=HUM_FREE) is None and session.node(node_description=HUM_FREE_OUTPUT) is None
+    checks.check(gone and left == [TEST_SESSION],
+                 "after --uninstall, --sink --uninstall and a restart, neither is listed, and pipewire.conf.d holds "
+                 "only the test's own file",
+                 "after --uninstall, --sink --uninstall and a restart: %s listed, pipewire.conf.d holds %s" %
+                 ("neither" if gone else "one still", ", ".join(left)))
+
+
 def run_checks(session, checks, args):
     try:
         session.start_bus()
@@ -501,8 +632,8 @@ def run_checks(session, checks, args):
                  "a %s before the fragment was put in place" % HUM_FREE)
 
     # The fragment where a user puts it, beside the test's own additions.
-    shutil.copy(args.session, os.path.join(session.drop_ins, "10-quillmere-test-session.conf"))
-    shutil.copy(args.fragment, os.path.join(session.drop_ins, "50-quillmere-hum-free-microphone.conf"))
+    shutil.copy(args.session, os.path.join(session.drop_ins, TEST_SESSION))
+    fragment = check_install(session, checks, args)
 
     try:
         session.restart_pipewire(session.without_bundle)
@@ -525,15 +656,16 @@ def run_checks(session, checks, args):
 
     fixture_path, recording = session.path("fixture.wav"), session.path("recording.wav")
     fixture = make_fixture(session, args.sox, fixture_path)
-    record_live(session, fixture_path, recording)
-    measure(session, checks, args, fixture, recording)
+    start_linking(session)
+    microphone, hum_free, start = record_whole(session, checks, fixture, fixture_path, recording)
+    measure(session, checks, args, fragment, microphone, hum_free, start)
+    check_output_and_uninstall(session, checks, args)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bundle", required=True, help="the LV2 bundle under test (quillmere.lv2)")
     parser.add_argument("--render", required=True, help="quillmere-render, for the plug-in's own output")
-    parser.add_argument("--fragment", required=True, help="the PipeWire configuration fragment under test")
     parser.add_argument("--session", required=True, help="the test's additions to PipeWire's configuration")
     parser.add_argument("--sox", default="sox", help="sox, which resamples the speech")
     args = parser.parse_args()

@@ -15,7 +15,7 @@ import shutil
 import subprocess
 import sys
 
-COMMANDS = ["", "response", "test-recording", "hum", "params"]
+COMMANDS = ["", "response", "test-recording", "hum", "params", "pipewire"]
 
 
 def rendered(page):

@@ -120,6 +120,92 @@ TEST_F(Outputs, AFullDiskLeavesTheOldOutputAsItWas)
     EXPECT_EQ(std::distance(fs::directory_iterator(at("small")), fs::directory_iterator()), 1);
 }
 
+// An input cut short, as a file, a fifo or standard input (both pipes), with
+// an old output there before, through a link, or none: told in one line, and
+// nothing written. cut.wav is in.wav's first 2 MiB, as much as in.fifo is fed.
+TEST_F(Outputs, AnInputCutShortLeavesTheOldOutputAsItWasAndNoNewOne)
+{
+    std::ofstream(at("cut.wav"), std::ios::binary) << input.substr(0, 2 << 20);
+    const std::string there = std::to_string(readAudio(at("cut.wav")).info.frames);
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* named;  // how the line names the input
+        bool fifo = false;
+        const char* stdinFrom = "";
+    } cases[] = {
+        {"a file", {"cut.wav", "-o", "out.wav"}, "cut.wav"},
+        {"a file, through a link", {"cut.wav", "-o", "link.wav"}, "cut.wav"},
+        {"a file, into a new file", {"cut.wav", "-o", "new.wav"}, "cut.wav"},
+        {"a fifo", {"in.fifo", "-o", "out.wav"}, "in.fifo", true},
+        {"a fifo, into a new file", {"in.fifo", "-o", "new.wav"}, "in.fifo", true},
+        {"standard input", {"-", "-o", "out.wav"}, "standard input", false, "cut.wav"},
+    };
+    oldOutput("out.wav");
+    ASSERT_EQ(symlink("out.wav", at("link.wav").c_str()), 0);
+    const std::vector<std::string> before = files();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        oldOutput("out.wav");  // each case on its own, whatever the one before did
+        fs::remove(at("new.wav"));
+        HalfFed feed(at("in.fifo"), input);
+        RunLimits limits{.stdinFrom = c.stdinFrom};
+        if (c.fifo)
+            limits.meanwhile = [&](pid_t) {
+                EXPECT_TRUE(feed.first(2 << 20));
+                feed.stop();
+            };
+        const ToolRun r = run(c.args, limits);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err, "quillmere-render: " + std::string(c.named) + ": cut short: the header promises " +
+                             std::to_string(20 * rate) + " samples, there were " + there + " samples; " + c.args[2] +
+                             " not written (--allow-short writes what was read)\n");
+        EXPECT_EQ(r.out, "") << "no closing line for a file not written";
+        EXPECT_TRUE(asItWas("out.wav"));
+        EXPECT_EQ(files(), before) << "nothing left behind";
+    }
+}
+
+// With other inputs, theirs are written, those after it too; with
+// --allow-short, the output holds what was read (into a file and into a
+// stream), and the run does not fail.
+TEST_F(Outputs, AnInputCutShortIsWrittenOnlyWithAllowShortAndTheBatchGoesOn)
+{
+    std::ofstream(at("cut.wav"), std::ios::binary) << input.substr(0, 2 << 20);
+    const int64_t there = readAudio(at("cut.wav")).info.frames;
+    fs::create_directory(at("outs"));
+    oldOutput("outs/cut.wav");
+    ToolRun r = run({"cut.wav", "in.wav", "--out-dir", "outs", "-j", "1"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, "quillmere-render: 1 of 2 files failed\n")) << r.err;
+    EXPECT_EQ(readAudio(at("outs/in.wav")).info.frames, 20 * rate);
+    EXPECT_TRUE(asItWas("outs/cut.wav"));
+
+    for (const char* output : {"out.wav", "-"}) {
+        SCOPED_TRACE(output);
+        const bool stream = std::string(output) == "-";
+        oldOutput("out.wav");
+        r = run({"cut.wav", "-o", output, "--allow-short"}, {.stdoutPipe = stream});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(toolLines(r.err), std::vector<std::string>{"quillmere-render: cut.wav: cut short: the header promises " +
+                                                             std::to_string(20 * rate) + " samples, there were " +
+                                                             std::to_string(there) + " samples"});
+        if (stream)
+            std::ofstream(at("sent.wav"), std::ios::binary) << r.out;
+        EXPECT_EQ(readAudio(at(stream ? "sent.wav" : "out.wav")).info.frames, there);
+    }
+    // What a stream was sent cannot be taken back: it has what was read, its
+    // closing line says so, and the run fails.
+    r = run({"cut.wav", "-o", "-"}, {.stdoutPipe = true});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(toolLines(r.err), std::vector<std::string>{"quillmere-render: cut.wav: cut short: the header promises " +
+                                                         std::to_string(20 * rate) + " samples, there were " +
+                                                         std::to_string(there) + " samples"});
+    EXPECT_TRUE(contains(r.err, "cut.wav -> standard output: " + std::to_string(there) + " samples")) << r.err;
+    std::ofstream(at("sent.wav"), std::ios::binary) << r.out;
+    EXPECT_EQ(readAudio(at("sent.wav")).info.frames, there);
+}
+
 // ---------------------------------------------------------------------------
 // What dead runs leave, and what live runs keep
 

@@ -279,9 +279,10 @@ TEST_F(RenderFiles, ANameNoContainerHasIsRefusedWithTheList)
 }
 
 // ---------------------------------------------------------------------------
-// An input cut short is told, and what was there is written.
+// An input cut short is told; what was there is written with --allow-short
+// only, and without it the line says the output was not.
 
-TEST_F(RenderFiles, AnInputCutShortIsToldWithBothCountsAndItsOutputHoldsWhatWasRead)
+TEST_F(RenderFiles, AnInputCutShortIsToldWithBothCountsAndWrittenOnlyWithAllowShort)
 {
     const struct {
         const char* name;
@@ -297,29 +298,32 @@ TEST_F(RenderFiles, AnInputCutShortIsToldWithBothCountsAndItsOutputHoldsWhatWasR
         {"cut.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         writeAudio(at(c.name), c.format, rate, 1, ramp(10 * rate), false);
         ASSERT_EQ(truncate(at(c.name).c_str(), static_cast<off_t>(fs::file_size(at(c.name)) * 6 / 10)), 0);
         const std::string output = std::string("out-") + c.name;
-        for (bool allowed : {false, true}) {
-            fs::remove(at(output));
-            std::vector<std::string> args{c.name, "-o", output};
-            if (allowed)
-                args.push_back("--allow-short");
-            const ToolRun r = run(args);
-            EXPECT_EQ(r.status, allowed ? 0 : 1) << c.name << ": " << r.err;
-            const std::vector<std::string> lines = toolLines(r.err);
-            ASSERT_EQ(lines.size(), 1u) << c.name << ": " << r.err;
-            const std::string& line = lines[0];
-            EXPECT_EQ(line.rfind(std::string("quillmere-render: ") + c.name + ": cut short", 0), 0u) << line;
-            if (c.promiseKnown) {
-                EXPECT_TRUE(contains(line, "the header promises 480000 samples")) << line;
-            }
-            ASSERT_TRUE(fs::exists(at(output))) << c.name;
-            const int64_t written = readAudio(at(output)).info.frames;
-            EXPECT_GT(written, 0) << c.name;
-            EXPECT_LT(written, 10 * rate) << c.name;
-            EXPECT_TRUE(contains(line, ", there were " + std::to_string(written) + " samples")) << line;
+        fs::remove(at(output));
+
+        const ToolRun refused = run({c.name, "-o", output});
+        EXPECT_EQ(refused.status, 1) << refused.err;
+        EXPECT_FALSE(fs::exists(at(output)));
+
+        const ToolRun allowed = run({c.name, "-o", output, "--allow-short"});
+        EXPECT_EQ(allowed.status, 0) << allowed.err;
+        const std::vector<std::string> lines = toolLines(allowed.err);
+        ASSERT_EQ(lines.size(), 1u) << allowed.err;
+        const std::string& line = lines[0];
+        EXPECT_EQ(line.rfind(std::string("quillmere-render: ") + c.name + ": cut short", 0), 0u) << line;
+        if (c.promiseKnown) {
+            EXPECT_TRUE(contains(line, "the header promises 480000 samples")) << line;
         }
+        ASSERT_TRUE(fs::exists(at(output)));
+        const int64_t written = readAudio(at(output)).info.frames;
+        EXPECT_GT(written, 0);
+        EXPECT_LT(written, 10 * rate);
+        EXPECT_TRUE(contains(line, ", there were " + std::to_string(written) + " samples")) << line;
+        EXPECT_EQ(toolLines(refused.err),
+                  std::vector<std::string>{line + "; " + output + " not written (--allow-short writes what was read)"});
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,15 +151,22 @@ TEST_F(Streams, AW64IsReadFromAFileOrAPipeWhoeverWroteIt)
     EXPECT_TRUE(readAudio(at("out.wav")).samples == ref.samples);
 }
 
-// A header's true length still counts: a stream cut short is told.
+// A header's true length still counts: a stream cut short is told, and its
+// output written only with --allow-short.
 TEST_F(Streams, AStreamCutShortOfARealLengthIsTold)
 {
+    const std::string command = "sox in.flac -t wav - | head -c 200000 | \"$tool\" - -o out.wav -q";
     std::string errors;
-    EXPECT_EQ(shell("sox in.flac -t wav - | head -c 200000 | \"$tool\" - -o out.wav -q", &errors), 1);
+    EXPECT_EQ(shell(command, &errors), 1);
+    EXPECT_FALSE(std::filesystem::exists(at("out.wav")));
+    std::string allowed;
+    EXPECT_EQ(shell(command + " --allow-short", &allowed), 0);
     const int64_t there = readAudio(at("out.wav")).info.frames;
     EXPECT_LT(there, frames);
-    EXPECT_EQ(errors, "quillmere-render: standard input: cut short: the header promises " + std::to_string(frames) +
-                          " samples, there were " + std::to_string(there) + " samples\n");
+    const std::string told = "quillmere-render: standard input: cut short: the header promises " +
+                             std::to_string(frames) + " samples, there were " + std::to_string(there) + " samples";
+    EXPECT_EQ(allowed, told + "\n");
+    EXPECT_EQ(errors, told + "; out.wav not written (--allow-short writes what was read)\n");
 }
 
 // What the tool writes to a pipe, read by sox (into a file of its own), by

@@ -63,6 +63,17 @@ BatchResult renderBatch(const PluginSettings& given, const std::vector<FileJob>&
     std::atomic<size_t> next{0};
     std::atomic<int> failed{0}, unwritten{0};
     auto tell = [&](const std::string& line) { progress.print(stderr, "quillmere-render: " + line); };
+    // What a file's output (or its measure, -n) gave: the conversion, the
+    // closing line and the clips.
+    auto tellWritten = [&](const FileJob& job, const std::string& input, const FileResult& result) {
+        if (!result.conversion.empty() && !options.quiet)
+            tell(input + " -> " + job.output + ": " + result.conversion);
+        if (!options.quiet)
+            progress.print(closing, closingLine(job, result));
+        if (result.clipped > 0)
+            tell(input + ": " + std::to_string(result.clipped) + (result.clipped == 1 ? " sample" : " samples") +
+                 " clipped at full scale" + headroomOf(result.peak, options.file.gainDb));
+    };
     auto work = [&] {
         for (size_t i = next++; i < jobs.size(); i = next++) {
             const FileJob& job = jobs[i];
@@ -73,17 +84,12 @@ BatchResult renderBatch(const PluginSettings& given, const std::vector<FileJob>&
                 const FileResult result = renderFile(
                     settings, job, options.file, [&](int64_t frames) { progress.addFrames(frames); },
                     counted[i] ? std::function<void(int64_t)>() : [&](int64_t frames) { progress.addTotal(frames); });
-                if (!result.conversion.empty() && !options.quiet)
-                    tell(input + " -> " + job.output + ": " + result.conversion);
-                if (!options.quiet)
-                    progress.print(closing, closingLine(job, result));
-                if (result.clipped > 0)
-                    tell(input + ": " + std::to_string(result.clipped) +
-                         (result.clipped == 1 ? " sample" : " samples") + " clipped at full scale" +
-                         headroomOf(result.peak, options.file.gainDb));
+                if (!result.withheld)
+                    tellWritten(job, input, result);
                 if (!result.cutShort.empty()) {
-                    failed += options.allowShort ? 0 : 1;
-                    tell(input + ": " + result.cutShort);
+                    failed += options.file.allowShort ? 0 : 1;
+                    tell(input + ": " + result.cutShort +
+                         (result.withheld ? "; " + job.output + " not written (--allow-short writes what was read)" : ""));
                 }
             } catch (const Failure& failure) {
                 ++failed;

@@ -11,7 +11,6 @@
 struct BatchOptions {
     int jobs = 1;           // files at once
     bool quiet = false;     // no progress bar, no closing lines and no notes
-    bool allowShort = false;  // an input cut short is told, but is no failure
     FileOptions file;
     std::vector<std::string> alsoRead;  // files besides the inputs that the run reads (a state)
 };
@@ -19,9 +18,11 @@ struct BatchOptions {
 // Filters every job and tells of each: a closing line on stdout (stderr when an
 // output is standard output), or a failure on stderr; a clip count is a
 // warning on stderr. Outputs that would replace an input of the batch or a file
-// in options.alsoRead, or another job's output, are refused. Each notch is
-// placed once for each rate among the files. Returns the number of files that
-// failed, and that of files that gave no output at all.
+// in options.alsoRead, or another job's output, are refused. An input cut
+// short is a failure told in one line, its output file not written, unless
+// options.file.allowShort. Each notch is placed once for each rate among the
+// files. Returns the number of files that failed, and that of files that could
+// not be filtered at all (one cut short was, as far as it went).
 struct BatchResult {
     int failed = 0;
     int unwritten = 0;

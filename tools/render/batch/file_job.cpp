@@ -243,7 +243,10 @@ FileResult renderFile(SettingsByRate& settingsByRate, const FileJob& job, const 
             progress(static_cast<int64_t>(got));
     }
     result.cutShort = shortfallOf(in, result.frames);
-    if (to) {
+    // A file is replaced only by a whole render of its input; what a stream
+    // (written straight) was sent cannot be taken back, so it is finished.
+    result.withheld = to && !to->file.straight() && !result.cutShort.empty() && !options.allowShort;
+    if (to && !result.withheld) {
         result.clipped = to->out.clipped();
         to->out.finish();
         to->carryFlacBlocks(metadata);

@@ -23,6 +23,7 @@ struct FileOptions {
     double compression = -1.0; // libsndfile's level, 0 to 1; < 0 for its default
     bool keepExisting = false; // --no-clobber: an output that exists is refused
     double gainDb = 0.0;       // --gain: the level after the plug-in, before clipping and dither
+    bool allowShort = false;   // --allow-short: an input cut short still gives its output, what was read
 };
 
 // What one file gave.
@@ -35,6 +36,7 @@ struct FileResult {
     float peak = 0.0f;          // the largest magnitude written, before clipping
     int64_t beyondFullScale = 0;  // samples written of a magnitude above 1
     std::string cutShort;       // why the input ended early ("the header promises ..."); empty when it did not
+    bool withheld = false;      // cut short, so its output file was left as it was (none made)
     std::string conversion;     // how the samples changed to fit the output; empty when they did not
     std::string container;      // the output's container ("FLAC")
     std::vector<std::string> notKept;  // the input's metadata the output could not keep
@@ -52,7 +54,10 @@ void refuseReplacingFilesOf(const std::vector<FileJob>& jobs, size_t earlier, co
                             const std::vector<std::string>& alsoRead = {});
 
 // Filters one file, on the settings as its rate takes them, into its output
-// (none: only measured); throws a Failure naming the file that failed.
+// (none: only measured); throws a Failure naming the file that failed. An
+// input cut short puts no output file in place unless options.allowShort: one
+// that was there stays as it was, and no new one is left; a stream has been
+// sent what was read by then.
 // progress is called with the frames of each block done, announce once with
 // the frames the input's header promises (either may be empty).
 FileResult renderFile(SettingsByRate& settings, const FileJob& job, const FileOptions& options,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/output_format.h"
+#include "commands/pipewire_options.h"
 #include "plugin/plugin_places.h"
 
 namespace {
@@ -38,9 +39,12 @@ Examples:
 
   quillmere-render take.wav -o clean.wav --hum auto
 
-Exit status: 0 when everything was done; 1 when a file failed (the others still run);
-2 when nothing was done: for the command line, the plug-in or a state file, or since
-every file failed.)";
+  quillmere-render pipewire --hum 50 --harmonics 4 --install
+
+Exit status: 0 when everything was done; 1 when a file failed (the others still run)
+or an input was cut short (its output not written, without --allow-short); 2 when
+nothing was done: for the command line, the plug-in or a state file, or since every
+file failed for another reason.)";
 
 constexpr const char* responseExamples = R"(
 Consecutive --set (and --notch) options make one curve until one names a parameter
@@ -238,7 +242,9 @@ void addOutputOptions(CLI::App& app, FilterOptions& filter)
                  "refuses an output that exists, and keeps it, also one that appears while the tool runs, and "
                  "the state file of --save-state");
     app.add_flag("--allow-short", filter.allowShort,
-                 "an input shorter than its header says is told, and written, but does not fail");
+                 "an input shorter than its header says (cut short) is told, and its output holds what was read, "
+                 "with no failure; without it that output file is not written (one there stays as it was) and "
+                 "the exit status is 1");
 }
 
 void addFilterOptions(CLI::App& app, FilterOptions& filter, const std::string& found)
@@ -348,8 +354,9 @@ std::optional<int> readCommandLine(int argc, char** argv, CommandLine& line)
 {
     const std::string found = defaultPlugin("vst3");
     CLI::App app{"Filters audio files through the quillmere notch filter, one instance per channel, loading the "
-                 "plug-in as a host does; `response` draws what it does, `hum` finds mains hum to remove, `params` "
-                 "lists its parameters."};
+                 "plug-in as a host does; `response` draws what it does, `hum` finds mains hum to remove, "
+                 "`pipewire` writes the PipeWire configuration of a hum-free microphone, `params` lists its "
+                 "parameters."};
     app.footer(examples);
     app.require_subcommand(0, 1);
     addFilterOptions(app, line.filter, found);
@@ -360,6 +367,7 @@ std::optional<int> readCommandLine(int argc, char** argv, CommandLine& line)
     const CLI::App* recording = addTestRecording(app, line.recording);
     const CLI::App* params = addParams(app, line.params, found);
     const CLI::App* hum = addHum(app, line.hum);
+    const CLI::App* pipewire = addPipewire(app, line.pipewire, defaultPlugin(line.pipewire.format));
     std::vector<std::string> args = withCurrentNames(argc, argv);
     std::vector<char*> pointers;
     for (std::string& arg : args)
@@ -377,6 +385,7 @@ std::optional<int> readCommandLine(int argc, char** argv, CommandLine& line)
                    : *recording ? CommandName::testRecording
                    : *params    ? CommandName::params
                    : *hum       ? CommandName::hum
+                   : *pipewire  ? CommandName::pipewire
                                 : CommandName::filter;
     return std::nullopt;
 }

@@ -181,6 +181,7 @@ FileOptions fileOptionsOf(const FilterOptions& options)
     file.compression = options.compression;
     file.keepExisting = options.noClobber;
     file.gainDb = options.gainDb;
+    file.allowShort = options.allowShort;
     return file;
 }
 
@@ -203,7 +204,6 @@ int filterFiles(const FilterOptions& options)
     BatchOptions batch;
     batch.jobs = options.jobs > 0 ? options.jobs : coreCount();
     batch.quiet = options.quiet;
-    batch.allowShort = options.allowShort;
     batch.file = file;
     if (!options.plugin.loadState.empty())
         batch.alsoRead.push_back(options.plugin.loadState);
@@ -213,6 +213,6 @@ int filterFiles(const FilterOptions& options)
     if (result.failed > 0 && jobs.size() > 1)
         std::fprintf(stderr, "quillmere-render: %d of %zu files failed\n", result.failed, jobs.size());
     if (result.unwritten == static_cast<int>(jobs.size()))
-        return 2;  // nothing was written
+        return 2;  // no file could be filtered
     return result.failed > 0 ? 1 : 0;
 }

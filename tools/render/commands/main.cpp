@@ -6,6 +6,7 @@
 #include "commands/filter_command.h"
 #include "commands/hum_command.h"
 #include "commands/params_command.h"
+#include "commands/pipewire_command.h"
 #include "commands/response_command.h"
 #include "commands/test_recording_command.h"
 #include "commands/version_command.h"
@@ -21,6 +22,7 @@ int run(CommandLine& line)
     case CommandName::testRecording: writeTestRecording(line.recording); return 0;
     case CommandName::params: return listParameters(line.params, stdout);
     case CommandName::hum: return tellHum(line.hum);
+    case CommandName::pipewire: return writePipewireFragment(line.pipewire);
     case CommandName::version: return printVersion(line.filter.plugin, stdout);
     case CommandName::filter: break;
     }

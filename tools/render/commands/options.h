@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/hum_command.h"
+#include "commands/pipewire_command.h"
 #include "commands/test_recording_command.h"
 #include "measure/response.h"
 #include "plugin/settings.h"
@@ -43,7 +44,7 @@ struct FilterOptions {
     std::string type;          // --type: the outputs' container, by name
     std::string suffix;        // --suffix: each output beside its input, named with it
     bool noClobber = false;    // --no-clobber: an existing output is refused
-    bool allowShort = false;   // --allow-short: an input cut short is no failure
+    bool allowShort = false;   // --allow-short: an input cut short is written as far as it goes, no failure
     bool measureOnly = false;  // -n: no output, the files only measured
     bool noDither = false;     // --no-dither
     double compression = -1.0; // --compression, 0 to 1; < 0: libsndfile's default
@@ -63,7 +64,7 @@ struct ParamsCommand {
     std::string format = "vst3";  // --plugin-format: whose default places
 };
 
-enum class CommandName { filter, response, testRecording, params, hum, version };
+enum class CommandName { filter, response, testRecording, params, hum, pipewire, version };
 
 struct CommandLine {
     CommandName command = CommandName::filter;
@@ -72,4 +73,5 @@ struct CommandLine {
     RecordingOptions recording;
     ParamsCommand params;
     HumOptions hum;
+    PipewireOptions pipewire;
 };

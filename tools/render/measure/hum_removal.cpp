@@ -20,34 +20,40 @@ bool isRegularFile(const std::string& path)
 
 }  // namespace
 
+HumNotches humNotchesIn(const std::string& input, int upTo)
+{
+    HumNotches notches;
+    HumReport hum;
+    {
+        AudioInput in(input);
+        notches.sampleRate = in.info().samplerate;
+        hum = findHum(humSpectrumOf(in));
+    }
+    if (!hum.found)
+        throw Failure(input == "-" ? standardInputName : input,
+                      "--hum auto finds no hum in it to remove (`quillmere-render hum` tells what it finds)");
+    for (const HumHarmonic& h : hum.harmonics) {
+        if (h.notch && h.number <= upTo)
+            notches.hz.push_back(h.hz);
+    }
+    return notches;
+}
+
 PluginSettings humRemovalFor(const PluginSettings& settings, const std::string& input)
 {
     if (input == "-" || !isRegularFile(input))
         throw Failure(input == "-" ? standardInputName : input,
                       "--hum auto reads a file twice, to find its hum and to filter it, and a stream gives what it "
                       "holds once; find the hum with `quillmere-render hum`, then give --hum HZ or --notch HZ,...");
-    double sampleRate = 0.0;
-    HumReport hum;
-    {
-        AudioInput in(input);
-        sampleRate = in.info().samplerate;
-        hum = findHum(humSpectrumOf(in));
-    }
-    if (!hum.found)
-        throw Failure(input, "--hum auto finds no hum in it to remove (`quillmere-render hum` tells what it finds)");
+    const HumNotches hum = humNotchesIn(input, *settings.findHum + 1);
     std::string error;
     const std::unique_ptr<EffectInstance> probe = settings.effect->instantiate(error);
     if (probe == nullptr)
         throw Failure("the plug-in", error);
-    std::vector<double> notches;
-    for (const HumHarmonic& h : hum.harmonics) {
-        if (h.notch && h.number <= *settings.findHum + 1)
-            notches.push_back(h.hz);
-    }
     PluginSettings removal = settings;
     removal.findHum.reset();
-    removal.stages = stagesOver(settings.stages.front(), notchChain(*probe, notches, "--hum auto"));
+    removal.stages = stagesOver(settings.stages.front(), notchChain(*probe, hum.hz, "--hum auto"));
     if (!removal.hasState)
         narrowNotches(*probe, removal.stages, removal.automation);
-    return settingsAt(removal, sampleRate);
+    return settingsAt(removal, hum.sampleRate);
 }
