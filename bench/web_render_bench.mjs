@@ -1,10 +1,12 @@
 // The page filtering a whole recording offline beside quillmere-render
 // filtering the same file: a test recording of 10 minutes at 48000 Hz (mono,
 // 32-bit float, from quillmere-render test-recording), four notches at 50 Hz
-// and its harmonics, Q 10. The page's time runs from the click on "Filter the
+// and its harmonics, Q 10 (those the page's hum finder proposes, placed as
+// --notch places them). The page's time runs from the click on "Filter the
 // whole file" to the download link, the WAV file's making included, in
 // headless Chromium; quillmere-render's is the wall-clock time of the command
-// (reading, filtering and writing the file, on one core: -j 1). Medians.
+// (reading, filtering and writing the file, on one core: -j 1). Medians, for
+// the clean file in 32-bit float and in 16 bits with the dither.
 //
 //   node bench/web_render_bench.mjs SITE QUILLMERE_RENDER [REPETITIONS]
 //
@@ -15,7 +17,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { launch, openPage, serve } from '../web/tests/browser.mjs';
+import { launch, openOnPage, openPage, serve } from '../web/tests/browser.mjs';
 
 const [site, render, repetitionsText = '3'] = process.argv.slice(2);
 const repetitions = Number(repetitionsText);
@@ -39,31 +41,39 @@ const server = await serve(site);
 const { browser, close } = await launch();
 try {
   run(['test-recording', '-o', recording, '--seconds', '600']);
-  const native = [], page = [];
   const { page: tab } = await openPage(browser, server.url);
-  await (await tab.$('#file')).uploadFile(recording);
-  await tab.waitForFunction(() => /ten-minutes\.wav: mono/.test(document.getElementById('source-status').textContent),
-    { timeout: 120000 });
-  await tab.click('#add-harmonics');
+  const hum = await openOnPage(tab, recording);
+  if (hum.harmonics.filter((h) => h.notch).length !== 4)
+    throw new Error(`the page proposes no four notches for the test recording: ${JSON.stringify(hum)}`);
   await tab.waitForFunction(() => document.body.dataset.spectrum === 'ready', { timeout: 300000 });
-  for (let r = 0; r < repetitions; ++r) {
-    native.push(run([recording, '-o', path.join(dir, 'clean.wav'), '--set', 'Q=10', '--stage', 'Cutoff=50',
-      '--stage', 'Cutoff=100', '--stage', 'Cutoff=150', '--stage', 'Cutoff=200', '--sample-format', 'float',
-      '-j', '1', '-q']));
-    await tab.evaluate(() => {
-      document.getElementById('download').hidden = true;
-      delete document.body.dataset.renderSeconds;
-    });
-    const started = performance.now();
-    await tab.click('#render');
-    await tab.waitForSelector('#download:not([hidden])', { timeout: 600000 });
-    page.push((performance.now() - started) / 1000);
+  const rows = [];
+  // The page's sample format and quillmere-render's for the same file.
+  for (const [format, tool, what] of [['float', 'float', '32-bit float'], ['16', 'pcm16', '16 bits, dithered']]) {
+    await tab.$eval('#sample-format', (select, format) => {
+      select.value = format;
+      select.dispatchEvent(new Event('change'));
+    }, format);
+    const native = [], page = [];
+    for (let r = 0; r < repetitions; ++r) {
+      native.push(run([recording, '-o', path.join(dir, 'clean.wav'), '--notch', '50,100,150,200',
+        '--sample-format', tool, '-j', '1', '-q']));
+      await tab.evaluate(() => {
+        document.getElementById('download').hidden = true;
+        delete document.body.dataset.renderSeconds;
+      });
+      const started = performance.now();
+      await tab.click('#render');
+      await tab.waitForSelector('#download:not([hidden])', { timeout: 600000 });
+      page.push((performance.now() - started) / 1000);
+    }
+    rows.push(`| filtering the file, ${what} | ${median(native).toFixed(2)} | ${median(page).toFixed(2)} | ` +
+              `${(median(page) / median(native)).toFixed(2)} |`);
   }
   console.log(`10 minutes at 48000 Hz, mono, four notches; medians of ${repetitions}, in seconds`);
   console.log('| | quillmere-render | the page | ratio |');
   console.log('| --- | --- | --- | --- |');
-  console.log(`| filtering the file | ${median(native).toFixed(2)} | ${median(page).toFixed(2)} | ` +
-              `${(median(page) / median(native)).toFixed(2)} |`);
+  for (const row of rows)
+    console.log(row);
 } finally {
   await close();
   server.close();

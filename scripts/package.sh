@@ -192,7 +192,8 @@ packaging/zip-tree.py "$work/dist/quillmere-$version.zip" "$work/zip/VST3" "$SOU
 echo "=== building the WebAssembly module and the web packages"
 build package-wasm
 (cd web && npm ci --no-audit --no-fund --loglevel=error) || fail "npm ci in web/ failed"
-node web/build.mjs "$work/wasm/quillmere.wasm" "$work/web" "$version" --pack "$work/dist" >/dev/null ||
+node web/build.mjs "$work/wasm/quillmere.wasm" "$work/wasm/notch-model.wasm" "$work/web" "$version" \
+  --pack "$work/dist" >/dev/null ||
   fail "web/build.mjs could not make the web packages"
 packaging/zip-tree.py "$work/dist/quillmere-web-$version.zip" "$work/web/site/quillmere-web" "$SOURCE_DATE_EPOCH"
 

@@ -1,7 +1,7 @@
 // Builds quillmere's web packages from the module that the WebAssembly build
 // made (quillmere.wasm):
 //
-//   node web/build.mjs WASM OUT VERSION [--pack DIST]
+//   node web/build.mjs WASM NOTCH_MODEL OUT VERSION [--pack DIST]
 //
 // OUT/package: the AudioWorklet node's npm package (node/: the ES module, its
 // TypeScript declarations, its README; the module beside them), and
@@ -9,9 +9,11 @@
 // bundled by esbuild with every library it uses (from npm, pinned in
 // package-lock.json), so that it asks for nothing beyond its own files. The
 // node's module is a file of its own in the site, since the audio worklet
-// loads it by its address. With --pack, npm pack writes the package's tarball
-// into DIST. VERSION is the project's (1.3.0.1); npm's versions have three
-// numbers, so the package's is 1.3.0-1.
+// loads it by its address; so is NOTCH_MODEL (notch-model.wasm, which the
+// WebAssembly build makes beside WASM), where the page places its notches.
+// With --pack, npm pack writes the package's tarball into DIST. VERSION is the
+// project's (1.3.0.1); npm's versions have three numbers, so the package's is
+// 1.3.0-1.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -20,17 +22,19 @@ import { fileURLToPath } from 'node:url';
 import * as esbuild from 'esbuild';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const [wasm, out, version, packOption, dist] = process.argv.slice(2);
+const [wasm, notchModel, out, version, packOption, dist] = process.argv.slice(2);
 
 function fail(message) {
   console.error(`build.mjs: ${message}`);
   process.exit(1);
 }
 
-if (!wasm || !out || !version || (packOption !== undefined && (packOption !== '--pack' || !dist)))
-  fail('usage: node web/build.mjs WASM OUT VERSION [--pack DIST]');
-if (!fs.existsSync(wasm))
-  fail(`${wasm}: no such module (the WebAssembly build makes it)`);
+if (!wasm || !notchModel || !out || !version || (packOption !== undefined && (packOption !== '--pack' || !dist)))
+  fail('usage: node web/build.mjs WASM NOTCH_MODEL OUT VERSION [--pack DIST]');
+for (const module of [wasm, notchModel]) {
+  if (!fs.existsSync(module))
+    fail(`${module}: no such module (the WebAssembly build makes it)`);
+}
 const versionParts = /^(\d+)\.(\d+)\.(\d+)(?:\.(\d+))?$/.exec(version);
 if (!versionParts)
   fail(`${version}: not a version of three or four numbers`);
@@ -74,6 +78,7 @@ fs.writeFileSync(path.join(packageDir, 'package.json'), JSON.stringify(manifest,
 const site = fresh(path.join(out, 'site', 'quillmere-web'));
 copy(path.join(here, 'node', 'quillmere.js'), path.join(site, 'quillmere.js'));
 copy(wasm, path.join(site, 'quillmere.wasm'));
+copy(notchModel, path.join(site, 'notch-model.wasm'));
 const html = fs.readFileSync(path.join(here, 'page', 'index.html'), 'utf8').replaceAll('@VERSION@', version);
 fs.writeFileSync(path.join(site, 'index.html'), html);
 await esbuild.build({

@@ -166,7 +166,8 @@ def web_zip():
     """quillmere-web-<version>.zip: the page, a folder of static files."""
     site = "quillmere-web"
     return {f"{site}/index.html": text, f"{site}/app.js": text, f"{site}/style.css": text,
-            f"{site}/quillmere.js": text, f"{site}/quillmere.wasm": wasm_module}
+            f"{site}/quillmere.js": text, f"{site}/quillmere.wasm": wasm_module,
+            f"{site}/notch-model.wasm": wasm_module}
 
 
 def npm_version(version):

@@ -9,7 +9,7 @@ const fade = 0.01;  // s: a switch between dry and filtered, without a click
 export class Live {
   constructor() {
     this.context = null;
-    this.notches = [];
+    this.chainAt = () => [];
     this.nodes = [];
     this.hearing = 'filtered';
     this.recording = null;
@@ -42,17 +42,19 @@ export class Live {
   }
 
   // A chain of as many nodes as notches, made again when the count changes;
-  // otherwise only the values move, from the next render quantum.
-  // One change after the other, each on the graph the last one left.
-  setNotches(notches) {
-    this.work = (this.work ?? Promise.resolve()).then(() => this.takeNotches(notches));
+  // otherwise only the values move, from the next render quantum. chainAt
+  // gives the chain's notches (each a Cutoff and a Q) placed at a rate, the
+  // context's. One change after the other, each on the graph the last one left.
+  setNotches(chainAt) {
+    this.work = (this.work ?? Promise.resolve()).then(() => this.takeNotches(chainAt));
     return this.work;
   }
 
-  async takeNotches(notches) {
-    this.notches = notches.map((n) => ({ ...n }));
+  async takeNotches(chainAt) {
+    this.chainAt = chainAt;
     if (!this.context)
       return;
+    const notches = chainAt(this.context.sampleRate);
     if (this.nodes.length !== notches.length) {
       await this.rebuild();
       return;
@@ -67,7 +69,7 @@ export class Live {
   async rebuild() {
     const context = this.context;
     const nodes = [];
-    for (const { cutoff, q } of this.notches)
+    for (const { cutoff, q } of this.chainAt(context.sampleRate))
       nodes.push(await QuillmereNode.create(context, { cutoff, q, channels: 2 }));
     this.input.disconnect();
     this.nodes.forEach((node) => node.disconnect());

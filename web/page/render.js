@@ -4,6 +4,7 @@
 // the rendering is suspended for a moment.
 import WavEncoder from 'wav-encoder';
 
+import { integerSamples } from './integer-samples.js';
 import { QuillmereNode } from './quillmere.js';
 
 export async function renderRecording(recording, notches, onProgress = () => {}) {
@@ -35,8 +36,26 @@ export async function renderRecording(recording, notches, onProgress = () => {})
   return Array.from({ length: rendered.numberOfChannels }, (_, c) => rendered.getChannelData(c));
 }
 
-// A WAV file of 32-bit float samples, written by wav-encoder.
-export function floatWav(channels, rate) {
-  const bytes = WavEncoder.encode.sync({ sampleRate: rate, channelData: channels }, { float: true });
-  return new Blob([bytes], { type: 'audio/wav' });
+// A WAV file of the channels at rate, written by wav-encoder, in a sample
+// format: 'float' (32-bit float, the filter's samples as they are), or 24 or
+// 16 (bits), integers dithered as quillmere-render dithers them
+// (integer-samples.js). Each integer n goes to wav-encoder as n / 2^(b-1), a
+// float that holds it exactly, which its symmetric coding multiplies back by
+// 2^(b-1) and rounds: n again. { blob, clipped } (samples clipped at full
+// scale).
+export function wavFile(channels, rate, format) {
+  if (format === 'float') {
+    const bytes = WavEncoder.encode.sync({ sampleRate: rate, channelData: channels }, { float: true });
+    return { blob: new Blob([bytes], { type: 'audio/wav' }), clipped: 0 };
+  }
+  const { integers, clipped } = integerSamples(channels, format);
+  const step = 2 ** (1 - format);
+  const channelData = integers.map((channel) => {
+    const floats = new Float32Array(channel.length);  // a loop: Float32Array.from's callback takes seconds
+    for (let i = 0; i < channel.length; ++i)
+      floats[i] = channel[i] * step;
+    return floats;
+  });
+  const bytes = WavEncoder.encode.sync({ sampleRate: rate, channelData }, { bitDepth: format, symmetric: true });
+  return { blob: new Blob([bytes], { type: 'audio/wav' }), clipped };
 }

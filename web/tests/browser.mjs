@@ -9,6 +9,9 @@ import os from 'node:os';
 import path from 'node:path';
 
 import puppeteer from 'puppeteer-core';
+import { after, before } from 'node:test';
+
+import { workDir } from './fixtures.mjs';
 
 // The site's folder (web/build.mjs makes it), as QM_WEB_SITE names it.
 export const siteDir = process.env.QM_WEB_SITE;
@@ -84,4 +87,38 @@ export async function openPage(browser, url) {
   });
   await page.goto(url);
   return { page, problems };
+}
+
+// file opened on the page through its file input, once the page has looked
+// for hum in it: what it found (the body's data-hum, with the file's name).
+export async function openOnPage(page, file) {
+  const name = path.basename(file);
+  await (await page.$('#file')).uploadFile(file);
+  await page.waitForFunction((name) => document.body.dataset.hum && JSON.parse(document.body.dataset.hum).file === name,
+    { timeout: 120000 }, name);
+  return page.evaluate(() => JSON.parse(document.body.dataset.hum));
+}
+
+// The page's chain as its rows show it: each notch's kind, frequency and Q.
+export const chainOnPage = (page) => page.$$eval('.notch', (rows) => rows.map((row) =>
+  [row.querySelector('.kind').value, row.querySelector('.frequency').valueAsNumber, row.querySelector('.q').valueAsNumber]));
+
+// What a suite of tests in the browser works with, ready before its first
+// test and gone after its last: the site served, Chromium launched (with
+// args), the page opened (page, and the problems it met) and a work folder
+// (dir). Called in the suite's body.
+export function siteSuite(args = []) {
+  const site = {};
+  before(async () => {
+    site.dir = workDir();
+    site.server = await serve(siteDir);
+    ({ browser: site.browser, close: site.close } = await launch(args));
+    ({ page: site.page, problems: site.problems } = await openPage(site.browser, site.server.url));
+  });
+  after(async () => {
+    await site.close?.();
+    site.server?.close();
+    fs.rmSync(site.dir, { recursive: true, force: true });
+  });
+  return site;
 }

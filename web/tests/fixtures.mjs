@@ -36,8 +36,53 @@ export function readWavFile(file) {
 // what it said, unless it succeeds.
 export function render(...args) {
   const quiet = args[0] === 'test-recording' ? [] : ['-q'];
-  const run = spawnSync(renderPath, [...args, ...quiet], { encoding: 'utf8' });
+  renderRun(...args, ...quiet);
+}
+
+// What quillmere-render with args writes: { out, err }, its standard output
+// (a closing line, a report) and its standard error (a warning); fails the
+// test unless it succeeds.
+export function renderRun(...args) {
+  const run = spawnSync(renderPath, args, { encoding: 'utf8' });
   assert.equal(run.status, 0, `quillmere-render ${args.join(' ')}: ${run.stderr}`);
+  return { out: run.stdout, err: run.stderr };
+}
+
+export const renderSays = (...args) => renderRun(...args).out;
+
+// The Cutoffs that a closing line names for the notches it placed, as it
+// writes them: "Cutoff=50.009247 Hz for the notch at 50 Hz" gives 50.009247.
+export const placedCutoffs = (line) => Array.from(line.matchAll(/Cutoff=([\d.]+) Hz for the notch at /g), (m) => m[1]);
+
+// Speech at rate, made by espeak-ng and resampled by sox into dir, its peak
+// at half of full scale; as quillmere-render's hum tests make theirs.
+export function speech(dir, rate) {
+  const spoken = path.join(dir, 'speech.wav'), resampled = path.join(dir, `speech-${rate}.wav`);
+  const run = (program, ...args) => {
+    const ran = spawnSync(program, args, { encoding: 'utf8' });
+    assert.equal(ran.status, 0, `${program} ${args.join(' ')}: ${ran.error ?? ran.stderr}`);
+  };
+  if (!fs.existsSync(spoken)) {
+    run('espeak-ng', '-w', spoken, 'Every word stays clear while the hum goes away. The quick brown fox jumps over ' +
+      'the lazy dog, and then it runs back into the wood to rest in the shade of an old oak tree.');
+  }
+  run('sox', spoken, '-r', String(rate), '-e', 'floating-point', '-b', '32', resampled);
+  const [samples] = readWavFile(resampled).channels;
+  const peak = samples.reduce((top, s) => Math.max(top, Math.abs(s)), 0);
+  return samples.map((s) => s * (0.5 / peak));
+}
+
+// Hum of fundamental hz, amplitude level, with its harmonics 2 to 5 each 0.6
+// times the one below, added to samples (a copy) at rate, from sample from on.
+export function withHum(samples, hz, level, rate, from = 0) {
+  const hummed = samples.slice();
+  for (let i = from; i < hummed.length; ++i) {
+    let hum = 0;
+    for (let k = 1, amplitude = level; k <= 5; ++k, amplitude *= 0.6)
+      hum += amplitude * Math.sin(2 * Math.PI * hz * k * (i / rate) + k);
+    hummed[i] += hum;
+  }
+  return hummed;
 }
 
 // Noise in [-1, 1) from integers alone, as the native tests make it.

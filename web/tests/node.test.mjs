@@ -9,10 +9,10 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { chromiumPath, launch, openPage, serve, siteDir } from './browser.mjs';
-import { assertSameChannels, hummed, readWavFile, render, renderPath, workDir, writeFloatWav } from './fixtures.mjs';
+import { chromiumPath, siteDir, siteSuite } from './browser.mjs';
+import { assertSameChannels, hummed, readWavFile, render, renderPath, writeFloatWav } from './fixtures.mjs';
 
 const missing = !siteDir ? 'QM_WEB_SITE names no site' : !renderPath ? 'QM_RENDER names no quillmere-render'
   : !chromiumPath() ? 'no chromium on PATH, and QM_CHROMIUM names none' : false;
@@ -73,19 +73,8 @@ async function renderInPage(page, channels, options, values = {}) {
 }
 
 describe('QuillmereNode in Chromium, against quillmere-render', { skip: missing }, () => {
-  let server, browser, close, page, dir, problems;
-  before(async () => {
-    dir = workDir();
-    server = await serve(siteDir);
-    ({ browser, close } = await launch());
-    ({ page, problems } = await openPage(browser, server.url));
-  });
-  after(async () => {
-    await close?.();
-    server?.close();
-    fs.rmSync(dir, { recursive: true, force: true });
-  });
-  const file = (name) => path.join(dir, name);
+  const site = siteSuite();
+  const file = (name) => path.join(site.dir, name);
 
   test('automation at the quanta\'s edges, stereo, one filter per channel', async () => {
     const length = Math.round(rate * 2.5);
@@ -99,15 +88,15 @@ describe('QuillmereNode in Chromium, against quillmere-render', { skip: missing 
     const quanta = Math.ceil(length / quantum);
     const values = { cutoff: quantumValues(cutoffPoints, mappings.cutoff, quanta),
                      q: quantumValues(qPoints, mappings.q, quanta) };
-    const ours = await renderInPage(page, input, { cutoff: values.cutoff[0], q: values.q[0] }, values);
+    const ours = await renderInPage(site.page, input, { cutoff: values.cutoff[0], q: values.q[0] }, values);
     assertSameChannels(ours.channels.map((c) => Float32Array.from(c)), expected.channels, 'the node');
-    assert.deepEqual(problems, []);
+    assert.deepEqual(site.problems, []);
   });
 
   test('the state: the plug-ins\' bytes, and a node that starts from them', async () => {
     render('--set', 'Cutoff=60,Q=8', '--save-state', file('hum60.state'));
     const saved = fs.readFileSync(file('hum60.state'));
-    const theirs = await page.evaluate(async () => {
+    const theirs = await site.page.evaluate(async () => {
       const { QuillmereNode } = await import('./quillmere.js');
       const context = new AudioContext();
       const node = await QuillmereNode.create(context, { cutoff: 60, q: 8 });
@@ -122,14 +111,14 @@ describe('QuillmereNode in Chromium, against quillmere-render', { skip: missing 
     writeFloatWav(file('state-in.wav'), rate, input);
     render(file('state-in.wav'), '-o', file('state-out.wav'), '--load-state', file('hum60.state'),
       '--sample-format', 'float');
-    const ours = await renderInPage(page, input, { state: Array.from(saved) });
+    const ours = await renderInPage(site.page, input, { state: Array.from(saved) });
     assertSameChannels(ours.channels.map((c) => Float32Array.from(c)),
       readWavFile(file('state-out.wav')).channels, 'a node started from the state');
     assert.deepEqual([ours.cutoff, ours.q], [60, 8], 'the AudioParams hold the state\'s values');
   });
 
   test('setState: taken, clamped, or refused with nothing changed', async () => {
-    const results = await page.evaluate(async () => {
+    const results = await site.page.evaluate(async () => {
       const { QuillmereNode } = await import('./quillmere.js');
       const context = new AudioContext();
       const node = await QuillmereNode.create(context);

@@ -1,11 +1,14 @@
 // The page in a real browser (headless Chromium), as a person uses it: a test
-// recording with 50 Hz hum and its harmonics opened through the file input, a
-// chain of notches at the hum and its harmonics, the whole file filtered and
-// taken from the download link, which must be quillmere-render's output for
-// the same chain bit for bit, with the hum gone and the tone kept; again with
-// the network gone; listening from a position, dry or filtered; a file dropped;
-// the microphone (Chromium's fake capture device playing a hummed recording)
-// heard through the chain; and the page's keyboard reach, labels and contrast.
+// recording with 50 Hz hum and its harmonics opened through the file input,
+// the hum found and a notch proposed at it and at each harmonic, the whole
+// file filtered and taken from the download link, which must be
+// quillmere-render's output for the same file with --hum auto (the same chain,
+// found by the tool) bit for bit, with the hum gone and the tone kept; a
+// recording that clips, downloaded in 24 and 16 bits, held to the tool's
+// dithered output in each; again with the network gone; listening from a
+// position, dry or filtered; a file dropped; the microphone (Chromium's fake
+// capture device playing a hummed recording) heard through the chain; and the
+// page's keyboard reach, labels and contrast.
 // The screenshot goes where QM_WEB_SCREENSHOT names (the README shows it).
 //
 //   QM_WEB_SITE=build/wasm/web/site/quillmere-web QM_RENDER=build/linux/bin/quillmere-render \
@@ -15,15 +18,20 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { chromiumPath, launch, openPage, serve, siteDir } from './browser.mjs';
-import { assertSameChannels, levelAt, readWavFile, render, renderPath, workDir } from './fixtures.mjs';
+import { chainOnPage, chromiumPath, launch, openOnPage, openPage, serve, siteDir } from './browser.mjs';
+import {
+  assertSameChannels, hummed, levelAt, readWavFile, render, renderPath, renderRun, workDir, writeFloatWav,
+} from './fixtures.mjs';
 import { readWav } from '../page/audio-file.js';
+import { integerSamples } from '../page/integer-samples.js';
 import { WaveFile } from '../page/wave-file.js';
 
 const missing = !siteDir ? 'QM_WEB_SITE names no site' : !renderPath ? 'QM_RENDER names no quillmere-render'
   : !chromiumPath() ? 'no chromium on PATH, and QM_CHROMIUM names none' : false;
 
 const harmonics = [50, 100, 150, 200];
+// quillmere-render's arguments for the chain the page proposes for the hum.
+const placedHarmonics = ['--notch', harmonics.join(',')];
 
 // The download the page offers: its name and its bytes.
 async function download(page) {
@@ -76,22 +84,20 @@ describe('the page in Chromium', { skip: missing }, () => {
     fs.rmSync(dir, { recursive: true, force: true });
   });
 
-  test('a hummed recording: notches at the hum and its harmonics, the clean file quillmere-render\'s', async () => {
-    const input = await page.$('#file');
-    await input.uploadFile(recording);
-    await page.waitForFunction(() => /hum\.wav: mono, 48000 Hz/.test(document.getElementById('source-status').textContent));
-    await page.click('#add-harmonics');
-    const chain = await page.$$eval('.notch', (rows) =>
-      rows.map((row) => [row.querySelector('.cutoff').valueAsNumber, row.querySelector('.q').valueAsNumber]));
-    assert.deepEqual(chain, harmonics.map((f) => [f, 10]));
+  test('a hummed recording: the hum found, the clean file quillmere-render\'s --hum auto', async () => {
+    const hum = await openOnPage(page, recording);
+    assert.ok(hum.found);
+    assert.match(await page.$eval('#source-status', (e) => e.textContent), /^hum\.wav: mono, 48000 Hz/);
+    assert.match(await page.$eval('#hum-status', (e) => e.textContent),
+      /^Hum at 50 Hz \(50 Hz mains\) in the first 4\.00 s; 4 notches at it and its harmonics, proposed below\.$/);
+    assert.deepEqual(await chainOnPage(page), harmonics.map((f) => ['at', f, 10]));
     await waitForSpectrum(page);
 
     const { name, bytes } = await renderOnPage(page);
     assert.equal(name, 'hum-clean.wav');
     const ours = readWav(Uint8Array.from(bytes));
     const reference = path.join(dir, 'reference.wav');
-    render(recording, '-o', reference, '--set', 'Q=10', ...harmonics.flatMap((f) => ['--stage', `Cutoff=${f}`]),
-      '--sample-format', 'float');
+    render(recording, '-o', reference, '--hum', 'auto', '--sample-format', 'float');
     const theirs = readWavFile(reference);
     assert.equal(ours.rate, 48000);
     assertSameChannels(ours.channels, theirs.channels, 'the download');
@@ -140,10 +146,67 @@ describe('the page in Chromium', { skip: missing }, () => {
         {}, `coded-${depth}.wav: ${channels === 1 ? 'mono' : '2 channels'}, 48000 Hz`);
       const { bytes } = await renderOnPage(page);
       const reference = path.join(dir, `coded-${depth}-reference.wav`);
-      render(file, '-o', reference, '--set', 'Q=10', ...harmonics.flatMap((f) => ['--stage', `Cutoff=${f}`]),
-        '--sample-format', 'float');
+      render(file, '-o', reference, ...placedHarmonics, '--sample-format', 'float');
       assertSameChannels(readWav(Uint8Array.from(bytes)).channels, readWavFile(reference).channels,
         `the clean ${depth}-bit file`);
+    }
+  });
+
+  // The clean file in integers as quillmere-render writes them: a stereo
+  // recording whose first channel starts in digital silence (which must stay
+  // silence) and whose second holds a tone loud enough to clip, filtered,
+  // written at 24 bits, then at 16 without filtering again, each held to the
+  // tool's output for the same file and chain (--hum auto) sample for sample,
+  // the dither's noise among them.
+  test('the download in 24 and 16 bits, dithered as quillmere-render dithers', async () => {
+    const rate = 48000, length = 2 * rate;
+    const hum = hummed(length, rate, 50, 4);
+    const silent = hum.map((x, i) => (i < rate / 4 ? 0 : x));
+    const loud = Float32Array.from(hum, (x, i) => 1.2 * Math.sin((2 * Math.PI * 440 * i) / rate) + 0.1 * x);
+    const file = path.join(dir, 'loud.wav');
+    writeFloatWav(file, rate, [silent, loud]);
+    assert.ok((await openOnPage(page, file)).found);
+    const chooseFormat = (value) => page.$eval('#sample-format', (select, value) => {
+      document.getElementById('download').hidden = true;
+      select.value = value;
+      select.dispatchEvent(new Event('change'));
+    }, value);
+    const downloads = {};
+    try {
+      for (const [bits, tool] of [[24, 'pcm24'], [16, 'pcm16']]) {
+        await chooseFormat(String(bits));
+        const { name, bytes } = bits === 24 ? await renderOnPage(page) : await download(page);
+        downloads[bits] = bytes;
+        assert.equal(name, 'loud-clean.wav');
+        const ours = readWav(Uint8Array.from(bytes));
+        const reference = path.join(dir, `loud-${bits}.wav`);
+        const { err: warned } = renderRun(file, '-o', reference, '-q', '--hum', 'auto', '--sample-format', tool);
+        const theirs = readWavFile(reference);
+        assert.equal(new WaveFile(Uint8Array.from(bytes)).fmt.bitsPerSample, bits);
+        assertSameChannels(ours.channels, theirs.channels, `the ${bits}-bit download`);
+        assert.ok(ours.channels[0].subarray(0, rate / 4).every((x) => x === 0), 'silence stays silence');
+        const clipped = Number(/: (\d+) samples clipped at full scale/.exec(warned)?.[1]);
+        assert.ok(clipped > 0, `quillmere-render clips: ${warned}`);
+        assert.match(await page.$eval('#render-status', (e) => e.textContent),
+          new RegExp(`loud-clean\\.wav, 2 channels, 48000 Hz, ${bits}-bit, dithered\\. ${clipped} samples clipped at full scale\\.$`));
+      }
+      // A format chosen while the file is being filtered: the last file is
+      // not offered meanwhile, and the new one comes in the format chosen,
+      // the same bytes as before.
+      const meanwhile = await page.evaluate(() => {
+        document.getElementById('download').hidden = true;
+        document.getElementById('render').click();
+        const select = document.getElementById('sample-format');
+        select.value = '24';
+        select.dispatchEvent(new Event('change'));
+        return { hidden: document.getElementById('download').hidden,
+                 status: document.getElementById('render-status').textContent };
+      });
+      assert.deepEqual(meanwhile, { hidden: true, status: 'Filtering…' });
+      assert.deepEqual((await download(page)).bytes, downloads[24]);
+    } finally {
+      await chooseFormat('float');
+      await openOnPage(page, recording);
     }
   });
 
@@ -155,8 +218,7 @@ describe('the page in Chromium', { skip: missing }, () => {
       const { bytes } = await renderOnPage(page);
       const offline = readWav(Uint8Array.from(bytes));
       const reference = path.join(dir, 'offline-reference.wav');
-      render(recording, '-o', reference, '--set', 'Q=10',
-        ...[100, 150, 200, 400].flatMap((f) => ['--stage', `Cutoff=${f}`]), '--sample-format', 'float');
+      render(recording, '-o', reference, '--notch', '100,150,200,400', '--sample-format', 'float');
       assertSameChannels(offline.channels, readWavFile(reference).channels, 'the download made offline');
     } finally {
       await page.setOfflineMode(false);
@@ -206,7 +268,7 @@ describe('the page in Chromium', { skip: missing }, () => {
 
   test('keyboard, labels and contrast', async () => {
     // Every control has a name a screen reader reads.
-    const unnamed = await page.$$eval('input, button, a[href], progress', (elements) => elements
+    const unnamed = await page.$$eval('input, select, button, a[href], progress', (elements) => elements
       .filter((e) => !e.hidden && e.closest('[hidden]') === null)
       .filter((e) => {
         const labelled = (e.labels && e.labels.length > 0) || e.getAttribute('aria-label') || e.getAttribute('aria-labelledby');
@@ -217,7 +279,7 @@ describe('the page in Chromium', { skip: missing }, () => {
     // Tab reaches every control, in the page's order, each visibly focused.
     await page.focus('body');
     const reached = [];
-    for (let i = 0; i < 40; ++i) {
+    for (let i = 0; i < 60; ++i) {
       await page.keyboard.press('Tab');
       const focused = await page.evaluate(() => {
         const e = document.activeElement;
@@ -231,14 +293,14 @@ describe('the page in Chromium', { skip: missing }, () => {
       reached.push(focused);
     }
     const keys = reached.map((r) => r.key);
-    for (const key of ['file', 'microphone', 'cutoff', 'cutoff-slider', 'q', 'button remove', 'add-notch',
-                       'add-harmonics', 'play', 'hear-filtered', 'position', 'render'])
+    for (const key of ['file', 'microphone', 'kind', 'frequency', 'frequency-slider', 'q', 'button remove', 'add-notch',
+                       'add-harmonics', 'use-hum', 'play', 'hear-filtered', 'position', 'render', 'sample-format'])
       assert.ok(keys.includes(key), `Tab reaches ${key} (reached ${keys.join(', ')})`);
     for (const { key, outline } of reached)
       assert.notEqual(outline, 'none', `${key} shows its focus`);
 
     // Text against the background it lies on.
-    const pairs = await page.$$eval('h1, h2, p, label, button, .button, legend, figcaption, output, .name', (elements) =>
+    const pairs = await page.$$eval('h1, h2, p, label, button, .button, legend, figcaption, output, .name, th, td, select', (elements) =>
       elements.filter((e) => e.offsetParent !== null && !e.disabled && e.textContent.trim() !== '').map((e) => {
         let back = e;
         while (back && getComputedStyle(back).backgroundColor.match(/rgba\(.*, 0\)|transparent/))
@@ -287,4 +349,46 @@ describe('the page on a microphone, live', { skip: missing }, () => {
     assert.equal(await page.$eval('#microphone', (b) => b.getAttribute('aria-pressed')), 'false');
     assert.deepEqual(problems, []);
   });
+});
+
+// The ties the page's download can never show the tool making: a sample whose
+// dither's noise takes it exactly half way between two integers goes to the
+// even one. The noise comes from PCG32 done here in BigInt, from the tool's
+// seed, two draws a sample in the order of the interleaved frames; each
+// sample is made to land on a tie where a float can hold it (about one in a
+// thousand), and is left at silence, which takes no noise but draws it, where
+// not.
+test('integer samples: a dithered sample half way between two integers goes to the even one', () => {
+  let state = 0x853c49e6748fea9bn;
+  const uniform = () => {
+    const old = state;
+    state = (old * 6364136223846793005n + 1442695040888963407n) & 0xffffffffffffffffn;
+    const shifted = Number((((old >> 18n) ^ old) >> 27n) & 0xffffffffn), rotation = Number(old >> 59n);
+    return ((shifted >>> rotation) | (shifted << ((32 - rotation) & 31))) >>> 0;
+  };
+  // Half way between, and the even integer each goes to.
+  const ties = [[0.5, 0], [2.5, 2], [-1.5, -2], [-3.5, -4], [-0.5, 0]];
+  for (const bits of [16, 24]) {
+    state = 0x853c49e6748fea9bn;
+    const scale = 2 ** (bits - 1), frames = 65536;
+    const channels = [new Float32Array(frames), new Float32Array(frames)], expected = [new Int32Array(frames), new Int32Array(frames)];
+    let found = 0;
+    for (let i = 0; i < frames; ++i) {
+      for (let c = 0; c < 2; ++c) {
+        const noise = (uniform() - uniform()) / 2 ** 32;
+        const [half, even] = ties[(2 * i + c) % ties.length];
+        const x = Math.fround((half - noise) / scale);
+        if (x * scale + noise === half) {
+          channels[c][i] = x;
+          expected[c][i] = even;
+          ++found;
+        }
+      }
+    }
+    assert.ok(found > 50, `${found} ties at ${bits} bits`);
+    const { integers, clipped } = integerSamples(channels, bits);
+    assert.equal(clipped, 0);
+    for (let c = 0; c < 2; ++c)
+      assert.deepEqual(integers[c], expected[c], `channel ${c + 1} at ${bits} bits`);
+  }
 });

@@ -9,6 +9,9 @@
 // the nearest integer (ties to even) and clipped to -2^(b-1) .. 2^(b-1)-1. A
 // sample that lies on an integer already takes no noise: there is no rounding
 // error for the noise to spread, and digital silence stays silence.
+//
+// The page (web/page/integer-samples.js) makes its 16- and 24-bit files with a
+// port of this and of Dither, step for step: change them together.
 #pragma once
 
 #include <cstddef>

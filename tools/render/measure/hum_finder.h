@@ -2,8 +2,9 @@
 // of a hertz (the grid drifts: 49.93 Hz is a real value), each harmonic's level
 // above the noise around it, and which of them are worth a notch.
 //
-// The algorithm, exactly (a page in the browser runs the same, ported; keep the
-// two alike, and the JSON field names of commands/hum_command.h as they are):
+// The algorithm, exactly (the page in the browser runs the same, ported, in
+// web/page/hum-finder.js: keep the two alike, and the JSON field names of
+// commands/hum_command.h as they are, which its tests compare with):
 //
 //  1. Samples: the first 60 s of the file (all of it when shorter; at least
 //     1 s), each channel on its own.

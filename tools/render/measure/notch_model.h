@@ -10,7 +10,9 @@
 //
 // Placing a notch (notch_placement.h) starts here, then measures the value it
 // finds on a real instance: a plug-in that is not the one modelled (another
-// build, another version) is placed by measurement alone.
+// build, another version) is placed by measurement alone. The page in the
+// browser places its notches with this very source, compiled for it
+// (web/notch-model).
 #pragma once
 
 #include <optional>
