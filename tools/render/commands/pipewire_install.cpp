@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // An environment variable that names an absolute path; empty otherwise (the
-// base directory specification ignores a relative one).
+// XDG base directories take only an absolute path and ignore a relative one).
 std::string absoluteFrom(const char* variable)
 {
     const char* value = std::getenv(variable);

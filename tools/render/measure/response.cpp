@@ -14,7 +14,7 @@
 #include "measure/plot.h"
 #include "measure/real_fft.h"
 #include "measure/settings_at_rate.h"
-#include "measure/spectrum.h"
+#include "measure/content_levels.h"
 #include "messages/failure.h"
 #include "messages/number_text.h"
 

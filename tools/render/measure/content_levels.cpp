@@ -1,4 +1,4 @@
-#include "measure/spectrum.h"
+#include "measure/content_levels.h"
 
 #include <algorithm>
 #include <cmath>
