@@ -36,7 +36,12 @@ void readZeroSizeToTheEnd(FileIo& io)
 
 }  // namespace
 
-AudioInput::AudioInput(const std::string& path) : shown(path == standardStream ? standardInputName : path)
+std::string inputName(const std::string& path)
+{
+    return path == standardStream ? standardInputName : path;
+}
+
+AudioInput::AudioInput(const std::string& path) : shown(inputName(path))
 {
     if (path == standardStream) {
         io.fd = STDIN_FILENO;

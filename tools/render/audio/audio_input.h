@@ -14,6 +14,8 @@
 
 // The name the user gives standard input by, and how messages name it.
 inline constexpr const char* standardInputName = "standard input";
+// How messages name the input at path: path, or "standard input" for "-".
+std::string inputName(const std::string& path);
 
 class AudioInput {
 public:

@@ -77,7 +77,7 @@ BatchResult renderBatch(const PluginSettings& given, const std::vector<FileJob>&
     auto work = [&] {
         for (size_t i = next++; i < jobs.size(); i = next++) {
             const FileJob& job = jobs[i];
-            const std::string input = job.input == standardStream ? standardInputName : job.input;
+            const std::string input = inputName(job.input);
             try {
                 if (job.output != standardStream && !job.output.empty())
                     refuseReplacingFilesOf(jobs, i, job.output, options.alsoRead);

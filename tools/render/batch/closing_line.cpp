@@ -49,7 +49,7 @@ std::string measuresOf(const FileResult& r)
 
 std::string closingLine(const FileJob& job, const FileResult& r)
 {
-    std::string line = job.input == standardStream ? standardInputName : job.input;
+    std::string line = inputName(job.input);
     if (!job.output.empty())
         line += " -> " + (job.output == standardStream ? standardOutputName : job.output);
     line += ": " + std::to_string(r.frames) + (r.frames == 1 ? " sample" : " samples");

@@ -30,7 +30,7 @@ HumNotches humNotchesIn(const std::string& input, int upTo)
         hum = findHum(humSpectrumOf(in));
     }
     if (!hum.found)
-        throw Failure(input == "-" ? standardInputName : input,
+        throw Failure(inputName(input),
                       "--hum auto finds no hum in it to remove (`quillmere-render hum` tells what it finds)");
     for (const HumHarmonic& h : hum.harmonics) {
         if (h.notch && h.number <= upTo)
@@ -42,7 +42,7 @@ HumNotches humNotchesIn(const std::string& input, int upTo)
 PluginSettings humRemovalFor(const PluginSettings& settings, const std::string& input)
 {
     if (input == "-" || !isRegularFile(input))
-        throw Failure(input == "-" ? standardInputName : input,
+        throw Failure(inputName(input),
                       "--hum auto reads a file twice, to find its hum and to filter it, and a stream gives what it "
                       "holds once; find the hum with `quillmere-render hum`, then give --hum HZ or --notch HZ,...");
     const HumNotches hum = humNotchesIn(input, *settings.findHum + 1);
