@@ -13,6 +13,7 @@
 #include "batch/progress.h"
 #include "files/output_file.h"
 #include "messages/failure.h"
+#include "messages/number_text.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ BatchResult renderBatch(const PluginSettings& given, const std::vector<FileJob>&
         if (!options.quiet)
             progress.print(closing, closingLine(job, result));
         if (result.clipped > 0)
-            tell(input + ": " + std::to_string(result.clipped) + (result.clipped == 1 ? " sample" : " samples") +
+            tell(input + ": " + samplesText(result.clipped) +
                  " clipped at full scale" + headroomOf(result.peak, options.file.gainDb));
     };
     auto work = [&] {

@@ -21,6 +21,11 @@ std::string shortestOf(Number value)
 
 }  // namespace
 
+std::string samplesText(int64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " sample" : " samples");
+}
+
 std::string shortestText(double value)
 {
     return shortestOf(value);
