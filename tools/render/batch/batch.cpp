@@ -1,7 +1,5 @@
 #include "batch/batch.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -27,8 +25,7 @@ int64_t framesOf(const std::vector<FileJob>& jobs, std::vector<bool>& counted)
     counted.assign(jobs.size(), false);
     for (size_t i = 0; i < jobs.size(); ++i) {
         const FileJob& job = jobs[i];
-        struct stat status;
-        if (job.input == standardStream || stat(job.input.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        if (!readsAgain(job.input))
             continue;
         SF_INFO info{};
         if (SNDFILE* file = sf_open(job.input.c_str(), SFM_READ, &info)) {
