@@ -36,7 +36,18 @@ void readZeroSizeToTheEnd(FileIo& io)
 
 }  // namespace
 
-AudioInput::AudioInput(const std::string& path) : shown(path == standardStream ? standardInputName : path)
+std::string inputName(const std::string& path)
+{
+    return path == standardStream ? standardInputName : path;
+}
+
+bool readsAgain(const std::string& path)
+{
+    struct stat status;
+    return path != standardStream && stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+AudioInput::AudioInput(const std::string& path) : shown(inputName(path))
 {
     if (path == standardStream) {
         io.fd = STDIN_FILENO;

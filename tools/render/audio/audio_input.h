@@ -14,6 +14,11 @@
 
 // The name the user gives standard input by, and how messages name it.
 inline constexpr const char* standardInputName = "standard input";
+// How messages name the input at path: path, or "standard input" for "-".
+std::string inputName(const std::string& path);
+// Whether the input at path may be read more than once: a regular file, where
+// standard input, a pipe or a fifo gives what it holds once.
+bool readsAgain(const std::string& path);
 
 class AudioInput {
 public:

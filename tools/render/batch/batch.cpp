@@ -1,7 +1,5 @@
 #include "batch/batch.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -13,6 +11,7 @@
 #include "batch/progress.h"
 #include "files/output_file.h"
 #include "messages/failure.h"
+#include "messages/number_text.h"
 
 namespace {
 
@@ -26,8 +25,7 @@ int64_t framesOf(const std::vector<FileJob>& jobs, std::vector<bool>& counted)
     counted.assign(jobs.size(), false);
     for (size_t i = 0; i < jobs.size(); ++i) {
         const FileJob& job = jobs[i];
-        struct stat status;
-        if (job.input == standardStream || stat(job.input.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        if (!readsAgain(job.input))
             continue;
         SF_INFO info{};
         if (SNDFILE* file = sf_open(job.input.c_str(), SFM_READ, &info)) {
@@ -71,13 +69,13 @@ BatchResult renderBatch(const PluginSettings& given, const std::vector<FileJob>&
         if (!options.quiet)
             progress.print(closing, closingLine(job, result));
         if (result.clipped > 0)
-            tell(input + ": " + std::to_string(result.clipped) + (result.clipped == 1 ? " sample" : " samples") +
+            tell(input + ": " + samplesText(result.clipped) +
                  " clipped at full scale" + headroomOf(result.peak, options.file.gainDb));
     };
     auto work = [&] {
         for (size_t i = next++; i < jobs.size(); i = next++) {
             const FileJob& job = jobs[i];
-            const std::string input = job.input == standardStream ? standardInputName : job.input;
+            const std::string input = inputName(job.input);
             try {
                 if (job.output != standardStream && !job.output.empty())
                     refuseReplacingFilesOf(jobs, i, job.output, options.alsoRead);

@@ -6,6 +6,7 @@
 
 #include "audio/audio_input.h"
 #include "files/output_file.h"
+#include "messages/number_text.h"
 
 namespace {
 
@@ -39,9 +40,7 @@ std::string measuresOf(const FileResult& r)
         std::snprintf(peak, sizeof peak, "peak %+.2f dBFS, ", 20.0 * std::log10(static_cast<double>(r.peak)));
     else
         std::snprintf(peak, sizeof peak, "peak -inf dBFS, ");
-    const std::string beyond = r.beyondFullScale == 0   ? "no sample"
-                               : r.beyondFullScale == 1 ? "1 sample"
-                                                        : std::to_string(r.beyondFullScale) + " samples";
+    const std::string beyond = r.beyondFullScale == 0 ? "no sample" : samplesText(r.beyondFullScale);
     return peak + beyond + " beyond full scale";
 }
 
@@ -49,10 +48,10 @@ std::string measuresOf(const FileResult& r)
 
 std::string closingLine(const FileJob& job, const FileResult& r)
 {
-    std::string line = job.input == standardStream ? standardInputName : job.input;
+    std::string line = inputName(job.input);
     if (!job.output.empty())
         line += " -> " + (job.output == standardStream ? standardOutputName : job.output);
-    line += ": " + std::to_string(r.frames) + (r.frames == 1 ? " sample" : " samples");
+    line += ": " + samplesText(r.frames);
     if (r.channels > 1)
         line += " in each of " + std::to_string(r.channels) + " channels";
     line += ", " + lengthOf(r.audioSeconds) + " of audio";

@@ -16,6 +16,7 @@
 #include "measure/hum_removal.h"
 #include "measure/settings_at_rate.h"
 #include "messages/failure.h"
+#include "messages/number_text.h"
 #include "plugin/chain.h"
 
 // Frames read and written at once, at least.
@@ -64,7 +65,7 @@ int64_t framesToCome(const AudioInput& in)
 // Whether an input ended before its header said, and how; empty when it did not.
 std::string shortfallOf(const AudioInput& in, int64_t frames)
 {
-    const std::string count = ", there were " + std::to_string(frames) + (frames == 1 ? " sample" : " samples");
+    const std::string count = ", there were " + samplesText(frames);
     const std::string reason = in.failure().empty() ? "" : " (" + in.failure() + ")";
     if (in.promisedFrames() > frames)
         return "cut short: the header promises " + std::to_string(in.promisedFrames()) + " samples" + count + reason;

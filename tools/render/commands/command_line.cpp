@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/output_format.h"
+#include "commands/option_checks.h"
 #include "commands/pipewire_options.h"
 #include "plugin/plugin_places.h"
 
@@ -98,14 +99,6 @@ Examples:
 
 Exit status: 0 when the parameters were listed; 2 when the plug-in could not be opened.)";
 
-// A check of the value that adds nothing to the option's name in the help (N,
-// not N:INT in [1 - 1048576]): the help's words give the limits.
-CLI::Validator bare(CLI::Validator check)
-{
-    check.description("");
-    return check;
-}
-
 const std::string pluginHelp = "the plug-in to load: a VST3 bundle (or its module file), a CLAP module NAME.clap, "
                                "or an LV2 bundle NAME.lv2. Without it: the first quillmere.vst3 in the directory "
                                "above this program's own (as the build tree lays them out) or in its lib/vst3 (as "
@@ -148,8 +141,7 @@ void addPluginPlace(CLI::App& app, std::string& plugin, std::string& format, con
                    "there or in its lib/lv2, in each folder of LV2_PATH, in ~/.lv2, /usr/local/lib/lv2 and "
                    "/usr/lib/lv2: --plugin-format clap")
         ->type_name("vst3|clap|lv2")
-        ->transform(bare(CLI::IsMember(std::vector<std::string>(std::begin(placedFormats), std::end(placedFormats)),
-                                       CLI::ignore_case)));
+        ->transform(placedFormatName());
 }
 
 // --plugin-format's name of old, which the help leaves out: scripts that give

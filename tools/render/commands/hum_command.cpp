@@ -74,7 +74,7 @@ nlohmann::ordered_json jsonOf(const std::string& input, const HumReport& hum)
 
 void printText(const std::string& input, const HumReport& hum)
 {
-    const std::string name = input == standardStream ? standardInputName : input;
+    const std::string name = inputName(input);
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.2f s", hum.seconds);
     if (!hum.found) {

@@ -1,6 +1,5 @@
 #include "commands/pipewire_command.h"
 
-#include <charconv>
 #include <cstdio>
 
 #include "commands/pipewire_fragment.h"
@@ -9,6 +8,7 @@
 #include "measure/hum_removal.h"
 #include "measure/settings_at_rate.h"
 #include "messages/failure.h"
+#include "messages/number_text.h"
 #include "params/parameters.h"
 #include "plugin/open_plugin.h"
 #include "plugin/settings_text.h"
@@ -88,12 +88,6 @@ std::vector<double> notchesAsked(const PipewireOptions& options)
     return humFrequencies(fundamental[0], options.harmonics);
 }
 
-std::string shortest(double value)
-{
-    char text[64];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
 // The chain of notches at the rate, each over the Q asked for, placed.
 std::vector<FragmentNotch> placedNotches(const PipewireOptions& options)
 {
@@ -102,7 +96,7 @@ std::vector<FragmentNotch> placedNotches(const PipewireOptions& options)
     const std::vector<double> hz = notchesAsked(options);
     const std::string given = options.notch.empty() ? "--hum " + options.hum[0] : "--notch " + options.notch;
     PluginSettings settings = baseSettings(plugin, "", 512);
-    const std::vector<Assignment> q = plugin.values({"--q", "Q=" + shortest(options.q)});
+    const std::vector<Assignment> q = plugin.values({"--q", "Q=" + shortestText(options.q)});
     settings.stages = stagesOver(q, notchChain(plugin.probe(), hz, given));
     const PluginSettings placed = settingsAt(settings, options.rate);
     std::vector<FragmentNotch> notches;

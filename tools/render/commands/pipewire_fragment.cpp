@@ -1,6 +1,5 @@
 #include "commands/pipewire_fragment.h"
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 
@@ -27,14 +26,6 @@ const char* controlSymbol(uint32_t parameter)
             return row.symbol;
     }
     return nullptr;
-}
-
-// The shortest text that gives value back.
-template <typename Number>
-std::string shortest(Number value)
-{
-    char text[64];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 struct Channel {
@@ -88,8 +79,8 @@ std::string heading(const Fragment& f)
     for (size_t i = 0; i < f.notches.size(); ++i) {
         char line[160];
         std::snprintf(line, sizeof line, "#     %-8s %9s Hz   Cutoff %-10s  Q %s\n", nodeOf(i, mono[0]).c_str(),
-                      numberText(f.notches[i].askedHz).c_str(), shortest(f.notches[i].cutoff).c_str(),
-                      shortest(f.notches[i].q).c_str());
+                      numberText(f.notches[i].askedHz).c_str(), shortestText(f.notches[i].cutoff).c_str(),
+                      shortestText(f.notches[i].q).c_str());
         text += line;
     }
     text += "# Mains frequency drifts (49.93 Hz is a real value), and a Q 10 notch 0.07 Hz\n"
@@ -109,8 +100,8 @@ std::string graphOf(const Fragment& f, const Layout& layout)
         for (size_t i = 0; i < f.notches.size(); ++i) {
             text += "                    { type = lv2 name = " + nodeOf(i, layout.channels[c]) + " plugin = " + plugin +
                     "\n                      control = { " + controlSymbol(parameterIdCutoff) + " = " +
-                    shortest(f.notches[i].cutoff) + " " + controlSymbol(parameterIdQ) + " = " +
-                    shortest(f.notches[i].q) + " } }\n";
+                    shortestText(f.notches[i].cutoff) + " " + controlSymbol(parameterIdQ) + " = " +
+                    shortestText(f.notches[i].q) + " } }\n";
         }
     }
     text += "                ]\n";

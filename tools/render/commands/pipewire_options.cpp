@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "commands/option_checks.h"
 #include "commands/options.h"
 #include "messages/number_text.h"
 #include "params/parameters.h"
@@ -43,13 +44,6 @@ Examples:
 
 Exit status: 0 when the fragment was written, put in place or taken away (or
 there was none to take away); 2 when nothing was done.)";
-
-// A check of the value that adds nothing to the option's name in the help:
-// the help's words give the limits.
-CLI::Validator bare(CLI::Validator check)
-{
-    return check.description("");
-}
 
 std::string pluginHelp(const std::string& found)
 {
@@ -137,7 +131,6 @@ CLI::App* addPipewire(CLI::App& app, PipewireOptions& options, const std::string
                     "the plug-in standard whose places to look in without --plugin: lv2 (the default), vst3 or clap, "
                     "as for filtering files")
         ->type_name("lv2|vst3|clap")
-        ->transform(bare(CLI::IsMember(std::vector<std::string>(std::begin(placedFormats), std::end(placedFormats)),
-                                       CLI::ignore_case)));
+        ->transform(placedFormatName());
     return sub;
 }

@@ -67,6 +67,14 @@ std::string directoryOf(const std::string& path)
     return p.has_parent_path() ? p.parent_path().string() : std::string(".");
 }
 
+// Removes a temporary file this run named, and forgets it for the signal handler.
+void removeTemporary(const std::string& name)
+{
+    const auto hold = holdPendingFiles();
+    unlink(name.c_str());
+    dropPendingFile(name);
+}
+
 // The name by which the system reaches an open file, for linking one that has none.
 std::string procPath(int fd)
 {
@@ -160,11 +168,8 @@ void OutputFile::rewrite(const std::function<int(int fd, const std::function<int
     std::string madeName;
     const auto discard = [&](int fd, const std::string& name) {
         close(fd);
-        if (!name.empty()) {
-            const auto hold = holdPendingFiles();
-            unlink(name.c_str());
-            dropPendingFile(name);
-        }
+        if (!name.empty())
+            removeTemporary(name);
     };
     int holding;
     try {
@@ -188,11 +193,8 @@ OutputFile::~OutputFile()
 {
     if (descriptor >= 0 && ownsDescriptor)
         close(descriptor);
-    if (!committed && !temporary.empty()) {
-        const auto hold = holdPendingFiles();
-        unlink(temporary.c_str());
-        dropPendingFile(temporary);
-    }
+    if (!committed && !temporary.empty())
+        removeTemporary(temporary);
 }
 
 void OutputFile::closeDescriptor()

@@ -218,13 +218,7 @@ HumSpectrum humSpectrumOf(AudioInput& in)
     const auto nominal = static_cast<size_t>(std::llround(windowSeconds * info.samplerate));
     // The first window whole, or the file when it is shorter.
     std::vector<float> frames(nominal * channels);
-    size_t filled = 0;
-    while (filled < nominal) {
-        const auto got = static_cast<size_t>(in.read(frames.data() + filled * channels, static_cast<sf_count_t>(nominal - filled)));
-        if (got == 0)
-            break;
-        filled += got;
-    }
+    const auto filled = static_cast<size_t>(in.read(frames.data(), static_cast<sf_count_t>(nominal)));
     if (static_cast<double>(filled) < shortestSeconds * info.samplerate)
         throw Failure(in.name(), "holds less than the second that finding hum needs");
     const size_t window = filled, hop = window / 2;
@@ -235,14 +229,8 @@ HumSpectrum humSpectrumOf(AudioInput& in)
         if (window < nominal || read + hop > longest)
             break;
         std::copy(frames.begin() + static_cast<long>(hop * channels), frames.end(), frames.begin());
-        size_t more = 0;
-        while (more < hop) {
-            const auto got = static_cast<size_t>(
-                in.read(frames.data() + (window - hop + more) * channels, static_cast<sf_count_t>(hop - more)));
-            if (got == 0)
-                break;
-            more += got;
-        }
+        const auto more =
+            static_cast<size_t>(in.read(frames.data() + (window - hop) * channels, static_cast<sf_count_t>(hop)));
         if (more < hop) {
             read += more;
             break;

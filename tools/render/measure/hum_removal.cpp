@@ -1,7 +1,5 @@
 #include "measure/hum_removal.h"
 
-#include <sys/stat.h>
-
 #include <memory>
 
 #include "audio/audio_input.h"
@@ -9,16 +7,6 @@
 #include "measure/settings_at_rate.h"
 #include "messages/failure.h"
 #include "plugin/settings_text.h"
-
-namespace {
-
-bool isRegularFile(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-}  // namespace
 
 HumNotches humNotchesIn(const std::string& input, int upTo)
 {
@@ -30,7 +18,7 @@ HumNotches humNotchesIn(const std::string& input, int upTo)
         hum = findHum(humSpectrumOf(in));
     }
     if (!hum.found)
-        throw Failure(input == "-" ? standardInputName : input,
+        throw Failure(inputName(input),
                       "--hum auto finds no hum in it to remove (`quillmere-render hum` tells what it finds)");
     for (const HumHarmonic& h : hum.harmonics) {
         if (h.notch && h.number <= upTo)
@@ -41,8 +29,8 @@ HumNotches humNotchesIn(const std::string& input, int upTo)
 
 PluginSettings humRemovalFor(const PluginSettings& settings, const std::string& input)
 {
-    if (input == "-" || !isRegularFile(input))
-        throw Failure(input == "-" ? standardInputName : input,
+    if (!readsAgain(input))
+        throw Failure(inputName(input),
                       "--hum auto reads a file twice, to find its hum and to filter it, and a stream gives what it "
                       "holds once; find the hum with `quillmere-render hum`, then give --hum HZ or --notch HZ,...");
     const HumNotches hum = humNotchesIn(input, *settings.findHum + 1);

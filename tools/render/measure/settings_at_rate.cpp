@@ -1,6 +1,5 @@
 #include "measure/settings_at_rate.h"
 
-#include <charconv>
 #include <cstdio>
 #include <algorithm>
 #include <map>
@@ -92,9 +91,7 @@ std::string withUnit(const std::string& value, const std::string& unit)
 // "Cutoff=50.009247 Hz for the notch at 50 Hz".
 std::string placementOf(const Assignment& notch)
 {
-    char value[64];
-    *std::to_chars(value, value + sizeof value - 1, notch.plain).ptr = 0;
-    return notch.title + "=" + withUnit(value, notch.unit) + " for the notch at " + numberText(*notch.notchHz) + " Hz";
+    return notch.title + "=" + withUnit(shortestText(notch.plain), notch.unit) + " for the notch at " + numberText(*notch.notchHz) + " Hz";
 }
 
 }  // namespace
