@@ -41,12 +41,6 @@ if (!versionParts)
 const [, major, minor, patch, tweak] = versionParts;
 const npmVersion = `${major}.${minor}.${patch}${tweak === undefined ? '' : `-${tweak}`}`;
 
-// A file copied with the mode of a plain file, whatever the original's.
-function copy(from, to) {
-  fs.copyFileSync(from, to);
-  fs.chmodSync(to, 0o644);
-}
-
 // A folder made afresh.
 function fresh(dir) {
   fs.rmSync(dir, { recursive: true, force: true });
@@ -65,9 +59,9 @@ try {
 }
 const packageDir = fresh(path.join(out, 'package'));
 for (const file of ['quillmere.js', 'quillmere.d.ts', 'README.md'])
-  copy(path.join(here, 'node', file), path.join(packageDir, file));
-copy(wasm, path.join(packageDir, 'quillmere.wasm'));
-copy(path.join(here, '..', 'packaging', 'copyright'), path.join(packageDir, 'LICENSE'));
+  fs.copyFileSync(path.join(here, 'node', file), path.join(packageDir, file));
+fs.copyFileSync(wasm, path.join(packageDir, 'quillmere.wasm'));
+fs.copyFileSync(path.join(here, '..', 'packaging', 'copyright'), path.join(packageDir, 'LICENSE'));
 const manifest = JSON.parse(fs.readFileSync(path.join(here, 'node', 'package.json'), 'utf8'));
 manifest.version = npmVersion;
 fs.writeFileSync(path.join(packageDir, 'package.json'), JSON.stringify(manifest, null, 2) + '\n');
@@ -76,9 +70,9 @@ fs.writeFileSync(path.join(packageDir, 'package.json'), JSON.stringify(manifest,
 // The site.
 
 const site = fresh(path.join(out, 'site', 'quillmere-web'));
-copy(path.join(here, 'node', 'quillmere.js'), path.join(site, 'quillmere.js'));
-copy(wasm, path.join(site, 'quillmere.wasm'));
-copy(notchModel, path.join(site, 'notch-model.wasm'));
+fs.copyFileSync(path.join(here, 'node', 'quillmere.js'), path.join(site, 'quillmere.js'));
+fs.copyFileSync(wasm, path.join(site, 'quillmere.wasm'));
+fs.copyFileSync(notchModel, path.join(site, 'notch-model.wasm'));
 const html = fs.readFileSync(path.join(here, 'page', 'index.html'), 'utf8').replaceAll('@VERSION@', version);
 fs.writeFileSync(path.join(site, 'index.html'), html);
 await esbuild.build({

@@ -36,17 +36,11 @@ class Module {
     this.buffer = null;
   }
 
-  floats() {
+  bytes() {
     if (this.buffer !== this.exports.memory.buffer) {
       this.buffer = this.exports.memory.buffer;
-      this.floatView = new Float32Array(this.buffer);
       this.byteView = new Uint8Array(this.buffer);
     }
-    return this.floatView;
-  }
-
-  bytes() {
-    this.floats();
     return this.byteView;
   }
 }
@@ -61,6 +55,18 @@ class ChannelFilter {
     this.samples = wasm.allocate(4 * frames);
     if (!this.instance || !this.samples)
       throw new Error('quillmere: the module has no room for another channel');
+    this.memory = wasm.memory;
+    this.buffer = null;
+  }
+
+  // The block as floats: a view made again only when the memory has grown
+  // (a channel's filter made since), so that a render quantum makes none.
+  block() {
+    if (this.buffer !== this.memory.buffer) {
+      this.buffer = this.memory.buffer;
+      this.view = new Float32Array(this.buffer, this.samples, this.frames);
+    }
+    return this.view;
   }
 }
 
@@ -119,14 +125,14 @@ const QuillmereProcessor = globalThis.AudioWorkletProcessor && class extends glo
   // The render quantum's edge: each AudioParam's value at its first sample.
   takeParameters(parameters) {
     const wasm = this.module.exports;
-    parameterRows.forEach((row, i) => {
-      const value = parameters[row.name][0];
+    for (let i = 0; i < parameterRows.length; ++i) {
+      const row = parameterRows[i], value = parameters[row.name][0];
       if (value === this.taken[i])
-        return;
+        continue;
       this.taken[i] = value;
-      for (const filter of this.filters)
-        wasm.setPlain(filter.instance, row.id, value);
-    });
+      for (let c = 0; c < this.filters.length; ++c)
+        wasm.setPlain(this.filters[c].instance, row.id, value);
+    }
   }
 
   process(inputs, outputs, parameters) {
@@ -139,14 +145,13 @@ const QuillmereProcessor = globalThis.AudioWorkletProcessor && class extends glo
     const wasm = this.module.exports;
     for (let c = 0; c < Math.max(1, input.length); ++c) {
       const filter = this.filters[c];
-      const at = filter.samples / 4;
-      const block = this.module.floats().subarray(at, at + frames);
+      const block = filter.block();
       if (c < input.length)
         block.set(input[c]);
       else
         block.fill(0);
       wasm.process(filter.instance, filter.samples, filter.samples, frames);
-      output[c]?.set(this.module.floats().subarray(at, at + frames));
+      output[c]?.set(block);
     }
     return true;
   }
