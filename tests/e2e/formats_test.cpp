@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "support/fingerprint.h"
 #include "support/loaded_module.h"
 #include "support/param_ids.h"
+#include "support/stream_bytes.h"
 
 namespace {
 
@@ -264,9 +264,7 @@ std::vector<float> firstBlockAfterLoading(const std::vector<unsigned char>& blob
 
 TEST(FormatsSameBits, AStateLoadedBeforeActivationSoundsFromTheFirstSampleInBoth)
 {
-    const float values[2] = {50.009246f, 10.0f};
-    std::vector<unsigned char> blob(sizeof values);
-    std::memcpy(blob.data(), values, sizeof values);
+    const std::vector<unsigned char> blob = blobBytes(50.009246f, 10.0f);
     const uint64_t settled = fingerprint(firstBlockAfterLoading<Vst3Effect>(blob, true));
     EXPECT_EQ(fingerprint(firstBlockAfterLoading<Vst3Effect>(blob, false)), settled);
     EXPECT_EQ(fingerprint(firstBlockAfterLoading<ClapEffect>(blob, false)), settled);

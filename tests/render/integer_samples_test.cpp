@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "audio/integer_samples.h"
-#include "tool_test.h"
+#include "render_fixture.h"
 
 namespace {
 
@@ -57,12 +57,10 @@ protected:
 // integer at its own scale and clipped, bit for bit.
 TEST_F(IntegerOutputs, EachIntegerOutputHoldsTheFloatsRoundedAndClipped)
 {
-    std::vector<float> input(20000);
-    uint32_t seed = 7;
+    std::vector<float> input = noise(20000, 7);  // within +-0.5
     for (size_t i = 0; i < input.size(); ++i) {
-        seed = seed * 1664525u + 1013904223u;
         const float level = std::ldexp(1.0f, -static_cast<int>(i % 24));  // 1 down to 2^-23
-        input[i] = 1.5f * level * (static_cast<float>(static_cast<int32_t>(seed) >> 8) * 0x1p-23f);
+        input[i] = 1.5f * level * (2.0f * input[i]);
     }
     writeAudio(at("in.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 1, input, false);
     const std::vector<std::string> settings{"--set", "Cutoff=3000,Q=2"};
