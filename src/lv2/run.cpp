@@ -28,7 +28,7 @@ void lv2Run(LV2_Handle handle, uint32_t sampleCount)
     const FlushFrame frame;
     takeControls(instance);
     if (instance.settlePending) {
-        coreActivate(instance.core, instance.sampleRate);
+        coreReset(instance.core);
         instance.settlePending = false;
     }
     if (instance.input != nullptr && instance.output != nullptr)
