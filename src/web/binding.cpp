@@ -18,7 +18,6 @@ WebInstance* qmWebCreate(float sampleRate)
     if (instance == nullptr)
         return nullptr;
     coreInit(instance->core);
-    instance->sampleRate = sampleRate;
     coreActivate(instance->core, sampleRate);
     return instance;
 }
