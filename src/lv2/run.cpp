@@ -14,8 +14,8 @@ static void takeControls(Lv2Instance& instance)
 {
     for (std::size_t row = 0; row < parameterCount; ++row) {
         const float* control = instance.controls[row];
-        if (control != nullptr && coreTakePlain(instance.core, row, *control))
-            coreApply(instance.core, row);
+        if (control != nullptr)
+            coreSetPlain(instance.core, row, *control);
     }
 }
 
