@@ -17,6 +17,6 @@ const clap_event_param_value_t* paramValueAt(const clap_input_events_t* list, ui
 void takeParamValue(ClapPlugin& plugin, const clap_event_param_value_t& event)
 {
     const std::size_t row = paramRowOfId(event.param_id);
-    if (row < parameterCount && coreTakeNormalised(plugin.core, row, event.value))
-        coreApply(plugin.core, row);
+    if (row < parameterCount)
+        coreSetNormalised(plugin.core, row, event.value);
 }

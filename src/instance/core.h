@@ -63,6 +63,26 @@ inline void coreApply(InstanceCore& core, std::size_t row)
 {
     engineSetParameter(core.engine, parameterInData[row].index, core.paramValues[row]);
 }
+
+// [audio or main thread, the side that processes]
+// coreTakePlain, and the engine told the value when it changed: for a binding
+// whose engine hears every change at once. True when it changed the stored value.
+inline bool coreSetPlain(InstanceCore& core, std::size_t row, double plain)
+{
+    if (!coreTakePlain(core, row, plain))
+        return false;
+    coreApply(core, row);
+    return true;
+}
+// [audio or main thread, the side that processes]
+// The same for a normalised value.
+inline bool coreSetNormalised(InstanceCore& core, std::size_t row, double normalised)
+{
+    if (!coreTakeNormalised(core, row, normalised))
+        return false;
+    coreApply(core, row);
+    return true;
+}
 // [audio or main thread, the side that processes]
 // The engine told every row's value.
 void coreApplyAll(InstanceCore& core);

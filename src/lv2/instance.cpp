@@ -17,7 +17,7 @@ LV2_Handle lv2Instantiate(const LV2_Descriptor*, double sampleRate, const char*,
     if (instance == nullptr)
         return nullptr;
     coreInit(instance->core);
-    instance->sampleRate = static_cast<float>(sampleRate);
+    coreActivate(instance->core, static_cast<float>(sampleRate));
     instance->settlePending = true;
     return instance;
 }

@@ -18,9 +18,9 @@
 #include "instance/core.h"
 
 struct Lv2Instance {
-    // The engine and the values the filter runs with (paramValues).
+    // The engine and the values the filter runs with (paramValues). The engine
+    // is prepared for the sample rate at instantiate, the one call given it.
     InstanceCore core;
-    float sampleRate;  // Hz, as instantiate was given it
     // The buffers the host connected, null until it connects them: the audio
     // channels, and the control values by parameterInData row (Cutoff, Q), each
     // a plain value that run reads once per call.

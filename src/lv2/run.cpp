@@ -14,8 +14,8 @@ static void takeControls(Lv2Instance& instance)
 {
     for (std::size_t row = 0; row < parameterCount; ++row) {
         const float* control = instance.controls[row];
-        if (control != nullptr && coreTakePlain(instance.core, row, *control))
-            coreApply(instance.core, row);
+        if (control != nullptr)
+            coreSetPlain(instance.core, row, *control);
     }
 }
 
@@ -28,7 +28,7 @@ void lv2Run(LV2_Handle handle, uint32_t sampleCount)
     const FlushFrame frame;
     takeControls(instance);
     if (instance.settlePending) {
-        coreActivate(instance.core, instance.sampleRate);
+        coreReset(instance.core);
         instance.settlePending = false;
     }
     if (instance.input != nullptr && instance.output != nullptr)

@@ -18,7 +18,6 @@ WebInstance* qmWebCreate(float sampleRate)
     if (instance == nullptr)
         return nullptr;
     coreInit(instance->core);
-    instance->sampleRate = sampleRate;
     coreActivate(instance->core, sampleRate);
     return instance;
 }
@@ -28,21 +27,12 @@ void qmWebDestroy(WebInstance* instance)
     free(instance);
 }
 
-// The value taken and, when it changed the stored one, handed to the engine.
-static int32_t taken(WebInstance& instance, std::size_t row, bool changed)
-{
-    if (!changed)
-        return 0;
-    coreApply(instance.core, row);
-    return 1;
-}
-
 int32_t qmWebSetPlain(WebInstance* instance, uint32_t id, double plain)
 {
     const std::size_t row = paramRowOfId(id);
     if (row >= parameterCount)
         return -1;
-    return taken(*instance, row, coreTakePlain(instance->core, row, plain));
+    return coreSetPlain(instance->core, row, plain) ? 1 : 0;
 }
 
 int32_t qmWebSetNormalised(WebInstance* instance, uint32_t id, double normalised)
@@ -50,7 +40,7 @@ int32_t qmWebSetNormalised(WebInstance* instance, uint32_t id, double normalised
     const std::size_t row = paramRowOfId(id);
     if (row >= parameterCount)
         return -1;
-    return taken(*instance, row, coreTakeNormalised(instance->core, row, normalised));
+    return coreSetNormalised(instance->core, row, normalised) ? 1 : 0;
 }
 
 double qmWebPlainValue(const WebInstance* instance, uint32_t id)

@@ -24,10 +24,9 @@
 #define QM_WEB_EXPORT(name) extern "C"
 #endif
 
-// One instance: the core, and the sample rate it filters at.
+// One instance: the core, prepared at create for the sample rate it filters at.
 struct WebInstance {
     InstanceCore core;
-    float sampleRate;
 };
 
 // [any thread, any state]
